@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
             cadrillo::SignInHandoff::forward(*socket, argv[1]);
         return 0;
     }
+    // A second start brings the running Cadrillo forward and leaves: two instances never
+    // write one library.
+    const auto instance = cadrillo::SignInHandoff::claim(cadrillo::SignInHandoff::defaultSocket());
+    if (instance.handedOver) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cadrillo"));
     QApplication::setOrganizationDomain(QStringLiteral("cadrillo.app"));

@@ -2,8 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace cadrillo {
+
+namespace {
+
+// How far the capture stamps of one stream move back while its clock settles, in host ticks.
+constexpr double settleTolerance = 0.005 * hostTicksPerSecond;
+
+// Whether a buffer stamped `first` follows on, without a gap or an overlap, from a run
+// ending at `end`.
+bool followsOn(HostTime end, HostTime first, double sampleRate) {
+    if (end.value() == 0 || first.value() == 0) return false;
+    const auto apart = end < first ? first.value() - end.value() : end.value() - first.value();
+    return static_cast<double>(apart) <= std::max(hostTicksPerSecond / sampleRate, settleTolerance);
+}
+
+}  // namespace
 
 TunerFeed& TunerFeed::shared() {
     static TunerFeed* feed = new TunerFeed;  // lives as long as the process
@@ -11,7 +27,7 @@ TunerFeed& TunerFeed::shared() {
 }
 
 void TunerFeed::write(std::span<const float* const> channels, SampleFrames frames,
-                      double sampleRate,
+                      HostTime firstFrame, double sampleRate,
                       const std::optional<std::vector<std::int64_t>>& channelList) {
     // The chosen channels are found before the lock, without allocating on the tap thread.
     std::array<const float*, 64> chosen{};
@@ -29,8 +45,17 @@ void TunerFeed::write(std::span<const float* const> channels, SampleFrames frame
             take(static_cast<std::int64_t>(c));
     }
     if (frames.value() <= 0 || count == 0) return;
+    const std::thread::id stream = std::this_thread::get_id();
     std::lock_guard lock(mutex_);
     if (!state_.on) return;
+    if (stream != state_.stream || sampleRate != state_.sampleRate ||
+        !followsOn(state_.end, firstFrame, sampleRate))
+        state_.filled = 0;
+    state_.stream = stream;
+    state_.end =
+        HostTime(firstFrame.value() +
+                 static_cast<std::uint64_t>(std::llround(static_cast<double>(frames.value()) /
+                                                         sampleRate * hostTicksPerSecond)));
     state_.sampleRate = sampleRate;
     for (std::int64_t i = 0; i < frames.value(); ++i) {
         float sum = 0;
@@ -58,6 +83,7 @@ void TunerFeed::setOn(bool on) {
     state_.on = on;
     state_.filled = 0;
     state_.received = 0;
+    state_.end = HostTime(0);
 }
 
 TunerFeed::State TunerFeed::state() {

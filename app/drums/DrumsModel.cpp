@@ -29,6 +29,12 @@ std::optional<InstrumentPart> partIn(const SongNode& song, const UUID& partID) {
     return std::nullopt;
 }
 
+// Whether the file holds what this model last wrote or read: compared as the drum file
+// stores them, since a machine with regions keeps no chain there and reads back with one.
+bool sameInFile(const DrumMachine& a, const DrumMachine& b, TimeSignature meter) {
+    return a == b || DrumFile::write(a, {}, meter) == DrumFile::write(b, {}, meter);
+}
+
 }  // namespace
 
 DrumsModel::DrumsModel(AppModel& model, PartsModel& parts, QObject* parent)
@@ -81,7 +87,8 @@ std::optional<DrumFile::Parsed> DrumsModel::machine(const InstrumentPart& part,
     grids_[part.id] = grid;
     if (grid) {
         if (const auto saved = lastSaved_.find(part.id);
-            saved != lastSaved_.end() && saved->second != grid->machine)
+            saved != lastSaved_.end() &&
+            !sameInFile(saved->second, grid->machine, song.meta.timeSignature))
             histories_.erase(part.id);  // changed elsewhere: its steps no longer apply
         lastSaved_[part.id] = grid->machine;
         adoptSongMeter(part, song, *grid);

@@ -41,6 +41,7 @@
 #include "app/window/LibraryRootView.h"
 #include "app/window/SectionCollapse.h"
 #include "platform/log/SystemLog.h"
+#include "platform/webauth/SignInHandoff.h"
 
 namespace cadrillo {
 
@@ -59,6 +60,14 @@ void reportMissingResources() {
     if (!report) return;
     std::cerr << *report << std::endl;
     SystemLog::write(SystemLog::Level::error, *report);
+}
+
+// Shown again, over the other windows, with the keyboard.
+void bringForward(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
@@ -99,6 +108,7 @@ CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services servic
 }
 
 CadrillworkApp::~CadrillworkApp() {
+    if (instance_) instance_->onActivate({});
     // The windows show the models: they go first.
     settings_.reset();
     window_.reset();
@@ -148,6 +158,11 @@ MainWindow& CadrillworkApp::mainWindow() {
     // Its items are made once, so their shortcuts work before the menu is opened.
     new ScoreMarkings(*scoreMarkingCommands_->menu());
     updateCommands_ = new UpdateCommands(*window_, updater_);
+    if ((instance_ = SignInHandoff::current()))
+        instance_->onActivate([window = window_.get()] {
+            QMetaObject::invokeMethod(
+                window, [window] { bringForward(*window); }, Qt::QueuedConnection);
+        });
     connect(window_.get(), &MainWindow::settingsRequested, this, &CadrillworkApp::showSettings);
     connect(window_.get(), &MainWindow::aboutRequested, this, [this] {
         QMessageBox::about(window_.get(), QStringLiteral("About Cadrillo"),

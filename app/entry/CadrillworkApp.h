@@ -18,6 +18,7 @@ class AppDelegate;
 class DirectUpdater;
 class MainWindow;
 class SettingsView;
+class SignInHandoff;
 class PianoRollCommands;
 class ScoreMarkingCommands;
 class UpdateCommands;
@@ -36,7 +37,8 @@ class CadrillworkApp : public QObject {
 
     AppDelegate& delegate() const { return *delegate_; }
 
-    // The single main window, made on first call with all nine models and its commands.
+    // The single main window, made on first call with all nine models and its commands. A
+    // second start of the application brings it forward.
     MainWindow& mainWindow();
     AppCommands* commands() const { return commands_; }
     PianoRollCommands* pianoRollCommands() const { return pianoRollCommands_; }
@@ -54,6 +56,9 @@ class CadrillworkApp : public QObject {
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SettingsView> settings_;
+    // The listener this process claimed, which a second start asks to bring the window
+    // forward.
+    std::shared_ptr<SignInHandoff> instance_;
     AppCommands* commands_ = nullptr;
     PianoRollCommands* pianoRollCommands_ = nullptr;
     ScoreMarkingCommands* scoreMarkingCommands_ = nullptr;

@@ -8,7 +8,9 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionMenuItem>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/base/ThemeTone.h"
@@ -62,9 +64,25 @@ QPalette tonePalette() {
 
 // Fusion's drop-downs are bevelled grey buttons; on the dark pages they are drawn as the
 // pages' own fields are: a flat rounded fill with a faint outline and a chevron in ink.
+// Fusion draws a menu section's title but sizes the menu by its items only: a section is
+// as wide as its title here.
 class ToneStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize sized = QProxyStyle::sizeFromContents(type, option, size, widget);
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type == CT_MenuItem && item && item->menuItemType == QStyleOptionMenuItem::Separator &&
+            !item->text.isEmpty()) {
+            // Room on each side of the title, and for the line drawn after it.
+            constexpr int titleInset = 12;
+            sized.setWidth(std::max(
+                sized.width(), item->fontMetrics.horizontalAdvance(item->text) + 2 * titleInset));
+        }
+        return sized;
+    }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override {

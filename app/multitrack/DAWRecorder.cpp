@@ -205,7 +205,6 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
         return readyFuture(std::optional<Take>());
     model_.transport().setRecordPhase(DAWRecordPhase::saving);
     if (pollTimer_) pollTimer_->cancel();
-    const Seconds inputLatency = run_->recorder->inputLatency();
     // Read while the sound still runs: a stopped output reports no latency of its own.
     const Seconds outputLatency = model_.playback().engine().outputLatency();
     if (run_->startedSound) model_.transport().stop();
@@ -221,8 +220,9 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
     }
     const Seconds recorded = run_->recorder->stoppedLength();
     Take take = run_->note.take;
-    const double latency =
-        storedNudge(model_.defaults()) / 1000 + (inputLatency + outputLatency).value();
+    // The input's frames are stamped when they were captured: only the output's delay
+    // lies between the session's host times and what was played on them.
+    const double latency = storedNudge(model_.defaults()) / 1000 + outputLatency.value();
     take.latencyOffset = Seconds(std::clamp(latency, 0.0, 2.0));
     take.createdAt = std::chrono::system_clock::now();
     auto promise = startedPromise<std::optional<Take>>();

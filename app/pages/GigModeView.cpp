@@ -16,6 +16,7 @@
 #include "app/base/BackgroundTask.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/SheetFrame.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/LibraryModels.h"
 #include "app/metronome/MetronomeModel.h"
@@ -55,6 +56,7 @@ GigModeView::GigModeView(SetList list, int start, LibraryModels& models, Metrono
     setWindowTitle(QStringLiteral("Gig Mode"));
     setMinimumSize(900, 640);
     setAutoFillBackground(true);
+    SheetFrame::attach(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(36, 36, 36, 36);

@@ -33,6 +33,7 @@
 #include "app/score/views/ScoreView.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/model/InstrumentPreset.h"
+#include "core/model/PartExtras.h"
 #include "core/model/UserDefaults.h"
 
 namespace cadrillo {
@@ -51,18 +52,13 @@ PartView::PartView(const ViewEnvironment& environment, SongNode song, Instrument
                    QWidget* parent)
     : QWidget(parent), environment_(environment), song_(std::move(song)), part_(std::move(part)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 32, 32, 32);
+    column->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
     column->setSpacing(18);
     buildHeader();
     buildControls();
 
     editorArea_ = new QStackedWidget;
-    unreadable_ = new QLabel(QString::fromUtf8(unreadableText));
-    unreadable_->setFont(Font::text(Font::body));
-    unreadable_->setAlignment(Qt::AlignCenter);
-    unreadable_->setWordWrap(true);
-    Color::setTextColor(unreadable_, Color::warning());
-    editorArea_->addWidget(unreadable_);
+    buildUnreadableNotice();
     column->addWidget(editorArea_, 1);
 
     PartsModel& parts = *environment_.parts;
@@ -150,6 +146,50 @@ void PartView::buildHeader() {
     column->addLayout(header);
 }
 
+void PartView::buildUnreadableNotice() {
+    unreadablePanel_ = new QWidget;
+    auto* stack = new QVBoxLayout(unreadablePanel_);
+    stack->setSpacing(12);
+    stack->addStretch(1);
+    unreadable_ = new QLabel;
+    unreadable_->setFont(Font::text(Font::body));
+    unreadable_->setAlignment(Qt::AlignCenter);
+    unreadable_->setWordWrap(true);
+    Color::setTextColor(unreadable_, Color::warning());
+    stack->addWidget(unreadable_);
+    tryAgain_ = new QPushButton(QStringLiteral("Try Again"));
+    tryAgain_->setToolTip(QStringLiteral("Read the part's files again"));
+    stack->addWidget(tryAgain_, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    connect(tryAgain_, &QPushButton::clicked, this,
+            [this] { environment_.parts->readAgain(part_.id); });
+    editorArea_->addWidget(unreadablePanel_);
+}
+
+QString PartView::unreadableText(PartUnreadable why, const InstrumentPart& part) {
+    const QString midi = QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(part.file));
+    switch (why) {
+        case PartUnreadable::midiMissing:
+            return QStringLiteral(
+                       "This part's MIDI file, %1, isn't in the song's parts folder, "
+                       "so there are no notes to change here. Its record is kept: "
+                       "rename or delete the part from its row in the sidebar.")
+                .arg(midi);
+        case PartUnreadable::sidecar:
+            return QStringLiteral(
+                       "This part's settings file, \u201C%1\u201D, couldn't be read, "
+                       "so the part can't be changed here: a change would lose the "
+                       "muted notes it may hold. Both files are kept as they are.")
+                .arg(QString::fromStdString(PartExtras::fileName(part.file)));
+        case PartUnreadable::midi:
+            break;
+    }
+    return QStringLiteral(
+               "This part's MIDI file, %1, couldn't be read, so it can't be changed "
+               "here. It's kept as it is.")
+        .arg(midi);
+}
+
 QString PartView::editor() const {
     const auto stored = environment_.model->defaults().data(editorKey);
     return stored ? QString::fromStdString(*stored) : QStringLiteral("roll");
@@ -197,6 +237,11 @@ void PartView::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) releaseKeyboard();
 }
 
+void PartView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitToSize();
+}
+
 void PartView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Color::ground());
@@ -234,7 +279,9 @@ void PartView::refreshEditor() {
     const bool recording = isRecordingPart();
     const bool score = readable && showsScore();
     if (!readable) {
-        editorArea_->setCurrentWidget(unreadable_);
+        unreadable_->setText(
+            unreadableText(parts.unreadable(part_, song_).value_or(PartUnreadable::midi), part_));
+        editorArea_->setCurrentWidget(unreadablePanel_);
     } else if (score) {
         if (!score_) {
             score_ = new ScoreView(environment_, song_, part_);

@@ -2,10 +2,10 @@
 
 // The editing page of one instrument part of a song: back to the song, the song's and the
 // part's titles with the choice of piano roll or score, a row of transport and part
-// controls, the part's notes (or a notice when its MIDI file can't be read), the step
-// input panel while step input is on, and the playing keyboard. The page keeps only
-// what it shows; every change goes to the parts model, the library's selection or the
-// song player.
+// controls, the part's notes (or a notice with Try Again when a file of the part can't be
+// read or its MIDI file is missing), the step input panel while step input is on, and the
+// playing keyboard, which folds away on a short page. The page keeps only what it shows;
+// every change goes to the parts model, the library's selection or the song player.
 
 #include <QString>
 #include <QWidget>
@@ -13,11 +13,13 @@
 #include <functional>
 
 #include "app/kit/ViewEnvironment.h"
+#include "app/parts/PartUnreadable.h"
 #include "core/library/SongNode.h"
 #include "core/model/InstrumentPart.h"
 
 class QAbstractButton;
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QMessageBox;
@@ -40,9 +42,13 @@ class PartView : public QWidget {
   public:
     static constexpr const char* editorKey = "partEditor";
     static constexpr const char* debugScoreKey = "debugScore";
-    static constexpr const char* unreadableText =
-        "This part's MIDI file couldn't be read, so it can't be changed here. It's kept as it "
-        "is.";
+    // Below this height the keyboard folds away until the user shows or hides it: the
+    // notes need the room more.
+    static constexpr int foldKeyboardBelow = 700;
+    static constexpr int pageMargin = 32;
+    // The notice in place of the notes when a file of the part can't be read: which one,
+    // and why the part can't be changed.
+    static QString unreadableText(PartUnreadable why, const InstrumentPart& part);
 
     PartView(const ViewEnvironment& environment, SongNode song, InstrumentPart part,
              QWidget* parent = nullptr);
@@ -79,6 +85,7 @@ class PartView : public QWidget {
     Stepper* barsStepper() const { return bars_; }
     QToolButton* moreButton() const { return more_; }
     QLabel* unreadableNotice() const { return unreadable_; }
+    QPushButton* tryAgainButton() const { return tryAgain_; }
     PianoRollView* roll() const { return roll_; }
     ScoreView* score() const { return score_; }
     StepInputPanel* stepPanel() const { return stepPanel_; }
@@ -88,6 +95,7 @@ class PartView : public QWidget {
   protected:
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void buildHeader();
@@ -100,12 +108,21 @@ class PartView : public QWidget {
     void refresh();
     void refreshControls();
     void refreshEditor();
+    void buildUnreadableNotice();
+    // The keyboard folded when the page is short, and the row's less needed controls down to
+    // their symbols when the row is too narrow for all of it.
+    void fitToSize();
+    void setControlText(QAbstractButton* control, const QString& text);
+    void showControlTexts(bool shown);
 
     ViewEnvironment environment_;
     SongNode song_;
     InstrumentPart part_;
     bool released_ = false;
 
+    // The row of controls, and whether its less needed controls show their symbols only.
+    QHBoxLayout* controls_ = nullptr;
+    bool compact_ = false;
     QPushButton* back_ = nullptr;
     QLabel* songTitle_ = nullptr;
     EditableTitle* title_ = nullptr;
@@ -122,7 +139,9 @@ class PartView : public QWidget {
     Stepper* bars_ = nullptr;
     QToolButton* more_ = nullptr;
     QStackedWidget* editorArea_ = nullptr;
+    QWidget* unreadablePanel_ = nullptr;
     QLabel* unreadable_ = nullptr;
+    QPushButton* tryAgain_ = nullptr;
     PianoRollView* roll_ = nullptr;
     ScoreView* score_ = nullptr;
     StepInputPanel* stepPanel_ = nullptr;

@@ -23,6 +23,7 @@
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "app/parts/PartsWithTake.h"
+#include "app/parts/views/PartKeyboard.h"
 #include "app/player/NowPlayingModel.h"
 #include "core/editing/NoteRepeat.h"
 #include "core/model/InstrumentPreset.h"
@@ -40,12 +41,15 @@ QString barsText(double bars) {
 }
 
 constexpr std::array gates{0.25, 0.5, 0.75, 1.0};
+// What a control that may show its symbol only says in full.
+constexpr const char* fullTextProperty = "fullText";
 constexpr std::array<std::int64_t, 4> velocities{64, 90, 110, 127};
 
 }  // namespace
 
 void PartView::buildControls() {
     auto* controls = new QHBoxLayout;
+    controls_ = controls;
     controls->setSpacing(14);
     PartsModel& parts = *environment_.parts;
     auto button = [&](const QString& text, const QString& help) {
@@ -59,15 +63,20 @@ void PartView::buildControls() {
                                     "the metronome's count-in. It replaces the notes that are "
                                     "there."));
     Color::setTextColor(record_, Color::warning());
+    // A click leaves the focus where it was: the keys typed into the take go to the keyboard.
+    record_->setFocusPolicy(Qt::TabFocus);
     connect(record_, &QPushButton::clicked, this, [this] {
         PartsModel& parts = *environment_.parts;
-        if (isRecordingPart())
+        if (isRecordingPart()) {
             parts.recording().finishRecording();
-        else
-            parts.recording().startRecording(part_.id, song_.id());
+            return;
+        }
+        parts.recording().startRecording(part_.id, song_.id());
+        if (isRecordingPart()) keyboard_->takeTypingKeys();
     });
     toStart_ = button(QStringLiteral("Back to Start"),
                       QStringLiteral("Back to the start: Play then starts from bar 1 (Return)"));
+    toStart_->setProperty(fullTextProperty, toStart_->text());
     toStart_->setIcon(SymbolIcons::icon("backward.end.fill", 13, Color::ink()));
     connect(toStart_, &QPushButton::clicked, this,
             [this] { environment_.parts->player().returnToStart(part_.id, song_); });
@@ -91,6 +100,7 @@ void PartView::buildControls() {
     stepInput_ = button(QStringLiteral("Step Input"),
                         QStringLiteral("Add notes one key at a time at the playhead, each a set "
                                        "length"));
+    stepInput_->setProperty(fullTextProperty, stepInput_->text());
     stepInput_->setIcon(SymbolIcons::icon("music.note.list", 13, Color::ink()));
     stepInput_->setCheckable(true);
     connect(stepInput_, &QPushButton::clicked, this,
@@ -268,8 +278,10 @@ void PartView::updateMoreMenu() {
 void PartView::confirm(const QString& title, const QString& message, const QString& button,
                        bool destructive, std::function<void()> action) {
     delete confirmation_;
+    // The question is the text a sheet shows, not only the window's title, which it may not.
     confirmation_ =
-        new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, this);
+        new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    confirmation_->setInformativeText(message);
     confirmation_->setWindowModality(Qt::WindowModal);
     QPushButton* act = confirmation_->addButton(
         button, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
@@ -303,13 +315,13 @@ void PartView::refreshControls() {
     const std::optional<UUID>& preparing = parts.withTake().preparingWithTake();
     withTake_->setVisible(part_.madeFrom().has_value());
     if (preparing == part_.id) {
-        withTake_->setText(QStringLiteral("With Take"));
+        setControlText(withTake_, QStringLiteral("With Take"));
         withTake_->setIcon(SymbolIcons::icon("clock.arrow.circlepath", 13, Color::ink()));
     } else if (isPlayingWithTake()) {
-        withTake_->setText(QStringLiteral("Stop"));
+        setControlText(withTake_, QStringLiteral("Stop"));
         withTake_->setIcon(SymbolIcons::icon("stop.fill", 13, Color::ink()));
     } else {
-        withTake_->setText(QStringLiteral("With Take"));
+        setControlText(withTake_, QStringLiteral("With Take"));
         withTake_->setIcon(SymbolIcons::icon("waveform", 13, Color::ink()));
     }
     withTake_->setEnabled(!recording && !preparing);
@@ -318,9 +330,9 @@ void PartView::refreshControls() {
     stepInput_->setEnabled(!recording && editable);
 
     const PartSettings& settings = parts.settings();
-    repeat_->setText(settings.noteRepeatOn()
-                         ? QStringLiteral("Repeat ") + qt(label(settings.noteRepeat().rate))
-                         : QStringLiteral("Repeat"));
+    setControlText(repeat_, settings.noteRepeatOn()
+                                ? QStringLiteral("Repeat ") + qt(label(settings.noteRepeat().rate))
+                                : QStringLiteral("Repeat"));
     repeat_->setEnabled(!recording);
     if (instrument_->text() != qt(displayName(part_.preset()))) {
         instrument_->setText(qt(displayName(part_.preset())));
@@ -330,6 +342,35 @@ void PartView::refreshControls() {
     bars_->setValue(static_cast<double>(part_.bars));
     bars_->setEnabled(!recording);
     more_->setEnabled(!recording);
+    fitToSize();
+}
+
+void PartView::setControlText(QAbstractButton* control, const QString& text) {
+    control->setProperty(fullTextProperty, text);
+    control->setText(compact_ ? QString() : text);
+}
+
+void PartView::showControlTexts(bool shown) {
+    compact_ = !shown;
+    controls_->setSpacing(shown ? 14 : 6);
+    for (QAbstractButton* control :
+         std::initializer_list<QAbstractButton*>{toStart_, withTake_, stepInput_, repeat_})
+        setControlText(control, control->property(fullTextProperty).toString());
+}
+
+void PartView::fitToSize() {
+    const bool cramped = height() < foldKeyboardBelow;
+    if (!keyboard_->foldChosen()) keyboard_->setFolded(cramped);
+    keyboard_->setShortKeys(cramped);
+    // A short page gives the notes the room of half its margins above and below.
+    const int vertical = cramped ? pageMargin / 2 : pageMargin;
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->setContentsMargins(pageMargin, vertical, pageMargin, vertical);
+    column->setSpacing(cramped ? 12 : 18);
+    const int room = width() - 2 * pageMargin;
+    showControlTexts(true);
+    controls_->invalidate();
+    if (controls_->sizeHint().width() > room) showControlTexts(false);
 }
 
 }  // namespace cadrillo

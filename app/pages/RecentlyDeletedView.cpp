@@ -13,6 +13,7 @@
 #include "app/library/LibraryItems.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/PageText.h"
+#include "core/model/LibraryLayout.h"
 #include "core/text/RelativeDate.h"
 
 namespace cadrillo {
@@ -56,9 +57,11 @@ void RecentlyDeletedView::reload() {
 }
 
 QString RecentlyDeletedView::detailLine(const DeletedItem& item, Date now) {
-    const QString place = item.originalParent.empty()
-                              ? QStringLiteral("the library")
-                              : PageText::qText(fs::path(item.originalParent).stem().string());
+    fs::path parent(item.originalParent);
+    // A part's files lay in its song's "parts" folder: it was deleted from the song.
+    if (parent.filename() == LibraryLayout::partsFolderName) parent = parent.parent_path();
+    const QString place =
+        parent.empty() ? QStringLiteral("the library") : PageText::qText(parent.stem().string());
     return QStringLiteral("Deleted ") + PageText::qText(text::relativeDate(item.deletedAt, now)) +
            QStringLiteral(" \u00B7 from ") + place;
 }

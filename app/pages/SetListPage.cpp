@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "app/pages/PageText.h"
 #include "app/pages/SetListDraft.h"
 #include "app/pages/SetListPrint.h"
+#include "app/score/views/ScoreExportDocument.h"
 #include "app/window/WindowColors.h"
 #include "core/model/FileNaming.h"
 #include "core/model/SetListDetail.h"
@@ -427,9 +429,12 @@ void SetListPage::setPrinted(std::optional<QByteArray> pdf, const QString& name)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& file) {
         if (!printed_) return;
-        QFile out(file);
-        // The exporter's outcome is not reported, as the platform's is not.
-        if (out.open(QIODevice::WriteOnly)) out.write(*printed_);
+        // Written whole beside the place and then put there, so a failed save leaves a
+        // file already there as it was.
+        if (ScoreExportDocument{*printed_, ScoreExportDocument::pdf()}.write(file))
+            model_.setErrorMessage(QStringLiteral("\u201C") + QFileInfo(file).fileName() +
+                                   QStringLiteral("\u201D couldn't be saved there. Nothing in "
+                                                  "that folder was changed; try another place."));
     });
     connect(dialog, &QFileDialog::finished, this, [this] {
         printed_.reset();

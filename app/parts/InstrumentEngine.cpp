@@ -13,7 +13,9 @@ constexpr std::uint8_t allNotesOffMessage[] = {0xB0, 0x7B, 0x00};
 }  // namespace
 
 InstrumentEngine::Failure::Failure(Kind kind)
-    : UserError("The instrument sounds are missing from this copy of Cadrillo. Rebuild the app."),
+    : UserError(
+          "The instrument sounds are missing from this copy of Cadrillo. Run scripts/bootstrap in "
+          "its source folder to make them."),
       kind_(kind) {}
 
 InstrumentEngine::InstrumentEngine(ClickEngine& clock, Sounds sounds)

@@ -15,6 +15,7 @@
 #include "app/parts/PartHistory.h"
 #include "app/parts/PartSettings.h"
 #include "app/parts/PartState.h"
+#include "app/parts/PartUnreadable.h"
 #include "core/model/ControllerEvent.h"
 #include "core/model/InstrumentPart.h"
 #include "core/model/PartExpression.h"
@@ -54,6 +55,8 @@ struct PartDocument {
     // None inside: the notes cannot be read (kept so until the files change). An edit
     // shows here at once, before its write ended.
     std::optional<std::optional<std::vector<PartNote>>> notes;
+    // Why the notes could not be read, when they could not.
+    std::optional<PartUnreadable> unreadable;
     // The notes the MIDI file held at the stamp, as read or last written.
     std::optional<std::vector<PartNote>> storedNotes;
     std::optional<std::vector<ControllerEvent>> controllers;
@@ -77,6 +80,7 @@ struct PartDocument {
     void forgetFiles(bool keepNotes = false) {
         stamp.reset();
         if (!keepNotes) notes.reset();
+        unreadable.reset();
         storedNotes.reset();
         controllers.reset();
         scoreSettings.reset();

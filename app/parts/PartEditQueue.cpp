@@ -15,6 +15,7 @@
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
 #include "core/model/SongMeta.h"
+#include "core/model/UserError.h"
 
 namespace cadrillo {
 
@@ -167,16 +168,22 @@ void PartEditQueue::fail(const UUID& partID, const std::exception_ptr& error) {
     if (error) {
         try {
             std::rethrow_exception(error);
-        } catch (const std::exception& thrown) {
+        } catch (const UserError& thrown) {
             parts_.reportAndReload(thrown);
         } catch (...) {
-            parts_.reportAndReload(std::runtime_error("The part couldn't be saved."));
+            // The file system's own words are no message for the user.
+            parts_.reportAndReload(UserError(unsavedMessage(job.part.title)));
         }
     }
     if (job.adopt) job.adopt(false);
     parts_.announceFilesDropped(partID);
     emit parts_.historyChanged(partID);
     next(partID);
+}
+
+std::string PartEditQueue::unsavedMessage(const std::string& title) {
+    return "\u201C" + title +
+           "\u201D couldn't be saved: one of its files couldn't be read or written.";
 }
 
 void PartEditQueue::next(const UUID& partID) {

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/parts/PartDocument.h"
@@ -64,6 +65,9 @@ class PartEditQueue {
     bool isWriting(const UUID& partID) const { return queues_.contains(partID); }
     // Ends once no part has a write waiting or under way.
     QFuture<void> whenIdle();
+    // What the user is told when a write of the part's files failed other than with one
+    // of the library's own refusals.
+    static std::string unsavedMessage(const std::string& title);
     // For the end of the model, once the pool ended the writes under way: the writes
     // still waiting run here and now, in order, and nothing is taken in.
     void writeWaiting();

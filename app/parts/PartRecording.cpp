@@ -359,28 +359,35 @@ void PartRecording::finishRecording() {
             events->insert(events->end(), pedal.begin(), pedal.end());
         }
     }
-    AppModel& model = parts_.model();
-    PartDocument& document = parts_.document(part, song);
-    std::vector<PartNote> stored = PartsModel::roundedSorted(played);
-    if (model.library()) {
-        // The song's record through its lock, read again in the background; the part's
-        // files through its edit queue.
+    keepTake(part, song, played, events, bars);
+}
+
+void PartRecording::keepTake(const InstrumentPart& part, const SongNode& song,
+                             const std::vector<PartNote>& played,
+                             const std::optional<std::vector<ControllerEvent>>& events,
+                             std::int64_t bars) {
+    // One undo step: the take replaces every note of the part, and Undo brings them back.
+    const std::vector<PartNote> stored = PartsModel::roundedSorted(played);
+    parts_.applyControllerEdit(events.value_or(parts_.controllers(part, song)), stored,
+                               std::string(undoName), part.id, song.id());
+    const auto kept = parts_.notes(part, song);
+    if (!kept || *kept != stored) {
+        parts_.setErrorMessage(inQuotes(part.title) +
+                               QStringLiteral(" didn't take the recording: its MIDI file isn't "
+                                              "here or couldn't be read, and it's kept as it is."));
+        return;
+    }
+    // The song's record through its lock, read again in the background.
+    if (part.bars != bars)
         parts_.songRecords().changeSong(song.id(), [&](SongMeta& meta) {
             for (InstrumentPart& p : meta.parts)
-                if (p.id == partID) p.bars = bars;
+                if (p.id == part.id) p.bars = bars;
         });
-        part.bars = bars;
-        parts_.edits().enqueue(
-            part, song, PartEditQueue::notesFiles, stored,
-            [played = std::move(played), events, part, folder = song.url](Library& library) {
-                SongParts(library).savePartNotes(played, events, part, folder);
-            });
+    if (PartDocument* document = parts_.existingDocument(part.id);
+        document && !document->selection.empty()) {
+        document->selection.clear();
+        emit parts_.selectionChanged(part.id);
     }
-    if (events) document.controllers = *events;
-    document.notes = std::optional(std::move(stored));
-    document.selection.clear();
-    emit parts_.notesChanged(part.id);
-    emit parts_.selectionChanged(part.id);
 }
 
 }  // namespace cadrillo

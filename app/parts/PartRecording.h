@@ -3,8 +3,9 @@
 // Recording played keys into a part against the click: a count-in, the song's other parts
 // from the downbeat, every key sounded on the keyboard's sampler and captured against the
 // downbeat (less the output latency), note repeat of held keys on the grid, and at the end
-// the part's new notes, length, timing and expression written without undo. The waits run
-// on the model's clock, whose time also stamps the keys. A companion of the parts model.
+// the part's new notes, length, timing and expression written as one undo step that
+// brings the old notes back. The waits run on the model's clock, whose time also stamps
+// the keys. A companion of the parts model.
 
 #include <QString>
 
@@ -21,7 +22,9 @@
 #include "app/parts/InstrumentEngine.h"
 #include "core/editing/NoteCapture.h"
 #include "core/editing/NoteRepeat.h"
+#include "core/model/ControllerEvent.h"
 #include "core/model/InstrumentPart.h"
+#include "core/model/PartNote.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
 
@@ -34,6 +37,8 @@ class PartRecording {
   public:
     static constexpr std::string_view startFailurePrefix = "Recording couldn't start: ";
     static constexpr auto downbeatPoll = std::chrono::milliseconds(5);
+    // The undo step of a recording.
+    static constexpr std::string_view undoName = "Record";
 
     explicit PartRecording(PartsModel& parts) : parts_(parts) {}
     ~PartRecording();
@@ -86,6 +91,11 @@ class PartRecording {
     void soundStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat);
     void keyboardMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     double quartersPerSecond() const;
+    // The played notes and events become the part's, one undo step; the part takes the
+    // bars they need.
+    void keepTake(const InstrumentPart& part, const SongNode& song,
+                  const std::vector<PartNote>& played,
+                  const std::optional<std::vector<ControllerEvent>>& events, std::int64_t bars);
 
     PartsModel& parts_;
     std::optional<UUID> recordingPartID_;

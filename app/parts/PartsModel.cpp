@@ -33,6 +33,7 @@
 #include "core/library/SongParts.h"
 #include "core/library/TextHistory.h"
 #include "core/model/FileNaming.h"
+#include "core/model/LibraryLayout.h"
 #include "core/model/MIDIImport.h"
 #include "core/model/SongMeta.h"
 #include "core/model/Take.h"
@@ -41,6 +42,19 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Which of the part's files could not be read, once reading its notes failed.
+PartUnreadable whyUnreadable(Library library, const InstrumentPart& part,
+                             const fs::path& songFolder) {
+    if (!FileNaming::resolveStoredName(LibraryLayout::partsFolder(songFolder), part.file))
+        return PartUnreadable::midiMissing;
+    try {
+        SongParts(library).loadPartExtras(part, songFolder);
+    } catch (const std::exception&) {
+        return PartUnreadable::sidecar;
+    }
+    return PartUnreadable::midi;
+}
 
 InstrumentEngine::Sounds sharedSounds() {
     const auto resources = AppBundle::resourcesFolder();
@@ -148,7 +162,24 @@ void PartsModel::readFiles(PartDocument& document, const InstrumentPart& part,
         document.notes = std::optional(std::move(read.notes));
     } catch (const std::exception&) {
         // Unreadable: no notes and no events, until the files change.
+        if (notesMissing) document.unreadable = whyUnreadable(*model_.library(), part, song.url);
     }
+}
+
+std::optional<PartUnreadable> PartsModel::unreadable(const InstrumentPart& part,
+                                                     const SongNode& song) {
+    PartDocument& found = document(part, song);
+    readFiles(found, part, song);
+    return found.unreadable;
+}
+
+void PartsModel::readAgain(const UUID& partID) {
+    // A write still queued reads the files again when it ends.
+    if (PartDocument* found = existingDocument(partID); found && !edits_->isWriting(partID))
+        found->forgetFiles();
+    announceFilesDropped(partID);
+    // The song's list of part files comes with a load of the library.
+    if (model_.library()) model_.reloadThen({});
 }
 
 std::optional<std::vector<PartNote>> PartsModel::notes(const InstrumentPart& part,

@@ -135,6 +135,11 @@ class PartsModel : public QObject {
     // The part's notes as last read or written; none when they cannot be read (kept so
     // until the files change).
     std::optional<std::vector<PartNote>> notes(const InstrumentPart& part, const SongNode& song);
+    // Which file kept the notes from being read; none when they were read.
+    std::optional<PartUnreadable> unreadable(const InstrumentPart& part, const SongNode& song);
+    // What was read from the part's files dropped and the library read again, so that a
+    // file readable again, or back in its folder, is read on the part's next use.
+    void readAgain(const UUID& partID);
     std::vector<ControllerEvent> controllers(const InstrumentPart& part, const SongNode& song);
     std::vector<PartNote> unmutedNotes(const InstrumentPart& part, const SongNode& song);
     // Drops what was read from the files; histories, selections and cursors stay.

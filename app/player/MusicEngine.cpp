@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,42 @@ void MusicEngine::setSemitones(int semitones) {
 void MusicEngine::segmentFinished(std::uint64_t generation) {
     if (generation != generation_ || unfinished_ == 0) return;
     if (--unfinished_ > 0) return;
+    awaitHeard(generation);
+}
+
+void MusicEngine::awaitHeard(std::uint64_t generation) {
+    if (generation != generation_) return;
+    const Seconds left = untilHeard();
+    if (left.value() <= 0) {
+        end();
+        return;
+    }
+    // Offline the caller's pulls, not the clock, bring the rest out.
+    const auto wait =
+        engine_->isOffline()
+            ? offlineEndPoll
+            : std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(left.value() * 1000)));
+    QTimer::singleShot(wait, this, [this, generation] { awaitHeard(generation); });
+}
+
+Seconds MusicEngine::untilHeard() const {
+    std::uint64_t last = 0;
+    for (const auto& track : tracks_)
+        if (const auto until = track.node->playedBackUntil()) last = std::max(last, until->value());
+    const std::uint64_t played = timePitch_->playedHostTime();
+    if (last == 0 || played == 0) return Seconds(0);
+    // How far the time-pitch unit's output has yet to go to the mix's last frame (below
+    // zero once it went past), in the output's time.
+    const double rate = timePitch_->isBypassed() ? 1.0 : timePitch_->rate();
+    const double ahead =
+        static_cast<double>(static_cast<std::int64_t>(last - played)) / hostTicksPerSecond / rate;
+    if (engine_->isOffline()) return Seconds(ahead);
+    const double heard = static_cast<double>(timePitch_->outputHostTime()) / hostTicksPerSecond +
+                         ahead + engine_->outputLatency().value();
+    return Seconds(heard - static_cast<double>(now_().value()) / hostTicksPerSecond);
+}
+
+void MusicEngine::end() {
     isPlaying_ = false;
     pausedTime_ = duration_;
     engine_->pause();

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ class MusicEngine : public QObject {
     // A seek stops this far before the end at the latest.
     static constexpr Seconds endMargin{0.05};
     static constexpr int maxSemitones = 12;
+    // How often an offline mix looks whether its tail has been pulled through.
+    static constexpr std::chrono::milliseconds offlineEndPoll{10};
 
     // On the chosen playback output, following the user's choice; a vanishing device
     // stops playback as a configuration change.
@@ -78,12 +81,14 @@ class MusicEngine : public QObject {
     std::uint64_t generation() const { return generation_; }
     int unfinished() const { return unfinished_; }
 
-    // Called once the last segment of the current scheduling has played back.
+    // Called once the last frame of the current scheduling has been heard: through the
+    // time-pitch unit and what the output still holds (offline: once it was rendered).
     std::function<void()> onEnd;
     // Called when a configuration change (a device came or went) stopped playback.
     std::function<void()> onStopped;
 
-    // A segment of scheduling `generation` has played back; older ones change nothing.
+    // A segment of scheduling `generation` has played back; older ones change nothing. The
+    // last one ends the mix once it is heard: pausing drops what the device still holds.
     void segmentFinished(std::uint64_t generation);
     // Playback stops, keeping the position; the next play starts the engine again.
     void handleConfigurationChange();
@@ -105,6 +110,11 @@ class MusicEngine : public QObject {
                 std::function<HostTime()> now, QObject* parent);
     void schedule(Seconds second);
     void stopPlayers();
+    // Ends the mix once its last frame is heard, unless another scheduling came meanwhile.
+    void awaitHeard(std::uint64_t generation);
+    // How long until the last frame played back is heard; 0 or less once it is.
+    Seconds untilHeard() const;
+    void end();
 
     std::shared_ptr<AudioEngine> engine_;
     std::shared_ptr<AudioMixerNode> submix_;

@@ -28,19 +28,23 @@ const QString CloudModel::noKeyringNotice =
 
 namespace {
 
-// The one listener of this process for sign-in callbacks, started with the first
-// sign-in; none when the desktop gives no private runtime folder.
+// The one listener of this process for sign-in callbacks: the one the start claimed, else
+// started with the first sign-in; none when the desktop gives no private runtime folder.
 std::shared_ptr<SignInHandoff> processHandoff() {
     static std::mutex mutex;
     static std::shared_ptr<SignInHandoff> handoff;
     std::lock_guard lock(mutex);
     if (!handoff) {
+        // Only one listener can hold the socket.
+        handoff = SignInHandoff::current();
         const auto socket = SignInHandoff::defaultSocket();
-        if (!socket) return nullptr;
-        try {
-            handoff = std::make_shared<SignInHandoff>(*socket);
-        } catch (const std::system_error&) {
-            return nullptr;
+        if (!handoff) {
+            if (!socket) return nullptr;
+            try {
+                handoff = std::make_shared<SignInHandoff>(*socket);
+            } catch (const std::system_error&) {
+                return nullptr;
+            }
         }
         URLSchemeHandler::registerExecutable(QCoreApplication::applicationFilePath().toStdString());
     }

@@ -358,10 +358,34 @@ QFuture<void> TakeRecording::stopRecording() {
     const Seconds outputLatency = takes_.metronome().engine().engine().outputLatency();
     takes_.setPhase(TakesModel::Phase::saving);
     if (player_) player_->stop();
-    const std::optional<fs::path> caf = takes_.recorder().stop();
+    TakeRecorder::Halted halted = takes_.recorder().halt();
+    // Said as the take stops, while the disk may still be writing what came before.
+    told_.reset();
     if (const auto failure = takes_.recorder().failure(); failure != RecordingSink::Failure::none)
-        takes_.setErrorMessage(QString::fromStdString(
-            TakeRecorder::failureMessage(failure, takes_.recorder().stoppedLength())));
+        tell(TakeRecorder::failureMessage(failure, takes_.recorder().stoppedLength()));
+    stopClick();
+    RecordingNote note = std::move(*pending_);
+    pending_.reset();
+    // The input's frames are stamped when they were captured, so only the output's delay
+    // lies between the click's host times and what was played on it.
+    const double offset = storedNudge(takes_.model().defaults()) / 1000 + outputLatency.value();
+    note.take.latencyOffset = Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
+    note.take.createdAt = std::chrono::system_clock::now();
+    // The file is closed once the disk has caught up, and converted, behind the stopped take.
+    runInBackground(
+        takes_.model().pool(), this, TaskPriority::userInitiated,
+        [halted = std::move(halted)] {
+            TakeRecorder::Closed closed = halted.close();
+            if (closed.file) closed.file = TakeRecorder::compress(*closed.file);
+            return closed;
+        },
+        [this, note = std::move(note), done](Outcome<TakeRecorder::Closed> outcome) mutable {
+            fileStopped(std::move(note), outcome.value.value_or(TakeRecorder::Closed{}), done);
+        });
+    return done->future();
+}
+
+void TakeRecording::stopClick() {
     ClickRenderer& renderer = takes_.metronome().engine().renderer();
     renderer.disarm();
     renderer.setQuietAfterDownbeat(false);
@@ -370,29 +394,25 @@ QFuture<void> TakeRecording::stopRecording() {
     if (const auto clickPart = std::exchange(clickPartID_, std::nullopt);
         clickPart && stopClickPart)
         stopClickPart(*clickPart);
-    RecordingNote note = std::move(*pending_);
-    pending_.reset();
-    if (!caf) {
-        clearRecordingState();
-        return finished(done);
-    }
-    const double offset = storedNudge(takes_.model().defaults()) / 1000 +
-                          (takes_.recorder().inputLatency() + outputLatency).value();
-    note.take.latencyOffset = Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
-    note.take.createdAt = std::chrono::system_clock::now();
-    runInBackground(
-        takes_.model().pool(), this, TaskPriority::userInitiated,
-        [file = *caf] { return TakeRecorder::compress(file); },
-        [this, note = std::move(note), done, caf = *caf](Outcome<fs::path> outcome) mutable {
-            fileStopped(std::move(note), outcome.value.value_or(caf), done);
-        });
-    return done->future();
 }
 
-void TakeRecording::fileStopped(RecordingNote note, fs::path file,
+void TakeRecording::tell(const std::string& message) {
+    told_ = QString::fromStdString(message);
+    takes_.setErrorMessage(told_);
+}
+
+void TakeRecording::fileStopped(RecordingNote note, TakeRecorder::Closed closed,
                                 std::shared_ptr<QPromise<void>> done) {
+    takes_.recorder().noteClosed(closed);
+    // A write that failed while the disk caught up kept less than was said at the stop; a
+    // file that doesn't open kept nothing.
+    if (closed.failure != RecordingSink::Failure::none) {
+        const std::string message =
+            TakeRecorder::failureMessage(closed.failure, closed.file ? closed.length : Seconds(0));
+        if (QString::fromStdString(message) != told_) tell(message);
+    }
     takes_.recorder().forgetFiles();
-    takes_.fileRecording(note, file);
+    if (closed.file) takes_.fileRecording(note, *closed.file);
     clearRecordingState();
     done->finish();
 }

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -88,7 +89,10 @@ class TakeRecording : public QObject {
                     bool usesClick, StartSource source, std::function<void()> then);
     void waitForDownbeat(const UUID& take);
     void watchCapture(const UUID& take);
-    void fileStopped(RecordingNote note, std::filesystem::path caf,
+    void stopClick();
+    // Shows the failure of the take and keeps what was said.
+    void tell(const std::string& message);
+    void fileStopped(RecordingNote note, TakeRecorder::Closed closed,
                      std::shared_ptr<QPromise<void>> done);
     void clearRecordingState();
     bool isRecordingTake(const UUID& take) const;
@@ -108,6 +112,8 @@ class TakeRecording : public QObject {
     // The click part playing for the take.
     std::optional<UUID> clickPartID_;
     std::unique_ptr<TakePlayer> player_;
+    // What the user was told of the stopped take's failure.
+    std::optional<QString> told_;
 };
 
 }  // namespace cadrillo

@@ -147,7 +147,7 @@ void TakesBeats::storeBeats(std::shared_ptr<QPromise<std::optional<BeatMap>>> pr
             else if (keep != Keep::wholeTake)
                 record.beats = found->keepingHandBarOne(*record.beats, keep == Keep::handBarOne);
             else if (found->origin == BeatMap::Origin::drums &&
-                     found->hasBeatOnBarOne(*record.beats))
+                     BeatFinder::drumsAgree(*found, *record.beats))
                 record.beats = found->keepingBarOne(*record.beats);
         },
         [this, promise, id, songID = song.meta.id, found, remembered] {

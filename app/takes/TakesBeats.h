@@ -59,9 +59,10 @@ class TakesBeats : public QObject {
     QFuture<std::optional<BeatMap>> findBeats(const Take& take, const SongNode& song, bool again,
                                               bool keepBarOne);
     // The beats found again once the take has a Drums stem. The whole take's map stays
-    // when the stem added nothing to it (no drums heard in it) or none of its beats falls
-    // on the whole take's bar one, and its bar one stays where the whole take placed it: a
-    // stem hears the kit, not where the song's bars begin.
+    // when the stem added nothing to it (no drums heard in it) or its beats do not count
+    // the whole take's (another level, beats between the take's, none on its bar one), and
+    // its bar one stays where the whole take placed it: a stem hears the kit, not where the
+    // song's bars begin.
     QFuture<std::optional<BeatMap>> findBeatsWithDrumsStem(const Take& take, const SongNode& song);
     // Makes the beat bar one, or moves bar one by that many beats, stopping at the ends;
     // the map is stored marked as moved by hand and the parts made from the take follow.

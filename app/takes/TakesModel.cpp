@@ -23,6 +23,7 @@
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongTakes.h"
+#include "core/model/TakeList.h"
 #include "platform/audio/RecorderError.h"
 
 namespace cadrillo {
@@ -83,9 +84,9 @@ TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPla
       metronome_(metronome),
       nowPlaying_(nowPlaying),
       recorder_(recordingFolder(models.model), models.model.defaults(),
-                [](std::span<const float* const> channels, SampleFrames frames, double sampleRate,
-                   const std::optional<std::vector<std::int64_t>>& channelMap) {
-                    TunerFeed::shared().write(channels, frames, sampleRate, channelMap);
+                [](std::span<const float* const> channels, SampleFrames frames, HostTime first,
+                   double sampleRate, const std::optional<std::vector<std::int64_t>>& channelMap) {
+                    TunerFeed::shared().write(channels, frames, first, sampleRate, channelMap);
                 }),
       recording_(std::make_unique<TakeRecording>(*this)),
       beats_(std::make_unique<TakesBeats>(models.model)) {}
@@ -218,7 +219,7 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
             removeQuietly(noteFile);
             continue;
         }
-        note->take.title += " (recovered)";
+        note->take.title += TakeList::recoveredSuffix;
         note->take.createdAt = creationDate(*audio);
         // The files are judged, and a CAF converted, in the background.
         using Leftover = TakeRecorder::Leftover;

@@ -1,8 +1,10 @@
 #include "app/tuner/TunerModel.h"
 
+#include <QEvent>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QThreadPool>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -42,11 +44,40 @@ TunerModel::TunerModel(TakesModel& takes, UserDefaults& defaults, std::shared_pt
       pool_(pool ? pool : QThreadPool::globalInstance()),
       feed_(feed ? *feed : TunerFeed::shared()),
       reference_(storedReference(defaults)) {
+    // Linux reports no hidden application: the application is out of sight when every one
+    // of its windows is hidden or minimised.
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(application, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationHidden) applicationDidHide();
-                });
+        application->installEventFilter(this);
+}
+
+bool TunerModel::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    // Something went out of sight; whether it was the last window is asked once the change
+    // has settled, as a window hides before the next one shows.
+    if (isOpen_ && !sightCheckQueued_ &&
+        (type == QEvent::Hide || type == QEvent::WindowStateChange)) {
+        sightCheckQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                sightCheckQueued_ = false;
+                if (isOpen_ && everyWindowOutOfSight()) applicationDidHide();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool TunerModel::everyWindowOutOfSight() {
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        const Qt::WindowType type = window->type();
+        const bool ofTheApplication =
+            type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
+        if (ofTheApplication && window->isVisible() &&
+            !(window->windowStates() & Qt::WindowMinimized))
+            return false;
+    }
+    return true;
 }
 
 TunerModel::~TunerModel() {
@@ -160,11 +191,11 @@ void TunerModel::startEngine() {
     }
     const std::optional<std::vector<std::int64_t>> channels =
         RecordingInput::resolvedChannels(engine->channelCount(), savedChannels);
-    engine->installTap(tapFrames,
-                       [feed = &feed_, channels](std::span<const float* const> buffer,
-                                                 SampleFrames frames, HostTime, double sampleRate) {
-                           feed->write(buffer, frames, sampleRate, channels);
-                       });
+    engine->installTap(tapFrames, [feed = &feed_, channels](std::span<const float* const> buffer,
+                                                            SampleFrames frames, HostTime first,
+                                                            double sampleRate) {
+        feed->write(buffer, frames, first, sampleRate, channels);
+    });
     try {
         engine->start();
     } catch (const std::exception&) {

@@ -10,8 +10,8 @@
 //
 // The tuner and the metronome panel are never open together: the metronome's layer
 // closes the tuner when its panel opens and the panel when the tuner opens, and the
-// tuner's button closes the panel before it opens the tuner. Hiding or minimising the
-// library window calls `applicationDidHide`.
+// tuner's button closes the panel before it opens the tuner. Once every window of the
+// application is hidden or minimised it calls `applicationDidHide`.
 
 #include <QObject>
 
@@ -94,8 +94,13 @@ class TunerModel : public QObject {
     void referenceChanged();
     void engineChanged();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     using TimePoint = AppClock::Duration;
+
+    static bool everyWindowOutOfSight();
 
     void step();
     void tick();
@@ -126,6 +131,7 @@ class TunerModel : public QObject {
     bool detecting_ = false;
     std::int64_t generation_ = 0;
     std::optional<TimePoint> nextTry_;  // none: at once
+    bool sightCheckQueued_ = false;
 };
 
 }  // namespace cadrillo

@@ -1,16 +1,15 @@
 #include "app/window/LibraryRootView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "app/analysis/StemSplitModel.h"
 #include "app/base/ThemeTone.h"
@@ -26,6 +25,7 @@
 #include "app/metronome/ClickFollowsSong.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/metronome/views/MetronomeCircle.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/parts/PartsModel.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/FullPlayer.h"
@@ -34,7 +34,6 @@
 #include "app/shell/MainWindow.h"
 #include "app/tabs/TabsModel.h"
 #include "app/takes/TakesModel.h"
-#include "app/tuner/views/MetronomePanelLayer.h"
 #include "app/tuner/views/TunerPanelLayer.h"
 #include "app/tuner/views/TunerViewSlots.h"
 #include "app/window/ImportDropZone.h"
@@ -47,6 +46,38 @@
 #include "core/library/SongNode.h"
 
 namespace cadrillo {
+
+namespace {
+
+// The window behind the full player painted over the player, at an opacity, while the
+// player slides.
+class SlideVeil : public QWidget {
+  public:
+    SlideVeil(QPixmap backdrop, QWidget* over, QWidget* parent)
+        : QWidget(parent), backdrop_(std::move(backdrop)), over_(over) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setOpacity(double opacity) {
+        opacity_ = opacity;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!over_ || opacity_ <= 0) return;
+        QPainter painter(this);
+        painter.setClipRect(over_->geometry());
+        painter.setOpacity(opacity_);
+        painter.drawPixmap(0, 0, backdrop_);
+    }
+
+  private:
+    QPixmap backdrop_;
+    QPointer<QWidget> over_;
+    double opacity_ = 0;
+};
+
+}  // namespace
 
 void LibraryRootView::install() {
     MainWindow::setRootContentFactory([](const ViewEnvironment& environment, QWidget* parent) {
@@ -256,10 +287,13 @@ void LibraryRootView::showContent(Content content) {
     current_ = made;
     if (content == Content::split) {
         // Over everything, so made after the page.
-        if (environment_.metronome)
-            metronomeLayer_ =
-                new MetronomePanelLayer(*environment_.metronome, models.model, models.selection,
-                                        models.records, environment_.tuner, this);
+        if (environment_.metronome) {
+            metronomeLayer_ = new MetronomePanelLayer(*environment_.metronome, models.model,
+                                                      models.selection, models.records, this);
+            if (environment_.tuner)
+                TunerPanelLayer::closeEachOther(*environment_.tuner, *environment_.metronome,
+                                                *metronomeLayer_);
+        }
         tunerLayer_ = TunerViewSlots::makeLayer(environment_, this);
         // Their cards open below the bar, whose buttons stay in sight.
         if (metronomeLayer_) metronomeLayer_->keepBelow(toolbar_);
@@ -353,8 +387,10 @@ void LibraryRootView::followFullPlayer() {
     if (!player || !environment_.metronome) return;
     const bool wanted = player->showingFullPlayer();
     if (wanted == (fullPlayer_ && !fullPlayer_->property("leaving").toBool())) return;
-    // A spring of response 0.35 s without bounce: eased out over that time.
-    constexpr int springMilliseconds = 350;
+    // A new player starts below; one still sliding in turns back from where it is.
+    const bool sliding =
+        fullPlayerSlide_ && fullPlayerSlide_->state() == QAbstractAnimation::Running;
+    const double shown = wanted ? 0.0 : sliding ? fullPlayerSlide_->currentValue().toDouble() : 1.0;
     if (wanted) {
         if (fullPlayer_) fullPlayer_->deleteLater();
         LibraryModels& models = *environment_.models;
@@ -368,29 +404,62 @@ void LibraryRootView::followFullPlayer() {
     full->show();
     full->raise();
     if (wanted) full->setFocus();
-    auto* fade = new QGraphicsOpacityEffect(full);
-    full->setGraphicsEffect(fade);
-    auto* group = new QParallelAnimationGroup(full);
-    auto* move = new QPropertyAnimation(full, "pos", group);
-    move->setStartValue(wanted ? QPoint(0, height()) : QPoint(0, 0));
-    move->setEndValue(wanted ? QPoint(0, 0) : QPoint(0, height()));
-    auto* opacity = new QPropertyAnimation(fade, "opacity", group);
-    opacity->setStartValue(wanted ? 0.0 : 1.0);
-    opacity->setEndValue(wanted ? 1.0 : 0.0);
-    for (QPropertyAnimation* animation : {move, opacity}) {
-        animation->setDuration(springMilliseconds);
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-    }
-    connect(group, &QAbstractAnimation::finished, full, [full, wanted] {
-        full->setGraphicsEffect(nullptr);
-        if (!wanted) full->deleteLater();
+    slideFullPlayer(full, shown, wanted);
+}
+
+void LibraryRootView::slideFullPlayer(FullPlayer* full, double from, bool entering) {
+    delete fullPlayerVeil_;
+    // The window behind as it stands with the player shown or gone: the mini player first.
+    if (miniPlayer_) miniPlayer_->setVisible(miniPlayer_->showsBar());
+    // The player fades in by the window behind it, painted over it, fading out: an effect
+    // on the player would nest with its views' own, which Qt cannot paint.
+    auto* veil = new SlideVeil(backdrop(), full, this);
+    fullPlayerVeil_ = veil;
+    veil->setGeometry(rect());
+    veil->show();
+    veil->raise();
+    const QPointer<FullPlayer> player(full);
+    const auto place = [this, player, veil](double shown) {
+        if (player) player->move(0, static_cast<int>(std::lround((1 - shown) * height())));
+        veil->setOpacity(1 - shown);
+    };
+    place(from);
+    // A spring of response 0.35 s without bounce: eased out over that time.
+    constexpr int springMilliseconds = 350;
+    auto* slide = new QVariantAnimation(veil);
+    fullPlayerSlide_ = slide;
+    slide->setStartValue(from);
+    slide->setEndValue(entering ? 1.0 : 0.0);
+    slide->setDuration(springMilliseconds);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide, &QVariantAnimation::valueChanged, veil,
+            [place](const QVariant& value) { place(value.toDouble()); });
+    connect(slide, &QAbstractAnimation::finished, veil, [player, veil, entering] {
+        veil->deleteLater();
+        if (player && !entering) player->deleteLater();
     });
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QPixmap LibraryRootView::backdrop() {
+    QPixmap picture(size() * devicePixelRatioF());
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    picture.fill(Qt::transparent);
+    render(&picture, QPoint(), QRegion(), {});
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || !widget->isVisible() || qobject_cast<FullPlayer*>(widget) ||
+            widget == fullPlayerVeil_)
+            continue;
+        widget->render(&picture, widget->pos(), QRegion(), QWidget::DrawChildren);
+    }
+    return picture;
 }
 
 void LibraryRootView::resizeEvent(QResizeEvent* event) {
     QStackedWidget::resizeEvent(event);
     if (fullPlayer_) fullPlayer_->setGeometry(rect());
+    if (fullPlayerVeil_) fullPlayerVeil_->setGeometry(rect());
 }
 
 void LibraryRootView::paintEvent(QPaintEvent*) {

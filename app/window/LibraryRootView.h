@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QVariantAnimation>
 
 #include <filesystem>
 #include <functional>
@@ -20,8 +21,8 @@
 #include <vector>
 
 #include "app/kit/ViewEnvironment.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/player/views/FullPlayer.h"
-#include "app/tuner/views/MetronomePanelLayer.h"
 #include "core/model/UUID.h"
 
 class QSplitter;
@@ -98,6 +99,10 @@ class LibraryRootView : public QStackedWidget {
     // Shows or hides the full player as the song player asks, moving it in from the
     // bottom edge with a fade.
     void followFullPlayer();
+    // Moves the full player to or from its place, from a share of the way shown.
+    void slideFullPlayer(FullPlayer* full, double from, bool entering);
+    // The window as it looks without the full player.
+    QPixmap backdrop();
     // New parts of a song: its row opens to show them, and the window says how many.
     void showPartsMade(const UUID& songID, int count);
 
@@ -111,6 +116,8 @@ class LibraryRootView : public QStackedWidget {
     QSplitter* splitter_ = nullptr;
     MiniPlayer* miniPlayer_ = nullptr;
     QPointer<FullPlayer> fullPlayer_;
+    QPointer<QWidget> fullPlayerVeil_;
+    QPointer<QVariantAnimation> fullPlayerSlide_;
     MetronomeCircle* circle_ = nullptr;
     QWidget* tunerButton_ = nullptr;
     QWidget* toolbar_ = nullptr;

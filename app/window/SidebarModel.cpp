@@ -146,25 +146,25 @@ void SidebarModel::describe(const Told& told, Sink& sink) {
                   InstrumentPreset::grandPiano,
                   count});
     };
-    // The song's parts, held (not copied) for each song in turn.
-    std::vector<const InstrumentPart*> parts;
     auto tellSong = [&](const SongNode& song) {
-        parts.clear();
-        for (const InstrumentPart& part : song.meta.parts)
-            if (hasPartFile(song, part)) parts.push_back(&part);
-        tell(RowKind::song, view(song.title()), SidebarItem::song(song.id()), !parts.empty(),
-             song.id());
+        tell(RowKind::song, view(song.title()), SidebarItem::song(song.id()),
+             !song.meta.parts.empty(), song.id());
         sink.open();
-        for (const InstrumentPart* part : parts)
+        for (const InstrumentPart& part : song.meta.parts) {
+            // A part whose MIDI file is missing keeps its row, marked, so that its record
+            // can still be opened, renamed and deleted.
+            QString marked;
+            if (!hasPartFile(song, part)) marked = text(part.title) + QStringLiteral(" (missing)");
             sink.row({RowKind::part,
-                      view(part->title),
-                      SidebarItem::part(song.id(), part->id),
+                      marked.isNull() ? view(part.title) : QAnyStringView(marked),
+                      SidebarItem::part(song.id(), part.id),
                       false,
-                      part->id,
+                      part.id,
                       {},
                       song.id(),
-                      part->preset(),
+                      part.preset(),
                       0});
+        }
         sink.close();
     };
     tell(RowKind::inbox, u"Inbox", SidebarItem::inbox(), false, {}, {},

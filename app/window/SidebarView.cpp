@@ -755,9 +755,11 @@ void SidebarView::askDeletePart(const UUID& songID, const UUID& partID) {
     if (!found || !parts_) return;
     delete deleteQuestion_;
     const QString title = QString::fromStdString(found->second.title);
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete “%1”?").arg(title),
-                                QStringLiteral("Its MIDI file goes to Recently Deleted."),
-                                QMessageBox::NoButton, this);
+    // The question names the part in the sheet itself, not only in its window's title.
+    const QString question = QStringLiteral("Delete “%1”?").arg(title);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::NoButton, this);
+    box->setInformativeText(QStringLiteral("Its MIDI file goes to Recently Deleted."));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* remove =

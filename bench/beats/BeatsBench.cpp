@@ -4,8 +4,9 @@
 // and decoding of the file, aubio's beat tracker as a whole program). Then the take
 // model's whole beat search (the beat finder with its settings, reading the file from
 // disk) on a four-minute take, alone and with its Drums stem, beside aubio on the same
-// file, three rounds, medians ("--search-only" runs these rows alone). The songs are
-// rendered once into the build folder.
+// file, three rounds, medians ("--search-only" runs these rows alone). The songs a split
+// misleads are scored in a table of their own. The songs are rendered once into the build
+// folder.
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +97,12 @@ int main(int argc, char** argv) {
         rows.push_back(analyseBothWays(song));
     TempDir scratch;
     std::printf("%s\n", scoreHard(rows, scratch.path()).table.c_str());
+    // The songs whose Drums stem misleads a split, apart, so the figures above stay those of
+    // the same songs.
+    std::vector<HardRow> splitRows;
+    for (const auto& song : BenchmarkSong::split())
+        splitRows.push_back(analyseBothWays(song));
+    std::printf("%s\n", scoreHard(splitRows, scratch.path()).table.c_str());
 
     double audio = 0, ours = 0, aubio = 0;
     for (const auto& song : songs) {

@@ -1,9 +1,11 @@
 #include "core/analysis/BeatFinder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <span>
 
+#include "core/analysis/BeatScore.h"
 #include "core/analysis/BeatTracker.h"
 #include "core/analysis/MonoReading.h"
 #include "core/analysis/OnsetEnvelope.h"
@@ -16,6 +18,17 @@ namespace {
 // About 24 s at 44.1 kHz: enough work a stretch for the listeners to share the cores, and
 // never the whole take in memory.
 constexpr std::size_t stretchFrames = 1 << 20;
+
+// A Drums stem split from a take without drums holds only the attacks of its notes: a
+// small share of the take's onsets.
+constexpr float onsetShare = 0.63f;
+
+float meanOf(const std::vector<float>& envelope) {
+    double sum = 0;
+    for (float v : envelope)
+        sum += v;
+    return envelope.empty() ? 0 : static_cast<float>(sum / static_cast<double>(envelope.size()));
+}
 
 }  // namespace
 
@@ -81,7 +94,8 @@ Listening listen(const std::filesystem::path& file, bool chroma, std::optional<d
 }
 
 bool drumsUsable(const Listening& take, const Listening& drums) {
-    return BeatTracker::secondSourceUsable(drums.level, take.level);
+    return BeatTracker::secondSourceUsable(drums.level, take.level) &&
+           meanOf(drums.full) >= onsetShare * meanOf(take.full);
 }
 
 std::vector<float> mixed(const std::vector<float>& drums, double drumsFPS,
@@ -129,21 +143,33 @@ std::vector<Candidate> candidates(const Listening& take, const Listening* drums,
     return out;
 }
 
-std::optional<BeatMap> find(const Listening& take, const std::optional<Listening>& drums,
-                            std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar,
-                            std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,
-                            const std::vector<Seconds>& bassStarts, const Settings& settings) {
-    const Listening* usedDrums = drums && drumsUsable(take, *drums) ? &*drums : nullptr;
-    // The music's range always comes from the take: a Drums stem may start late.
-    const Seconds start = BeatTracker::musicStart(take.full, take.fullFPS);
-    const Seconds end = std::max(BeatTracker::musicEnd(take.full, take.fullFPS), start);
+namespace {
 
-    for (const auto& candidate : candidates(take, usedDrums, settings)) {
+// The music's range of a take and what every candidate of it is tracked with.
+struct Search {
+    Seconds start{0}, end{0};
+    std::optional<MeterBPM> hintBPM;
+    std::int64_t beatsPerBar = 4, beatUnit = 4;
+    const Listening* take = nullptr;
+    DownbeatFinder::Evidence evidence(const Candidate& candidate,
+                                      const std::vector<Seconds>& chordChanges,
+                                      const std::vector<Seconds>& bassStarts) const {
+        return {*candidate.low,  candidate.lowFPS, take->chroma,
+                take->chromaFPS, chordChanges,     bassStarts};
+    }
+};
+
+// The map of the first of the candidates on which a steady beat is found.
+std::optional<BeatMap> firstMap(std::span<const Candidate> candidates, const Search& search,
+                                const std::vector<Seconds>& chordChanges,
+                                const std::vector<Seconds>& bassStarts, const Settings& settings) {
+    for (const auto& candidate : candidates) {
         const double tightness = candidate.fromDrums || settings.stemTightnessForTake
                                      ? settings.stemTightness
                                      : settings.takeTightness;
-        auto result = BeatTracker::track(candidate.envelope, hintBPM, beatsPerBar, beatUnit, start,
-                                         end, false, candidate.fps, tightness);
+        auto result = BeatTracker::track(candidate.envelope, search.hintBPM, search.beatsPerBar,
+                                         search.beatUnit, search.start, search.end, false,
+                                         candidate.fps, tightness);
         if (!result) continue;
 
         std::vector<Seconds> beats = std::move(result->times);
@@ -153,22 +179,59 @@ std::optional<BeatMap> find(const Listening& take, const std::optional<Listening
             settings.shiftHalfBeat == HalfBeatShift::always ||
             (settings.shiftHalfBeat == HalfBeatShift::takeOnly && !candidate.fromDrums);
         if (shift)
-            beats = shiftedUnlessOnsetsDisagree(std::move(beats), start, *candidate.lowMid,
+            beats = shiftedUnlessOnsetsDisagree(std::move(beats), search.start, *candidate.lowMid,
                                                 candidate.fps);
-        if (settings.fillBackToStart) beats = BeatTracker::extendToStart(beats, start);
+        if (settings.fillBackToStart) beats = BeatTracker::extendToStart(beats, search.start);
 
-        const DownbeatFinder::Evidence evidence{*candidate.low, candidate.lowFPS, take.chroma,
-                                                take.chromaFPS, chordChanges,     bassStarts};
         DownbeatFinder::Weights weights = settings.weights;
         // A stem that starts late says nothing about where the music starts.
         if (candidate.fromDrums) weights.start = 0;
-        const auto barOne =
-            DownbeatFinder::find(beats, beatsPerBar, evidence, weights, result->musicStart);
+        const auto barOne = DownbeatFinder::find(
+            beats, search.beatsPerBar, search.evidence(candidate, chordChanges, bassStarts),
+            weights, result->musicStart);
         return BeatMap::make(std::move(beats), barOne.index,
                              candidate.fromDrums ? BeatMap::Origin::drums : BeatMap::Origin::take,
                              false);
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+bool drumsAgree(const BeatMap& drums, const BeatMap& take) {
+    const Seconds tolerance(0.07);
+    return BeatScore::agrees(take.times, drums.times, tolerance) &&
+           BeatScore::agrees(drums.times, take.times, tolerance) && drums.hasBeatOnBarOne(take);
+}
+
+std::optional<BeatMap> find(const Listening& take, const std::optional<Listening>& drums,
+                            std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar,
+                            std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,
+                            const std::vector<Seconds>& bassStarts, const Settings& settings) {
+    const Listening* usedDrums = drums && drumsUsable(take, *drums) ? &*drums : nullptr;
+    Search search;
+    // The music's range always comes from the take: a Drums stem may start late.
+    search.start = BeatTracker::musicStart(take.full, take.fullFPS);
+    search.end = std::max(BeatTracker::musicEnd(take.full, take.fullFPS), search.start);
+    search.hintBPM = hintBPM;
+    search.beatsPerBar = beatsPerBar;
+    search.beatUnit = beatUnit;
+    search.take = &take;
+
+    const auto all = candidates(take, usedDrums, settings);
+    const auto fromTake =
+        std::find_if(all.begin(), all.end(), [](const Candidate& c) { return !c.fromDrums; });
+    const std::span<const Candidate> drumsCandidates(all.begin(), fromTake);
+    const std::span<const Candidate> takeCandidates(fromTake, all.end());
+    auto alone = firstMap(takeCandidates, search, chordChanges, bassStarts, settings);
+    if (drumsCandidates.empty()) return alone;
+    auto withDrums = firstMap(drumsCandidates, search, chordChanges, bassStarts, settings);
+    if (!withDrums) return alone;
+    if (!alone) return withDrums;
+    // The stem hears the kit, sharper than the whole take, but not where the song's bars
+    // begin; heard at another level or between the take's beats it misleads.
+    if (!drumsAgree(*withDrums, *alone)) return alone;
+    return withDrums->keepingBarOne(*alone);
 }
 
 std::optional<BeatMap> find(const std::filesystem::path& take,

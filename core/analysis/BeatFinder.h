@@ -64,9 +64,14 @@ struct Candidate {
 Listening listen(const std::filesystem::path& file, bool chroma, std::optional<double> bandLimit,
                  const AudioFileOpener& opener);
 
-// A Drums stem counts only while the take makes a sound and the stem is at least 5 % as
-// loud.
+// A Drums stem counts only while the take makes a sound and the stem holds drums: a fifth
+// of the take's level and most of the strength of its onsets.
 bool drumsUsable(const Listening& take, const Listening& drums);
+
+// Whether a map found with the Drums stem counts the take's beats: its beats and the take
+// map's lie on each other (80 % within 70 ms, both ways, so at the same level) and one of
+// its beats falls on the take map's bar one.
+bool drumsAgree(const BeatMap& drums, const BeatMap& take);
 
 // The envelopes in the order they are tried: with a Drums listening its band and full
 // envelopes mixed with the take's, then the take's own full and band envelopes.
@@ -77,7 +82,9 @@ std::vector<Candidate> candidates(const Listening& take, const Listening* drums,
 std::vector<float> mixed(const std::vector<float>& drums, double drumsFPS,
                          const std::vector<float>& take, double takeFPS, float share);
 
-// The beat map of listenings already made; a Drums listening too quiet is ignored.
+// The beat map of listenings already made; a Drums listening that holds no drums is
+// ignored. The take's own map unless the Drums stem's agrees with it (then the stem's beats
+// with the take's bar one) or the take alone has no steady beat.
 std::optional<BeatMap> find(const Listening& take, const std::optional<Listening>& drums,
                             std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar,
                             std::int64_t beatUnit, const std::vector<Seconds>& chordChanges,

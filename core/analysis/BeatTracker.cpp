@@ -5,6 +5,7 @@
 
 #include "core/analysis/TempoCurve.h"
 #include "core/analysis/TempoDetector.h"
+#include "core/analysis/TempoLevel.h"
 
 namespace cadrillo::BeatTracker {
 
@@ -101,35 +102,8 @@ double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std
 
 double meterLevel(std::span<const float> envelope, double fps, double bpm, std::int64_t beatsPerBar,
                   std::int64_t beatUnit, std::optional<double> expected) {
-    static constexpr double duple[] = {0.25, 0.5, 1, 2, 4};
-    static constexpr double triple[] = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 1, 1.5, 2, 3, 4};
-    const std::span<const double> factors =
-        beatsPerBar % 3 == 0 ? std::span<const double>(triple) : std::span<const double>(duple);
-    const double centre = expected ? *expected : beatUnit >= 8 ? 190.0 : 125.0;
-    const auto smoothed = TempoDetector::smooth(envelope, fps);
-    double best = bpm;
-    double bestScore = 0;
-    for (double f : factors) {
-        const double c = bpm * f;
-        if (c < 30 || c > 330) continue;
-        const double z = std::log2(c / centre) / 0.8;
-        const double score =
-            TempoDetector::pulseStrength(smoothed, fps, c) * std::exp(-0.5 * z * z);
-        if (score > bestScore) {
-            bestScore = score;
-            best = c;
-        }
-    }
-    // A quarter-note beat is mostly divided in two, a slow one as much as a fast one: a
-    // level with nothing between its beats, whose half has, is the eighths of a slow song.
-    if (!expected && beatUnit == 4 && beatsPerBar % 3 != 0) {
-        constexpr double divided = 0.25;
-        while (best / 2 >= TempoDetector::lowestBPM &&
-               TempoDetector::betweenBeats(smoothed, fps, best) < divided &&
-               TempoDetector::betweenBeats(smoothed, fps, best / 2) >= divided)
-            best /= 2;
-    }
-    return best;
+    return TempoLevel::choose(TempoLevel::measure(envelope, fps, bpm), bpm, beatsPerBar, beatUnit,
+                              expected);
 }
 
 float peakMean(std::span<const Seconds> times, std::span<const float> envelope, double fps) {
@@ -197,7 +171,7 @@ std::vector<Seconds> extendToStart(std::span<const Seconds> times, Seconds music
 }
 
 bool secondSourceUsable(double level, double takeLevel) {
-    return takeLevel > 0 && level >= 0.05 * takeLevel;
+    return takeLevel > 0 && level >= 0.2 * takeLevel;
 }
 
 std::optional<Result> track(std::span<const float> envelope, std::optional<MeterBPM> hintBPM,

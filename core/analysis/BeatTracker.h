@@ -41,11 +41,7 @@ float peakLevel(std::span<const float> envelope);
 double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std::int64_t beatUnit,
                   double bpm);
 
-// Of the tempo levels of bpm (its halves and doubles, thirds and triples in a meter of
-// three or six), the one whose pulse is strongest weighed by how likely it is to be the
-// beat the meter counts: near `expected` when known, else about 125 quarters or 190
-// eighths a minute. Without `expected`, a quarter-note level in a meter of two or four
-// with nothing between its beats gives way to its half when that is divided.
+// The level of bpm the meter counts (TempoLevel::choose over the envelope's measure).
 double meterLevel(std::span<const float> envelope, double fps, double bpm, std::int64_t beatsPerBar,
                   std::int64_t beatUnit, std::optional<double> expected);
 
@@ -61,7 +57,8 @@ std::vector<Seconds> correctStartPhase(std::span<const Seconds> times, Seconds m
 std::vector<Seconds> extendToStart(std::span<const Seconds> times, Seconds musicStart);
 
 // A second audio file of a take (its drums or click) is worth tracking when it is at
-// least 5 % as loud as the take itself.
+// least a fifth as loud as the take itself (4 % of its energy): the Drums stem split from
+// a song without drums holds less.
 bool secondSourceUsable(double level, double takeLevel);
 
 }  // namespace cadrillo::BeatTracker

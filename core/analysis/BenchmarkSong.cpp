@@ -110,6 +110,12 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
     std::erase_if(kicks, [&](double x) { return x >= beatsValue; });
     std::erase_if(snares, [&](double x) { return x >= beatsValue; });
     const auto steps = positions(step, swung);
+    // The ride's beats and the swung note after two and four.
+    std::vector<double> rides;
+    for (double x = 0; x < beatsValue - 1e-9; x += 1) {
+        rides.push_back(x);
+        if (static_cast<std::int64_t>(x) % 2 == 1) rides.push_back(x + recipe.swing / 100);
+    }
     const auto guitarSteps = positions(guitarStep, swung && !recipe.sixteenths);
 
     auto accented = [&](double x) {
@@ -121,7 +127,15 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
     for (std::int64_t bar = 0; bar < recipe.bars; ++bar) {
         const double first = static_cast<double>(pickupBeats + bar * beatsPerBar);
         const Chord& chord = chords[static_cast<std::size_t>(bar % 4)];
-        if (bar >= recipe.drumsFromBar && !recipe.solo) {
+        const bool drums = bar >= recipe.drumsFromBar && !recipe.solo;
+        if (drums && recipe.walking) {
+            for (double x : kicks)
+                add(P::kick, first + x, 0.2, 36, 100);
+            for (double x : rides)
+                add(P::hat, first + x, 0.3, 51, x == std::floor(x) ? 80 : 65);
+            for (double x : snares)
+                add(P::hat, first + x, 0.1, 44, 70);
+        } else if (drums) {
             for (double x : kicks)
                 add(P::kick, first + x, 0.2, 36, 110);
             for (double x : snares)
@@ -129,7 +143,13 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
             for (double x : steps)
                 add(P::hat, first + x, 0.1, 42, 70);
         }
-        if (recipe.sparse && !recipe.solo)
+        if (recipe.walking && !recipe.solo) {
+            const Chord& next = chords[static_cast<std::size_t>((bar + 1) % 4)];
+            const std::int64_t walk[] = {chord.bass, chord.bass + 7, chord.bass + 12,
+                                         next.bass - 1};
+            for (std::int64_t beat = 0; beat < beatsPerBar; ++beat)
+                add(P::bass, first + static_cast<double>(beat), 0.9, walk[beat % 4], 95);
+        } else if (recipe.sparse && !recipe.solo)
             add(P::bass, first, 0.9 * beatsValue, chord.bass, 95);
         else if (!recipe.solo)
             for (double x : steps)
@@ -280,6 +300,44 @@ std::vector<BenchmarkSong::Recipe> BenchmarkSong::hardRecipes() {
 
 std::vector<BenchmarkSong> BenchmarkSong::hard() {
     return built(hardRecipes());
+}
+
+std::vector<BenchmarkSong::Recipe> BenchmarkSong::splitRecipes() {
+    std::vector<Recipe> out;
+    auto recipe = [&](std::string name, double bpm) -> Recipe& {
+        Recipe r;
+        r.name = std::move(name);
+        r.timeSignature = {4, 4};
+        r.bpm = [bpm](std::int64_t, std::int64_t) { return bpm; };
+        r.songBPM = MeterBPM(static_cast<std::int64_t>(bpm));
+        r.bars = 20;
+        out.push_back(std::move(r));
+        return out.back();
+    };
+    recipe("rock-184", 184);
+    recipe("half-time-140", 140).halfTime = true;
+    auto& piano = recipe("no-drums-piano-64", 64);
+    piano.drumsFromBar = piano.bars;
+    piano.accent = 8;
+    piano.guitarProgram = 0;
+    auto& guitar = recipe("no-drums-guitar-86", 86);
+    guitar.drumsFromBar = guitar.bars;
+    guitar.accent = 8;
+    guitar.guitarProgram = 25;
+    auto& nylon = recipe("solo-nylon-76", 76);
+    nylon.solo = true;
+    nylon.accent = 10;
+    nylon.guitarProgram = 24;
+    for (const double bpm : {96, 140, 176}) {
+        auto& swing = recipe("walking-swing-" + std::to_string(static_cast<int>(bpm)), bpm);
+        swing.swing = 200.0 / 3;
+        swing.walking = true;
+    }
+    return out;
+}
+
+std::vector<BenchmarkSong> BenchmarkSong::split() {
+    return built(splitRecipes());
 }
 
 std::vector<TimedPitch> BenchmarkSong::notes(const std::set<Part>& parts) const {

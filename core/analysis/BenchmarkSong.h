@@ -58,6 +58,11 @@ struct BenchmarkSong {
         // Velocity a player adds on the beats, doubled on the starts of bar and groups.
         std::int64_t accent = 0;
         std::int64_t guitarProgram = 27;  // General MIDI program of the guitar parts
+        // Swung time as a jazz drummer keeps it, over a bass that walks a note a beat (root,
+        // fifth, octave, a half step into the next bar's root): the ride on every beat and
+        // on the swung note after two and four, the hi-hat's pedal on two and four, the kick
+        // on one and three. Needs a meter of quarter notes.
+        bool walking = false;
     };
 
     std::string name;
@@ -82,6 +87,11 @@ struct BenchmarkSong {
     // tempos that run on for a minute.
     static std::vector<Recipe> hardRecipes();
     static std::vector<BenchmarkSong> hard();
+    // Songs whose Drums stem, as a split makes it, hears another beat than the song: a fast
+    // rock beat, a half-time groove, songs without drums, an instrument alone and swing over
+    // a walking bass.
+    static std::vector<Recipe> splitRecipes();
+    static std::vector<BenchmarkSong> split();
     // A tempo moving evenly from one value to another over the song's beats.
     static std::function<double(std::int64_t, std::int64_t)> ramp(double from, double to);
 

@@ -34,12 +34,18 @@ ChromaFrame chromaSum(std::span<const ChromaFrame> chroma, Seconds from, Seconds
 
 std::vector<double> harmonyChanges(std::span<const Seconds> beats,
                                    std::span<const ChromaFrame> chroma, double chromaFPS) {
+    return harmonyChanges(beats, chroma, chromaFPS, 1);
+}
+
+std::vector<double> harmonyChanges(std::span<const Seconds> beats,
+                                   std::span<const ChromaFrame> chroma, double chromaFPS,
+                                   std::size_t span) {
     const std::size_t n = beats.size();
     std::vector<double> values(n, 0.0);
-    if (chroma.empty() || n <= 2) return values;
-    for (std::size_t j = 1; j + 1 < n; ++j) {
-        auto before = chromaSum(chroma, beats[j - 1], beats[j], chromaFPS);
-        auto after = chromaSum(chroma, beats[j], beats[j + 1], chromaFPS);
+    if (chroma.empty() || span == 0 || n <= 2 * span) return values;
+    for (std::size_t j = span; j + span < n; ++j) {
+        auto before = chromaSum(chroma, beats[j - span], beats[j], chromaFPS);
+        auto after = chromaSum(chroma, beats[j], beats[j + span], chromaFPS);
         float d = 0, a = 0, e = 0;
         for (std::size_t c = 0; c < 12; ++c) {
             d += before[c] * after[c];
@@ -82,12 +88,16 @@ Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evide
         bass[i] = anyWithin(evidence.bassStarts, Seconds(t - 0.05), Seconds(t + 0.05)) ? 1 : 0;
     }
     const auto harmony = harmonyChanges(beats, evidence.chroma, evidence.chromaFPS);
+    const auto barHarmony =
+        harmonyChanges(beats, evidence.chroma, evidence.chromaFPS, std::max<std::size_t>(1, b / 2));
 
     std::vector<double> total(n, 0.0);
-    const std::pair<double, const std::vector<double>*> kinds[] = {{weights.kick, &kick},
-                                                                   {weights.harmony, &harmony},
-                                                                   {weights.chords, &chords},
-                                                                   {weights.bass, &bass}};
+    const std::pair<double, const std::vector<double>*> kinds[] = {
+        {weights.kick, &kick},
+        {weights.harmony / 2, &harmony},
+        {weights.harmony / 2, &barHarmony},
+        {weights.chords, &chords},
+        {weights.bass, &bass}};
     for (const auto& [weight, values] : kinds) {
         const double mean =
             std::accumulate(values->begin(), values->end(), 0.0) / static_cast<double>(n);

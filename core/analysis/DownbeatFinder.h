@@ -38,13 +38,20 @@ struct Found {
 };
 
 // Which beat starts bar 1: the first beat at or after the music start whose bar phase
-// has the most weighted evidence.
+// has the most weighted evidence. The harmony is heard beat by beat and over half a bar
+// either side, half its weight each: a bass that walks a note a beat changes the chroma on
+// every beat, most where it leaves the fifth for the octave on beat three and least at its
+// half step into the bar's root, while the chords change at the bar.
 Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evidence& evidence,
            const Weights& weights, Seconds musicStart);
 
 // Per beat, how much the harmony of the beat after differs from the beat before.
 std::vector<double> harmonyChanges(std::span<const Seconds> beats,
                                    std::span<const ChromaFrame> chroma, double chromaFPS);
+// The same over `span` beats either side; 0 for the beats with fewer on either side.
+std::vector<double> harmonyChanges(std::span<const Seconds> beats,
+                                   std::span<const ChromaFrame> chroma, double chromaFPS,
+                                   std::size_t span);
 
 // The element-wise sum of the chroma frames from round(from fps) to round(to fps),
 // that end excluded.

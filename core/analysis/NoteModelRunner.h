@@ -38,8 +38,10 @@ class NoteModelRunner {
 class NoteModelMissing : public UserError {
   public:
     explicit NoteModelMissing(std::filesystem::path file)
-        : UserError("The note finder is missing from this copy of Cadrillo. Rebuild the app. " +
-                    missingModelFileSentence(file)),
+        : UserError(
+              "The note finder is missing from this copy of Cadrillo. Run scripts/bootstrap in "
+              "its source folder to fetch it. " +
+              missingModelFileSentence(file)),
           file_(std::move(file)) {}
     // The file that was looked for.
     const std::filesystem::path& file() const { return file_; }

@@ -50,8 +50,10 @@ class StemModelRunner {
 class StemModelMissing : public UserError {
   public:
     explicit StemModelMissing(std::filesystem::path file)
-        : UserError("The part splitter is missing from this copy of Cadrillo. Rebuild the app. " +
-                    missingModelFileSentence(file)),
+        : UserError(
+              "The part splitter is missing from this copy of Cadrillo. Run scripts/bootstrap "
+              "in its source folder to fetch it. " +
+              missingModelFileSentence(file)),
           file_(std::move(file)) {}
     const std::filesystem::path& file() const { return file_; }
 

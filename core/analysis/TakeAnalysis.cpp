@@ -5,6 +5,7 @@
 #include "core/analysis/MonoReading.h"
 #include "core/analysis/OnsetEnvelope.h"
 #include "core/analysis/TempoDetector.h"
+#include "core/analysis/TempoLevel.h"
 #include "core/analysis/WaveformBuilder.h"
 #include "core/model/RecordCoding.h"
 
@@ -24,8 +25,13 @@ TakeAnalysis TakeAnalysis::analyze(const std::filesystem::path& file, bool tempo
 
     TakeAnalysis out;
     out.waveform = builder.waveform(rate);
-    if (envelope)
-        out.tempo = TempoDetector::estimate(envelope->envelope(), envelope->framesPerSecond());
+    if (envelope) {
+        const auto onsets = envelope->envelope();
+        const double fps = envelope->framesPerSecond();
+        out.tempo = TempoDetector::estimate(onsets, fps);
+        if (out.tempo->bpm)
+            out.tempo->levels = TempoLevel::measure(onsets, fps, out.tempo->bpm->value());
+    }
     return out;
 }
 

@@ -106,7 +106,15 @@ TempoEstimate shownTempo(const TempoEstimate& estimate, const Take& take, const 
     const auto beats = BeatMap::forTake(take, song.takes);
     if (beats && beats->times.size() >= 2)
         return estimate.atLevelOf(MeterTempo(beats->averageBPM()), meter);
-    return estimate.alignedToHint(song.bpm, meter);
+    auto aligned = estimate.alignedToHint(song.bpm, meter);
+    std::optional<double> expected;
+    if (song.bpm && *song.bpm >= MeterBPM(1)) expected = unrounded(*song.bpm).value();
+    const bool onHint =
+        expected && aligned.bpm && std::fabs(std::log2(aligned.bpm->value() / *expected)) < 0.085;
+    if (onHint || !estimate.bpm || !estimate.levels) return aligned;
+    const double level = TempoLevel::choose(*estimate.levels, estimate.bpm->value(), meter.beats,
+                                            meter.unit, expected);
+    return estimate.atLevelOf(MeterTempo(level), meter);
 }
 
 TempoEstimate TempoEstimate::fromJSON(const JSONValue& value) {
@@ -122,6 +130,7 @@ TempoEstimate TempoEstimate::fromJSON(const JSONValue& value) {
                         MeterBPM(d.require<std::int64_t>("to"))};
     }
     t.varies = r.require<bool>("varies");
+    t.levels = r.requireIfPresent<TempoLevel::Evidence>("levels");
     return t;
 }
 
@@ -140,6 +149,7 @@ JSONValue TempoEstimate::toJSON() const {
         w.set("drift", std::move(d).finish());
     }
     w.set("varies", varies);
+    w.set("levels", levels);
     return std::move(w).finish();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis/TempoLevel.h"
 #include "core/model/JSONValue.h"
 #include "core/model/SongMeta.h"
 #include "core/model/Take.h"
@@ -34,6 +35,9 @@ struct TempoEstimate {
     std::vector<MeterBPM> alternatives;
     std::optional<Drift> drift;
     bool varies = false;  // local tempos spread by 5 % or more
+    // What chooses the level a meter counts the tempo at; kept so that the take row counts
+    // the beats the beat search will.
+    std::optional<TempoLevel::Evidence> levels;
 
     static TempoEstimate none() { return {}; }
 
@@ -51,8 +55,8 @@ struct TempoEstimate {
     // those the meter folds by, nearest to it.
     TempoEstimate atLevelOf(MeterTempo other, TimeSignature meter) const;
 
-    // Strict: "confidence", "alternatives" and "varies" are required, "bpm" and "drift"
-    // may be missing; anything mistyped fails the whole estimate (DecodingError).
+    // Strict: "confidence", "alternatives" and "varies" are required, "bpm", "drift" and
+    // "levels" may be missing; anything mistyped fails the whole estimate (DecodingError).
     static TempoEstimate fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
 
@@ -61,7 +65,8 @@ struct TempoEstimate {
 
 // The estimate of a take as its row shows it: at the level of the take's beats when it has
 // them, so the row and the beats never count different beats; otherwise folded onto the
-// song's tempo. In the take's own meter, or the song's.
+// song's tempo, or at the level the beat search will choose (TempoLevel::choose) when it
+// is off the song's tempo or the song has none. In the take's own meter, or the song's.
 TempoEstimate shownTempo(const TempoEstimate& estimate, const Take& take, const SongMeta& song);
 
 // The alternatives of a tempo: its half and its double, rounded, those within 40...240.

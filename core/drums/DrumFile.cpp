@@ -39,13 +39,24 @@ const std::array<DrumVoice, 21>& matchingOrder() {
     return order;
 }
 
+// White space trimmed code point by code point: a name that begins with a combining mark
+// would otherwise lose the mark with the blank it clings to after the colon.
+std::string_view trimValue(std::string_view value) {
+    const auto words = text::whitespaceSeparated(value);
+    if (words.empty()) return {};
+    const auto begin = static_cast<std::size_t>(words.front().data() - value.data());
+    const auto end =
+        static_cast<std::size_t>(words.back().data() + words.back().size() - value.data());
+    return value.substr(begin, end - begin);
+}
+
 // The value of a "Key: value" line whose lower-case form begins with the key and a colon.
 std::optional<std::string_view> keywordValue(std::string_view line, std::string_view lower,
                                              std::string_view key) {
     if (!lower.starts_with(key) || lower.size() <= key.size() || lower[key.size()] != ':')
         return std::nullopt;
     // Lower-casing keeps every colon, so the first one of the line ends the key.
-    return trimWhite(line.substr(line.find(':') + 1));
+    return trimValue(line.substr(line.find(':') + 1));
 }
 
 // The line after its first `count` user-perceived characters.
@@ -69,14 +80,15 @@ class Reader {
     void read(std::string_view raw) {
         const std::string_view line = text::trimSpaces(raw);
         if (line.empty()) return;
-        const std::string lower = lowercased(line);
-        if (line.front() == '[' && line.find(']') != std::string_view::npos) return header(line);
-        if (lower.starts_with("drummer:") && !patterns_.empty()) return drummerLine(line);
-        if (!patterns_.empty() && patterns_.back().drummer) return blockLine(raw, line, lower);
-        if (keywordLine(line, lower)) return;
-        if (voiceRow(line, lower)) return;
+        if (understood(raw, line)) {
+            understood_ = true;
+            return;
+        }
         unknown_.emplace_back(raw);
     }
+
+    // Whether any line was a drum file's own.
+    bool understoodAny() const { return understood_; }
 
     Parsed finish() && {
         settlePending();
@@ -98,6 +110,23 @@ class Reader {
   private:
     using Rows = std::map<DrumVoice, std::vector<DrumStep>>;
 
+    bool understood(std::string_view raw, std::string_view line) {
+        const std::string lower = lowercased(line);
+        if (line.front() == '[' && line.find(']') != std::string_view::npos) {
+            header(line);
+            return true;
+        }
+        if (lower.starts_with("drummer:") && !patterns_.empty()) {
+            drummerLine(line);
+            return true;
+        }
+        if (!patterns_.empty() && patterns_.back().drummer) {
+            blockLine(raw, line, lower);
+            return true;
+        }
+        return keywordLine(line, lower) || voiceRow(line, lower);
+    }
+
     void header(std::string_view line) {
         settlePending();
         const auto close = line.find(']');
@@ -118,7 +147,7 @@ class Reader {
     }
 
     void drummerLine(std::string_view line) {
-        const std::string_view value = trimWhite(line.substr(8));
+        const std::string_view value = trimValue(line.substr(8));
         const auto style = drummerStyleNamed(value);
         DrummerSettings settings(style.value_or(DrummerStyle::rock), 1);
         settings.generator = 1;
@@ -217,7 +246,19 @@ class Reader {
     std::int64_t stepsPerBeat_ = 4;
     std::optional<TimeSignature> meter_;
     std::vector<std::string> unknown_;
+    bool understood_ = false;
 };
+
+Reader readAll(std::string_view text) {
+    Reader reader;
+    for (auto piece : TextLines::split(text)) {
+        // Every carriage return at the end, or a kept line would lose one at each save.
+        while (piece.ends_with('\r'))
+            piece.remove_suffix(1);
+        reader.read(piece);
+    }
+    return reader;
+}
 
 // Bars count from 1 in the file.
 std::string barNumber(std::int64_t start) {
@@ -238,14 +279,11 @@ std::string rowLine(DrumVoice voice, const std::vector<DrumStep>& steps, std::in
 }  // namespace
 
 Parsed parse(std::string_view text) {
-    Reader reader;
-    for (auto piece : TextLines::split(text)) {
-        // Every carriage return at the end, or a kept line would lose one at each save.
-        while (piece.ends_with('\r'))
-            piece.remove_suffix(1);
-        reader.read(piece);
-    }
-    return std::move(reader).finish();
+    return readAll(text).finish();
+}
+
+bool isDrumText(std::string_view text) {
+    return readAll(text).understoodAny();
 }
 
 std::string write(const DrumMachine& machine, const std::vector<std::string>& unknownLines,

@@ -32,6 +32,11 @@ struct Parsed {
 // Every text, the empty one included, gives a machine with at least one pattern.
 Parsed parse(std::string_view text);
 
+// Whether any line of the text is a drum file's own (a pattern header, a known key or a
+// voice row). An empty file, or one of nothing but unknown lines, is a damaged drum file
+// (cut short by a copy or sync, or something else under its name), not an empty machine.
+bool isDrumText(std::string_view text);
+
 // The file's text: the header lines, the kept lines, then one block per pattern with the
 // rows fitted to the meter (a meter that is not valid is written as 4/4).
 std::string write(const DrumMachine& machine, const std::vector<std::string>& unknownLines,

@@ -1,6 +1,7 @@
 #include "core/drums/DrumParts.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/Library.h"
@@ -11,6 +12,7 @@
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
 #include "core/model/PartExtras.h"
+#include "core/model/UserError.h"
 #include "core/text/UTF8.h"
 #include "core/text/Unicode.h"
 
@@ -36,6 +38,21 @@ void removeQuietly(const std::optional<fs::path>& item) {
     }
 }
 
+// A drum file that could not be read at all, said in plain words: the system's text names
+// the whole path and its own error code.
+UserError unreadableDrumFile(const fs::path& file, std::error_code code) {
+    const std::string name = "\u201C" + file.filename().string() + "\u201D";
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
+        return UserError("Cadrillo isn't allowed to read " + name +
+                         ", so nothing was changed. Check the file's permissions, then try again.");
+    return UserError(name + " couldn't be read, so nothing was changed. Try again in a moment.");
+}
+
+// Nothing but blanks: a file cut short before anything reached it, with nothing to keep.
+bool isBlank(std::string_view bytes) {
+    return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<fs::path> DrumParts::drumFileURL(const InstrumentPart& part,
@@ -48,10 +65,13 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     const SongMeta song = library_.readSongMeta(songFolder).meta;
     const auto file = drumFileURL(part, songFolder);
     if (!file) throw LibraryError::unsafeFileName(part.file);
-    LibraryDocument::keepDamagedText(library_, *file);
+    SongParts parts(library_);
+    // The notes' save reads what it needs before the drum file is written: a sidecar that
+    // can't be read fails the save with the drum file and the MIDI file still in step.
+    parts.checkNotesSave(std::vector<ControllerEvent>{}, part, songFolder);
+    keepDamaged(*file);
     library_.writeData(DrumFile::write(machine, keptLines, song.timeSignature), *file);
 
-    SongParts parts(library_);
     // A part's record holds 1 to 999 bars; a longer timeline would never compare equal.
     const std::int64_t bars = DrumMachine::barRange.clamped(machine.bars());
     const auto stored = partWithID(song, part.id);
@@ -66,10 +86,31 @@ std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& pa
                                                         const fs::path& songFolder) const {
     const auto file = drumFileURL(part, songFolder);
     if (!file || !fileOrPlaceholderExists(*file)) return std::nullopt;
-    const auto bytes = LibraryDocument::read(library_, *file);
-    if (!bytes || !text::isValidUTF8(*bytes))
+    const auto bytes = readBytes(*file);
+    if (!bytes || !text::isValidUTF8(*bytes) || !DrumFile::isDrumText(*bytes))
         throw LibraryError::unreadableText(file->filename().string());
     return DrumFile::parse(*bytes);
+}
+
+std::optional<std::string> DrumParts::readBytes(const fs::path& file) const {
+    try {
+        return LibraryDocument::read(library_, file);
+    } catch (const std::system_error& error) {
+        throw unreadableDrumFile(file, error.code());
+    }
+}
+
+void DrumParts::keepDamaged(const fs::path& file) const {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) {
+        if (ec && ec != std::errc::no_such_file_or_directory) throw unreadableDrumFile(file, ec);
+        return;
+    }
+    const auto bytes = readBytes(file);
+    if (bytes && text::isValidUTF8(*bytes) && (isBlank(*bytes) || DrumFile::isDrumText(*bytes)))
+        return;
+    LibraryDocument::keep(file,
+                          file.filename().string() + std::string(LibraryLayout::damagedSuffix));
 }
 
 InstrumentPart DrumParts::convertDrumPartToNotes(const InstrumentPart& part,

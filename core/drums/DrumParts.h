@@ -31,15 +31,18 @@ class DrumParts {
     static std::optional<std::filesystem::path> drumFileURL(
         const InstrumentPart& part, const std::filesystem::path& songFolder);
 
-    // Writes the drum file in the song's meter (a damaged one there kept beside it as
-    // ".damaged" first), keeps the part's bars equal to the machine's (leaving "song.json"
-    // alone when they already are) and rewrites the MIDI file with the rendered notes and
-    // no controller events.
+    // Writes the drum file in the song's meter, keeps the part's bars equal to the
+    // machine's (leaving "song.json" alone when they already are) and rewrites the MIDI
+    // file with the rendered notes and no controller events. A damaged drum file there
+    // (past the bounds of a record, not UTF-8, or holding nothing of a drum file) is kept
+    // beside it as ".damaged" first; one that can't be read stops the save before anything
+    // is written.
     void saveDrumPart(const DrumMachine& machine, const std::vector<std::string>& keptLines,
                       const InstrumentPart& part, const std::filesystem::path& songFolder);
 
     // None when the part has no drum file; LibraryError unreadableText when its bytes are
-    // not UTF-8 or past the bounds of a record (LibraryDocument).
+    // not UTF-8, past the bounds of a record (LibraryDocument) or hold nothing of a drum
+    // file (an empty one among them); a UserError in plain words when it can't be read.
     std::optional<DrumFile::Parsed> readDrumFile(const InstrumentPart& part,
                                                  const std::filesystem::path& songFolder) const;
 
@@ -61,6 +64,11 @@ class DrumParts {
                                            const std::filesystem::path& songFolder);
 
   private:
+    // The file's bytes (none past the bounds of a record); a failure to read them is
+    // thrown in plain words.
+    std::optional<std::string> readBytes(const std::filesystem::path& file) const;
+    void keepDamaged(const std::filesystem::path& file) const;
+
     Library& library_;
 };
 

@@ -126,34 +126,48 @@ InstrumentPart SongParts::createPart(std::optional<std::string> title, Instrumen
     return part;
 }
 
-void SongParts::savePartNotes(const std::vector<PartNote>& notes,
-                              const std::optional<std::vector<ControllerEvent>>& controllers,
-                              const InstrumentPart& given, const fs::path& songFolder) {
-    const SongMeta song = library_.readSongMeta(songFolder).meta;
-    const auto stored = std::find_if(song.parts.begin(), song.parts.end(),
+SongParts::NotesSave SongParts::prepareNotesSave(
+    const std::optional<std::vector<ControllerEvent>>& controllers, const InstrumentPart& given,
+    const fs::path& songFolder) const {
+    NotesSave save{library_.readSongMeta(songFolder).meta, given, {}, {}, {}};
+    const auto stored = std::find_if(save.song.parts.begin(), save.song.parts.end(),
                                      [&](const InstrumentPart& p) { return p.id == given.id; });
-    const InstrumentPart& part = stored != song.parts.end() ? *stored : given;
+    if (stored != save.song.parts.end()) save.part = *stored;
 
-    const auto file = midiFileURL(part, songFolder);
-    if (!file) throw LibraryError::unsafeFileName(part.file);
-
-    PartExtras::SplitNotes split = PartExtras::split(notes);
-    std::vector<ControllerEvent> events;
+    const auto file = midiFileURL(save.part, songFolder);
+    if (!file) throw LibraryError::unsafeFileName(save.part.file);
+    save.file = *file;
     if (controllers) {
         // A file too large to read is not written over either.
         std::error_code ec;
-        const auto size = fs::file_size(*file, ec);
-        if (!ec && size > maxMIDIFileSize) throw LibraryError::tooLarge(file->filename().string());
-        events = *controllers;
-    } else if (fileOrPlaceholderExists(*file)) {
-        events = readPartMIDI(part, songFolder);
+        const auto size = fs::file_size(save.file, ec);
+        if (!ec && size > maxMIDIFileSize)
+            throw LibraryError::tooLarge(save.file.filename().string());
+        save.controllers = *controllers;
+    } else if (fileOrPlaceholderExists(save.file)) {
+        save.controllers = readPartMIDI(save.part, songFolder);
     }
+    // Read now, not after the MIDI file is written: a sidecar that can't be read fails the
+    // save while both files are as they were.
+    save.extras = loadPartExtras(save.part, songFolder);
+    return save;
+}
 
-    library_.writeData(bytesOf(partMIDIFile(song, part, split.sounding, std::move(events))), *file);
+void SongParts::checkNotesSave(const std::optional<std::vector<ControllerEvent>>& controllers,
+                               const InstrumentPart& part, const fs::path& songFolder) const {
+    prepareNotesSave(controllers, part, songFolder);
+}
 
-    const PartExtras extras = loadPartExtras(part, songFolder);
-    if (extras.mutedNotes == split.muted && extras.timing == split.timing) return;
-    writePartExtras(part, songFolder, std::move(split.muted), std::move(split.timing));
+void SongParts::savePartNotes(const std::vector<PartNote>& notes,
+                              const std::optional<std::vector<ControllerEvent>>& controllers,
+                              const InstrumentPart& given, const fs::path& songFolder) {
+    NotesSave save = prepareNotesSave(controllers, given, songFolder);
+    PartExtras::SplitNotes split = PartExtras::split(notes);
+    library_.writeData(
+        bytesOf(partMIDIFile(save.song, save.part, split.sounding, std::move(save.controllers))),
+        save.file);
+    if (save.extras.mutedNotes == split.muted && save.extras.timing == split.timing) return;
+    writePartExtras(save.part, songFolder, std::move(split.muted), std::move(split.timing));
 }
 
 std::vector<PartNote> SongParts::readPartNotes(const InstrumentPart& part,

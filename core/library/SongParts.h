@@ -20,6 +20,7 @@
 #include "core/model/PartExtras.h"
 #include "core/model/PartNote.h"
 #include "core/model/PartTimingRecord.h"
+#include "core/model/SongMeta.h"
 #include "core/model/UUID.h"
 
 namespace cadrillo {
@@ -68,10 +69,17 @@ class SongParts {
 
     // Rewrites the part's MIDI file with the sounding notes and the controller events
     // (none given: the stored file's events are kept), and its sidecar when the muted
-    // notes or timing records changed.
+    // notes or timing records changed. Everything it needs is read first: when the song's
+    // record, the stored events or the sidecar can't be read, it throws having written
+    // nothing.
     void savePartNotes(const std::vector<PartNote>& notes,
                        const std::optional<std::vector<ControllerEvent>>& controllers,
                        const InstrumentPart& part, const std::filesystem::path& songFolder);
+
+    // Throws as savePartNotes with these arguments would before it writes anything: for a
+    // caller that writes other files of the part first.
+    void checkNotesSave(const std::optional<std::vector<ControllerEvent>>& controllers,
+                        const InstrumentPart& part, const std::filesystem::path& songFolder) const;
 
     // Sounding notes with their offsets and muted notes, by start, then pitch.
     std::vector<PartNote> readPartNotes(const InstrumentPart& part,
@@ -113,6 +121,20 @@ class SongParts {
                          std::vector<PartNote> mutedNotes, std::vector<PartTimingRecord> timing);
 
   private:
+    // What a save of a part's notes reads before it writes: the song's record, the part's
+    // record in it (else the given one), its MIDI file, the controller events to write and
+    // the stored sidecar.
+    struct NotesSave {
+        SongMeta song;
+        InstrumentPart part;
+        std::filesystem::path file;
+        std::vector<ControllerEvent> controllers;
+        PartExtras extras;
+    };
+    NotesSave prepareNotesSave(const std::optional<std::vector<ControllerEvent>>& controllers,
+                               const InstrumentPart& part,
+                               const std::filesystem::path& songFolder) const;
+
     Library& library_;
 };
 

@@ -93,7 +93,6 @@ PartExtras::SplitNotes PartExtras::split(const std::vector<PartNote>& notes) {
 std::vector<PartNote> PartExtras::merged(std::vector<PartNote> midiNotes) const {
     constexpr QuarterNotes halfTick = toQuarterNotes(NoteTicks(1)) / 2.0;
     std::vector<bool> used(timing.size(), false);
-    const std::size_t readCount = midiNotes.size();
     for (auto& n : midiNotes) {
         for (std::size_t i = 0; i < timing.size(); ++i) {
             const auto& t = timing[i];
@@ -109,11 +108,6 @@ std::vector<PartNote> PartExtras::merged(std::vector<PartNote> midiNotes) const 
         }
     }
     for (const auto& m : mutedNotes) {
-        bool sounding = false;
-        for (std::size_t i = 0; i < readCount && !sounding; ++i)
-            sounding = midiNotes[i].pitch == m.pitch && midiNotes[i].start == m.start &&
-                       midiNotes[i].length == m.length;
-        if (sounding) continue;
         PartNote muted = m;
         muted.muted = true;
         midiNotes.push_back(std::move(muted));

@@ -72,8 +72,8 @@ struct PartExtras {
 
     // The notes read from a part's MIDI file with their offsets given back: each note takes
     // the first unused timing record of its pitch whose start lies less than half a tick
-    // from its own; then the muted notes are added unless a read note has exactly their
-    // pitch, start and length.
+    // from its own; then every muted note is added. A muted copy of a sounding note (same
+    // pitch, start and length) is a note of its own that a save keeps, so it is kept here too.
     std::vector<PartNote> merged(std::vector<PartNote> midiNotes) const;
 
     friend bool operator==(const PartExtras&, const PartExtras&) = default;

@@ -13,6 +13,9 @@ namespace {
 
 // The number of a title "Take <n>" (any letter case, any spacing), or none.
 std::optional<std::int64_t> takeNumber(std::string_view title) {
+    // A recovered "Take 2" still holds its number.
+    if (title.ends_with(TakeList::recoveredSuffix))
+        title.remove_suffix(TakeList::recoveredSuffix.size());
     std::vector<std::string_view> pieces;
     std::size_t i = 0;
     while (i < title.size()) {

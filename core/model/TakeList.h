@@ -34,7 +34,11 @@ std::vector<Take> reconcile(const std::vector<Take>& records,
 // The rows of the takes card: top takes newest first, each followed by its stems.
 std::vector<Take> rowOrder(const std::vector<Take>& takes);
 
-// "Take " + one more than the largest number of a title or file named "Take <n>".
+// What a recovered take's title ends with.
+inline constexpr std::string_view recoveredSuffix = " (recovered)";
+
+// "Take " + one more than the largest number of a title or file named "Take <n>", with or
+// without the recovered suffix.
 std::string nextTitle(const std::vector<Take>& records, const std::vector<std::string>& listing);
 
 }  // namespace TakeList

@@ -87,8 +87,12 @@ class DAWApplier {
     static std::string copyFileName(const UUID& id, DAWLaneKind kind);
     // Whether bytes read as the clip content of a lane of the kind.
     static bool isReadable(std::string_view bytes, DAWLaneKind kind);
-    // The parsed file with the notes in its first track and no notes in the others.
+    // The parsed file with the notes spread over its first track and as many layers of it
+    // as read back every note whole (MIDIFile::layered); its other tracks keep everything
+    // but their notes, and a former layer left empty goes.
     static std::string notesFileData(const MIDIFile& file, std::vector<PartNote> notes);
+    // The notes of every track, one track after the other: a clip's notes.
+    static std::vector<PartNote> allNotes(const MIDIFile& file);
     // The first file of a new instrument or Drummer clip whose file does not exist yet.
     static std::string newClipFile(const DAWClip& clip, const DAWLane& lane,
                                    const DAWSession& session);

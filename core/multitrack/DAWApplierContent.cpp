@@ -66,15 +66,28 @@ bool DAWApplier::fileFitsLane(std::string_view file, DAWLaneKind kind) {
 
 std::string DAWApplier::notesFileData(const MIDIFile& file, std::vector<PartNote> notes) {
     MIDIFile out = file;
-    if (out.tracks.empty()) {
-        out.tracks.push_back(MIDIFile::Track{});
-        out.tracks.front().notes = std::move(notes);
-    } else {
-        out.tracks.front().notes = std::move(notes);
-        for (std::size_t i = 1; i < out.tracks.size(); ++i)
-            out.tracks[i].notes.clear();
+    MIDIFile::Track first = out.tracks.empty() ? MIDIFile::Track{} : out.tracks.front();
+    first.notes = std::move(notes);
+    // Spread as a part's file is, so a note inside a longer one of its pitch reads back whole.
+    std::vector<MIDIFile::Track> tracks = MIDIFile::layered(std::move(first), out.ticksPerQuarter);
+    for (std::size_t i = 1; i < out.tracks.size(); ++i) {
+        MIDIFile::Track& track = out.tracks[i];
+        track.notes.clear();
+        // A track left with nothing the first one lacks was one of its layers.
+        const bool layer = track.controllers.empty() && track.name == tracks.front().name &&
+                           track.channel == tracks.front().channel &&
+                           track.program == tracks.front().program;
+        if (!layer) tracks.push_back(std::move(track));
     }
+    out.tracks = std::move(tracks);
     return bytesOf(out.encoded());
+}
+
+std::vector<PartNote> DAWApplier::allNotes(const MIDIFile& file) {
+    std::vector<PartNote> notes;
+    for (const auto& track : file.tracks)
+        notes.insert(notes.end(), track.notes.begin(), track.notes.end());
+    return notes;
 }
 
 std::string DAWApplier::newClipFile(const DAWClip& clip, const DAWLane& lane,
@@ -108,15 +121,13 @@ void DAWApplier::splitFiles(const DAWClip& left, const DAWClip& right, DAWLaneKi
     const auto parsed = parsedMIDI(bytes);
     if (!parsed) throw DAWError::refused(unreadableFile);
     std::vector<PartNote> before, after;
-    if (!parsed->tracks.empty()) {
-        for (PartNote note : parsed->tracks.front().notes) {
-            if (note.start < splitPoint) {
-                note.length = std::min(note.length, splitPoint - note.start);
-                before.push_back(note);
-            } else {
-                note.start = note.start - splitPoint;
-                after.push_back(note);
-            }
+    for (PartNote note : allNotes(*parsed)) {
+        if (note.start < splitPoint) {
+            note.length = std::min(note.length, splitPoint - note.start);
+            before.push_back(note);
+        } else {
+            note.start = note.start - splitPoint;
+            after.push_back(note);
         }
     }
     replaceFile(left.file, notesFileData(*parsed, std::move(before)));

@@ -89,10 +89,7 @@ std::vector<PartNote> DAWLibraryFiles::clipNotes(const DAWClip& clip) const {
     } catch (const MIDIFile::Error&) {
         throw DAWError::unreadableClip(clip.id);
     }
-    std::vector<PartNote> notes;
-    for (const auto& track : file.tracks)
-        notes.insert(notes.end(), track.notes.begin(), track.notes.end());
-    return notes;
+    return DAWApplier::allNotes(file);
 }
 
 DrummerSettings DAWLibraryFiles::drummerSettings(const DAWClip& clip) const {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,16 @@ inline std::vector<std::string> folderEntryNames(const std::filesystem::path& fo
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Every entry below the folder by its path relative to it: a file's bytes, "<folder>" for a
+// folder. Two of them compared show that nothing in the folder changed, byte for byte.
+inline std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        found[std::filesystem::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? std::string("<folder>") : readFile(entry.path());
+    return found;
 }
 
 // Points the process's temporary folder (TMPDIR) at the folder while it lives, so what

@@ -3,6 +3,8 @@
 #include <RtAudio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "core/render/HostClock.h"
 #include "platform/audio/AudioDevices.h"
@@ -48,6 +50,7 @@ void AudioInputEngine::start() {
     pendingFrames_ = 0;
     captured_ = 0;
     stopping_ = false;
+    unread_ = kind != SoundSystem::Kind::jack;
     try {
         audio_ = SoundSystem::open(kind);
         RtAudio::StreamParameters parameters;
@@ -93,17 +96,13 @@ std::optional<std::string> AudioInputEngine::currentDevice() const {
     return PulseAudio::streamDevice(streamName_, PulseAudio::Direction::record);
 }
 
-Seconds AudioInputEngine::latency() const {
-    if (!audio_) return Seconds(0);
-    if (auto reported = PulseAudio::streamLatency(streamName_, PulseAudio::Direction::record))
-        return reported->latency;
-    return Seconds(static_cast<double>(audio_->getStreamLatency()) / sampleRate_);
-}
-
 int AudioInputEngine::callback(void*, void* input, unsigned frames, double, unsigned, void* data) {
     auto* self = static_cast<AudioInputEngine*>(data);
-    if (input && !self->stopping_.load(std::memory_order_acquire))
-        self->deliver(static_cast<const float*>(input), frames);
+    if (!input || self->stopping_.load(std::memory_order_acquire)) return 0;
+    // RtAudio calls back before its first read, with a buffer of silence no device
+    // captured; taking it would put a gap before the input's first frame.
+    if (std::exchange(self->unread_, false)) return 0;
+    self->deliver(static_cast<const float*>(input), frames);
     return 0;
 }
 
@@ -112,30 +111,31 @@ namespace {
 // How long the stamps follow the buffers' arrivals before they keep their start.
 constexpr double settleSeconds = 1;
 
-std::uint64_t ticks(double seconds) {
-    return static_cast<std::uint64_t>(std::max(0.0, seconds) * hostTicksPerSecond);
-}
-
 }  // namespace
 
 void AudioInputEngine::deliver(const float* input, unsigned frames) {
     const std::uint64_t arrived = HostClock::now().value();
-    const auto waited = [&] {
-        return ticks(static_cast<double>(captured_ + frames) / sampleRate_ + held_);
+    // Where the stamps start if this buffer's last frame was captured as it arrived (a
+    // monitor's frame: as it sounds).
+    const auto startFor = [&] {
+        const double before = static_cast<double>(captured_ + frames) / sampleRate_ - lead_;
+        const auto start = static_cast<std::int64_t>(arrived) -
+                           static_cast<std::int64_t>(std::llround(before * hostTicksPerSecond));
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(start, 1));
     };
     if (captured_ == 0) {
-        // The first buffer's frames were captured before it arrived by its own length and
-        // what the system still held. The arrival is read first: asking the server what it
-        // held can itself take long on a busy machine, and what comes in meanwhile waits
-        // where the server's answer doesn't count it.
-        held_ = latency().value();
-        anchor_ = arrived - std::min(arrived, waited());
+        // The arrival is read first: asking the server can itself take long on a busy
+        // machine, and what comes in meanwhile waits where its answer doesn't count it.
+        lead_ = onPulse_ ? PulseAudio::monitorLead(streamName_).value_or(Seconds(0)).value() : 0;
+        anchor_ = startFor();
         settled_ = std::nullopt;
     } else if (static_cast<double>(captured_) < sampleRate_ * settleSeconds) {
-        // The first buffer comes sooner than the stream's usual lag, so the stamps follow
-        // the buffers after it: each arrives at least that lag after its frames were
+        // The stamps follow the buffers after the first, which may bring what waited before
+        // the stream ran: each arrives at least the stream's lag after its last frame was
         // captured, one that waited on a busy thread later still, so the least is the lag.
-        const std::uint64_t start = arrived - std::min(arrived, waited());
+        // What the server still holds is no part of it: a buffer arrives once its last
+        // frame is there.
+        const std::uint64_t start = startFor();
         settled_ = settled_ ? std::min(*settled_, start) : start;
         anchor_ = *settled_;
     }

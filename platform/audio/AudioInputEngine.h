@@ -1,7 +1,8 @@
 #pragma once
 
 // One input stream and a tap on it: buffers of a fixed number of frames, one float list per
-// channel, each stamped with the host time at which its first frame was captured.
+// channel, each stamped with the host time at which its first frame was captured (a
+// monitor's: at which it sounds on its sink).
 
 #include <atomic>
 #include <functional>
@@ -51,8 +52,6 @@ class AudioInputEngine {
     bool isRunning() const { return audio_ != nullptr; }
     // The uid of the device the running stream records, when it can be told.
     std::optional<std::string> currentDevice() const;
-    // What the system reports for the running stream; 0 while stopped.
-    Seconds latency() const;
 
   private:
     static int callback(void* output, void* input, unsigned frames, double streamTime,
@@ -74,8 +73,12 @@ class AudioInputEngine {
     std::vector<std::vector<float>> pending_;
     std::size_t pendingFrames_ = 0;
     std::uint64_t anchor_ = 0;
-    // What the system held when the first buffer arrived, in seconds.
-    double held_ = 0;
+    // Set while the stream has not read yet.
+    bool unread_ = false;
+    // How long after a buffer arrives its last frame sounds, in seconds: a sink's monitor has
+    // its frames as the sink renders them, the sink's latency before they are heard; another
+    // source's frames were captured as they arrived.
+    double lead_ = 0;
     // The start that the buffers after the first allow, once one came.
     std::optional<std::uint64_t> settled_;
     std::int64_t captured_ = 0;

@@ -3,6 +3,7 @@
 #include <RtAudio.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/render/HostClock.h"
 #include "platform/audio/AudioEngine.h"
@@ -41,9 +42,16 @@ DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
         audio_.reset();
         throw AudioEngine::StartFailure(error.getMessage());
     }
+    sampler_ = std::thread([this] { sample(); });
 }
 
 DeviceOutputStream::~DeviceOutputStream() {
+    {
+        std::lock_guard lock(samplingMutex_);
+        stopSampling_ = true;
+    }
+    samplingStop_.notify_all();
+    sampler_.join();
     try {
         if (audio_->isStreamRunning()) audio_->abortStream();
         if (audio_->isStreamOpen()) audio_->closeStream();
@@ -60,16 +68,53 @@ bool DeviceOutputStream::moveTo(const std::string& deviceUID) {
     return PulseAudio::moveStream(streamName_, PulseAudio::Direction::playback, deviceUID);
 }
 
+namespace {
+
+// How many of the latest answers count.
+constexpr std::size_t keptAnswers = 5;
+constexpr auto samplingInterval = std::chrono::milliseconds(500);
+
+}  // namespace
+
+void DeviceOutputStream::sample() {
+    std::unique_lock lock(samplingMutex_);
+    while (!samplingStop_.wait_for(lock, samplingInterval, [this] { return stopSampling_; })) {
+        lock.unlock();
+        if (const auto answer = measured()) {
+            std::lock_guard kept(answersMutex_);
+            answers_.push_back(answer->value());
+            if (answers_.size() > keptAnswers) answers_.erase(answers_.begin());
+        }
+        lock.lock();
+    }
+}
+
 Seconds DeviceOutputStream::latency() const {
-    const auto queued = PulseAudio::streamLatency(streamName_, PulseAudio::Direction::playback);
-    if (!queued)
+    std::vector<double> answers;
+    {
+        std::lock_guard kept(answersMutex_);
+        answers = answers_;
+    }
+    if (const auto now = measured()) answers.push_back(now->value());
+    if (answers.empty())
         return Seconds(static_cast<double>(audio_->getStreamLatency()) / engine_.sampleRate());
+    std::sort(answers.begin(), answers.end());
+    const std::size_t middle = answers.size() / 2;
+    return Seconds(answers.size() % 2 ? answers[middle]
+                                      : (answers[middle - 1] + answers[middle]) / 2);
+}
+
+std::optional<Seconds> DeviceOutputStream::measured() const {
+    const auto queued = PulseAudio::streamLatency(streamName_, PulseAudio::Direction::playback);
+    if (!queued) return std::nullopt;
     const std::int64_t rendered = rendered_.load();
     if (rendered == 0) return queued->latency;
     // The last frame handed to the server is heard once what it held then has played; its
-    // host time is where the clock has counted to.
-    const double clock = static_cast<double>(anchor_.load()) / hostTicksPerSecond +
-                         static_cast<double>(rendered) / engine_.sampleRate();
+    // host time is where the clock has counted to. The buffer rendered last is being handed
+    // over, as far as the server has room, while the server answers: half of it counts.
+    const double handed = static_cast<double>(rendered) - lastFrames_.load() / 2.0;
+    const double clock =
+        static_cast<double>(anchor_.load()) / hostTicksPerSecond + handed / engine_.sampleRate();
     const double answered = static_cast<double>(queued->at.value()) / hostTicksPerSecond;
     return Seconds(std::max(0.0, answered + queued->latency.value() - clock));
 }
@@ -86,6 +131,7 @@ int DeviceOutputStream::callback(void* output, void*, unsigned frames, double, u
     auto* out = static_cast<float*>(output);
     float* const buffers[2] = {out, out + frames};
     self->engine_.render(SampleFrames(frames), buffers, hostTime);
+    self->lastFrames_.store(frames, std::memory_order_relaxed);
     self->rendered_ += frames;
     return 0;
 }

@@ -5,9 +5,13 @@
 // destroying it aborts the stream, dropping what is queued.
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/model/TimeUnits.h"
 
@@ -31,12 +35,18 @@ class DeviceOutputStream {
     bool moveTo(const std::string& deviceUID);
     // How long after its host time a rendered frame is heard, measured against the
     // server: the host times count frames from the first buffer filled, so a start that
-    // filled the server's buffer slowly, or a stream that ran dry, is heard later.
+    // filled the server's buffer slowly, or a stream that ran dry, is heard later. The
+    // median of the server's answers of the last seconds and of one asked now: on a busy
+    // machine one answer may be far off either way.
     Seconds latency() const;
 
   private:
     static int callback(void* output, void* input, unsigned frames, double streamTime,
                         unsigned status, void* self);
+    // One answer of the server; none when it gives none.
+    std::optional<Seconds> measured() const;
+    // Asks the server every half second while the stream runs.
+    void sample();
 
     AudioEngine& engine_;
     std::unique_ptr<RtAudio> audio_;
@@ -47,6 +57,15 @@ class DeviceOutputStream {
     // counts on from that anchor.
     std::atomic<std::uint64_t> anchor_ = 0;
     std::atomic<std::int64_t> rendered_ = 0;
+    // The frames of the last buffer rendered, which RtAudio hands over after the callback.
+    std::atomic<unsigned> lastFrames_ = 0;
+    // The latest answers, in seconds, oldest first.
+    mutable std::mutex answersMutex_;
+    std::vector<double> answers_;
+    std::mutex samplingMutex_;
+    std::condition_variable samplingStop_;
+    bool stopSampling_ = false;
+    std::thread sampler_;
 };
 
 }  // namespace cadrillo

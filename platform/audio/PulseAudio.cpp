@@ -230,4 +230,31 @@ std::optional<StreamLatency> streamLatency(const std::string& clientName, Direct
                          HostTime(stream->answeredAt)};
 }
 
+std::optional<Seconds> monitorLead(const std::string& clientName) {
+    Connection connection;
+    if (!connection.ready()) return std::nullopt;
+    const auto stream = streamOf(connection, clientName, Direction::record);
+    if (!stream) return std::nullopt;
+    std::optional<std::uint32_t> monitorOf;
+    connection.run(pa_context_get_source_info_by_index(
+        connection.context(), stream->device,
+        [](pa_context*, const pa_source_info* info, int eol, void* data) {
+            if (eol == 0 && info)
+                *static_cast<std::optional<std::uint32_t>*>(data) = info->monitor_of_sink;
+        },
+        &monitorOf));
+    if (!monitorOf) return std::nullopt;
+    if (*monitorOf == PA_INVALID_INDEX) return Seconds(0);
+    std::optional<pa_usec_t> configured;
+    connection.run(pa_context_get_sink_info_by_index(
+        connection.context(), *monitorOf,
+        [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+            if (eol == 0 && info)
+                *static_cast<std::optional<pa_usec_t>*>(data) = info->configured_latency;
+        },
+        &configured));
+    if (!configured) return std::nullopt;
+    return Seconds(static_cast<double>(*configured) / 1e6);
+}
+
 }  // namespace cadrillo::PulseAudio

@@ -48,5 +48,9 @@ struct StreamLatency {
     HostTime at{0};
 };
 std::optional<StreamLatency> streamLatency(const std::string& clientName, Direction direction);
+// Recording: when the client's stream records a sink's monitor, how long after the monitor
+// has a frame the sink plays it: its configured latency, as the sink renders that far
+// ahead of the sound. 0 for another source; none when the server can't tell.
+std::optional<Seconds> monitorLead(const std::string& clientName);
 
 }  // namespace cadrillo::PulseAudio

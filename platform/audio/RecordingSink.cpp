@@ -8,9 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <utility>
-
-#include "core/analysis/AudioFileError.h"
 
 namespace cadrillo {
 
@@ -40,8 +39,15 @@ std::unique_ptr<RecordingSink> RecordingSink::create(const std::filesystem::path
     info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE;
     SNDFILE* opened = sf_open(file.c_str(), SFM_WRITE, &info);
     if (!opened) {
-        throw AudioFileError(file.string(), "The recording file couldn't be made: " +
-                                                std::string(sf_strerror(nullptr)));
+        // Kept as a code, not libsndfile's text: the caller words it for the user.
+        const int error = errno;
+        int code = EIO;
+        if (isDiskFull(error, nullptr))
+            code = ENOSPC;
+        else if (sf_error(nullptr) == SF_ERR_SYSTEM && error != 0)
+            code = error;
+        throw std::filesystem::filesystem_error("cannot make the recording file", file,
+                                                std::error_code(code, std::generic_category()));
     }
     // Without this a file whose process was killed reads as 0 frames.
     sf_command(opened, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
@@ -266,6 +272,9 @@ bool RecordingSink::drain() {
             sf_writef_float(file_, ring_.data() + at * outChannels, static_cast<sf_count_t>(count));
         if (written != static_cast<sf_count_t>(count)) {
             const int error = errno;
+            // The frames that went in before the disk filled stay: the close cuts the file
+            // after them. A writer that caught up late writes many buffers in one go.
+            if (written > 0) framesWritten_.fetch_add(static_cast<std::int64_t>(written));
             fail(isDiskFull(error, file_) ? Failure::diskFull : Failure::writeFailed);
             return false;
         }

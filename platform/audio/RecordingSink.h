@@ -49,7 +49,8 @@ class RecordingSink {
 
     // Creates the recording file: CAF, 24-bit little-endian PCM, one channel per entry
     // of the map (never empty). Its header is kept current after every write, so a file
-    // left by a killed process reads whole. Throws AudioFileError.
+    // left by a killed process reads whole. Throws a filesystem error with the
+    // system's code (ENOSPC for a full disk).
     static std::unique_ptr<RecordingSink> create(const std::filesystem::path& file,
                                                  double sampleRate,
                                                  std::vector<std::int64_t> channelMap,

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "core/analysis/RecordingInput.h"
 #include "platform/audio/AACFileWriter.h"
@@ -28,6 +29,9 @@ constexpr int aacBitRate = 256000;
 // An unreadable recording this small holds a few milliseconds at most: the header the
 // recorder writes first and perhaps a part of one buffer.
 constexpr std::uintmax_t headerOnlySize = 4096;
+
+// A resampled conversion may end a frame either way.
+constexpr double resampledEnd = 0.001;
 
 void removeQuietly(const fs::path& file) {
     std::error_code ignored;
@@ -69,12 +73,24 @@ bool opensWithFrames(const fs::path& caf) {
     }
 }
 
-std::optional<Shape> recordingShape(const fs::path& caf) {
-    try {
-        return shapeOf(*openRecording(caf));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+// What a leftover file holds. Nothing: it is missing, reads as no frame, or does not read
+// and is too small to hold a frame. Damaged: it does not read and may hold audio.
+enum class Holds { nothing, audio, damaged };
+
+struct Judged {
+    Holds holds = Holds::nothing;
+    double seconds = 0;
+};
+
+Judged unreadable(const fs::path& file) {
+    std::error_code sizing;
+    const auto size = fs::file_size(file, sizing);
+    return {!sizing && size <= headerOnlySize ? Holds::nothing : Holds::damaged};
+}
+
+Judged heard(const Shape& shape) {
+    if (shape.frames <= 0 || !(shape.sampleRate > 0)) return {Holds::nothing};
+    return {Holds::audio, static_cast<double>(shape.frames) / shape.sampleRate};
 }
 
 // Decodes the AAC whole; none when it doesn't open, fails to decode or decodes to another
@@ -110,6 +126,28 @@ bool holdsConversionOf(const fs::path& m4a, const Shape& source) {
     return std::abs(static_cast<double>(converted->frames) - expected) <= 1;
 }
 
+// A recording that opens holds audio when its frames begin to read.
+Judged judgeRecording(const fs::path& caf) {
+    if (!present(caf)) return {};
+    try {
+        const auto reader = openRecording(caf);
+        const Shape shape = shapeOf(*reader);
+        if (shape.frames <= 0) return {};
+        AudioBlock block(reader->channelCount());
+        if (reader->read(block) == 0) return unreadable(caf);
+        return heard(shape);
+    } catch (const std::exception&) {
+        return unreadable(caf);
+    }
+}
+
+// An AAC holds audio when it decodes whole.
+Judged judgeConversion(const fs::path& m4a) {
+    if (!present(m4a)) return {};
+    const auto converted = decodedShape(m4a);
+    return converted ? heard(*converted) : unreadable(m4a);
+}
+
 // On the disk before its source goes, so a crash of the system keeps one of them.
 bool synced(const fs::path& file) {
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -134,12 +172,24 @@ bool convert(const fs::path& caf, const fs::path& m4a) {
     }
 }
 
+// As the take's row shows its length: whole seconds, the fraction dropped.
 std::string minutesAndSeconds(Seconds length) {
-    // Rounded up: a take that kept half a second never reads "0:00".
-    const auto seconds = static_cast<long long>(std::ceil(std::max(0.0, length.value())));
+    const auto seconds = static_cast<long long>(std::floor(std::max(0.0, length.value())));
     std::string text = std::to_string(seconds / 60) + ":";
     if (seconds % 60 < 10) text += "0";
     return text + std::to_string(seconds % 60);
+}
+
+// Runs a step that makes a file of the recording; its system error becomes a RecorderError
+// that says what went wrong in plain words, without a path or a code.
+template <class Step>
+void inPlainWords(Step step) {
+    try {
+        step();
+    } catch (const std::system_error& error) {
+        throw RecorderError(RecorderError::isDiskFull(error) ? RecorderError::Kind::diskFull
+                                                             : RecorderError::Kind::cannotWrite);
+    }
 }
 
 }  // namespace
@@ -156,10 +206,12 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
                          const std::optional<std::vector<std::int64_t>>& channels) {
     stoppedLength_ = Seconds(0);
     stoppedFailure_ = RecordingSink::Failure::none;
-    fs::create_directories(folder_);
     const fs::path caf = folder_ / (id.text() + ".caf");
     const fs::path noteFile = folder_ / (id.text() + ".json");
-    note.writeAtomically(noteFile);
+    inPlainWords([&] {
+        fs::create_directories(folder_);
+        note.writeAtomically(noteFile);
+    });
 
     auto engine = std::make_unique<AudioInputEngine>();
     const auto [device, saved] = RecordingInputChoice::resolve(defaults_);
@@ -188,7 +240,10 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
 
     std::shared_ptr<RecordingSink> sink;
     try {
-        sink = RecordingSink::create(caf, sampleRate, channelMap, std::move(startHost));
+        inPlainWords([&] {
+            sink = RecordingSink::create(caf, sampleRate, channelMap, std::move(startHost),
+                                         sinkOptions_);
+        });
     } catch (...) {
         // A file that couldn't be made (a full disk) leaves nothing for a recovery to take.
         removeQuietly(caf);
@@ -201,7 +256,7 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
                        std::span<const float* const> buffer, SampleFrames frames, HostTime first,
                        double rate) {
             sink->write(buffer, frames, first, rate);
-            if (feed) feed(buffer, frames, rate, map);
+            if (feed) feed(buffer, frames, first, rate, map);
         });
     try {
         engine->start();
@@ -213,7 +268,6 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
         throw;
     }
     stopEngine();
-    inputLatency_ = engine->latency();
     engine_ = std::move(engine);
     sink_ = std::move(sink);
     cafURL_ = caf;
@@ -228,24 +282,47 @@ void TakeRecorder::stopEngine() {
 }
 
 std::optional<fs::path> TakeRecorder::stop() {
+    const Closed closed = halt().close();
+    noteClosed(closed);
+    return closed.file;
+}
+
+TakeRecorder::Halted TakeRecorder::halt() {
     stopEngine();
+    Halted halted{std::exchange(sink_, nullptr), cafURL_, noteURL_};
+    stoppedLength_ = Seconds(0);
+    stoppedFailure_ = RecordingSink::Failure::none;
+    if (const auto& sink = halted.sink) {
+        stoppedLength_ = Seconds(static_cast<double>(sink->framesRecorded()) / sink->sampleRate());
+        stoppedFailure_ = sink->failure();
+    }
+    return halted;
+}
+
+TakeRecorder::Closed TakeRecorder::Halted::close() const {
+    Closed closed;
+    // No sink counts as nothing written.
     bool nothingWritten = true;
-    if (sink_) {
-        sink_->close();
-        nothingWritten = sink_->framesWritten() == 0;
-        stoppedLength_ = Seconds(static_cast<double>(sink_->framesWritten()) / sink_->sampleRate());
-        stoppedFailure_ = sink_->failure();
-        sink_.reset();
+    if (sink) {
+        sink->close();
+        nothingWritten = sink->framesWritten() == 0;
+        closed.length = Seconds(static_cast<double>(sink->framesWritten()) / sink->sampleRate());
+        closed.failure = sink->failure();
     }
-    if (!cafURL_) return std::nullopt;
-    if (nothingWritten || !opensWithFrames(*cafURL_)) {
-        removeQuietly(*cafURL_);
-        if (noteURL_) removeQuietly(*noteURL_);
-        cafURL_.reset();
-        noteURL_.reset();
-        return std::nullopt;
+    if (!caf) return closed;
+    if (nothingWritten || !opensWithFrames(*caf)) {
+        removeQuietly(*caf);
+        if (note) removeQuietly(*note);
+        return closed;
     }
-    return cafURL_;
+    closed.file = caf;
+    return closed;
+}
+
+void TakeRecorder::noteClosed(const Closed& closed) {
+    stoppedLength_ = closed.length;
+    stoppedFailure_ = closed.failure;
+    if (!closed.file) forgetFiles();
 }
 
 fs::path TakeRecorder::compress(const fs::path& caf) {
@@ -265,34 +342,34 @@ TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note) {
     m4a.replace_extension("m4a");
     fs::path caf = note;
     caf.replace_extension("caf");
-    if (present(caf)) {
-        const auto source = recordingShape(caf);
-        if (!source) {
-            std::error_code sizing;
-            const auto size = fs::file_size(caf, sizing);
-            if (sizing || size > headerOnlySize) return {Leftover::Kind::unreadable, caf};
-        }
-        if (!source || source->frames <= 0) {
+    const Judged recording = judgeRecording(caf);
+    const Judged converted = judgeConversion(m4a);
+    switch (recording.holds) {
+        case Holds::audio:
+            // An AAC at least as long came from this recording before the recording lost
+            // its end; a shorter or damaged one is its conversion cut short.
+            if (converted.holds == Holds::audio &&
+                converted.seconds + resampledEnd >= recording.seconds && synced(m4a)) {
+                removeQuietly(caf);
+                return {Leftover::Kind::audio, m4a};
+            }
+            return {Leftover::Kind::audio, compress(caf)};
+        case Holds::nothing:
+            // The AAC was made and kept before the recording's audio reached the disk.
+            if (converted.holds == Holds::audio) {
+                removeQuietly(caf);
+                return {Leftover::Kind::audio, m4a};
+            }
+            if (converted.holds == Holds::damaged) return {Leftover::Kind::unreadable, m4a};
+            removeQuietly(caf);
             removeQuietly(m4a);
-            removeQuietly(caf);
             return {Leftover::Kind::empty, {}};
-        }
-        // The conversion was interrupted after it wrote the AAC, or while it did.
-        if (present(m4a) && holdsConversionOf(m4a, *source) && synced(m4a)) {
-            removeQuietly(caf);
-            return {Leftover::Kind::audio, m4a};
-        }
-        return {Leftover::Kind::audio, compress(caf)};
+        case Holds::damaged:
+            // The recording that reads as nothing may still hold what the AAC lacks: it stays.
+            if (converted.holds == Holds::audio) return {Leftover::Kind::audio, m4a};
+            return {Leftover::Kind::unreadable, caf};
     }
-    if (!present(m4a)) return {Leftover::Kind::empty, {}};
-    // Its CAF went only once it read back whole.
-    const auto converted = decodedShape(m4a);
-    if (!converted) return {Leftover::Kind::unreadable, m4a};
-    if (converted->frames == 0) {
-        removeQuietly(m4a);
-        return {Leftover::Kind::empty, {}};
-    }
-    return {Leftover::Kind::audio, m4a};
+    return {Leftover::Kind::unreadable, caf};
 }
 
 TakeRecorder::Meter TakeRecorder::readMeter() {
@@ -317,6 +394,7 @@ std::string TakeRecorder::failureMessage(RecordingSink::Failure failure, Seconds
             break;
     }
     if (kept.value() <= 0) return why + " Nothing of it could be kept.";
+    if (kept.value() < 1) return why + " Less than a second of it was kept.";
     return why + " What was recorded up to " + minutesAndSeconds(kept) + " was kept.";
 }
 

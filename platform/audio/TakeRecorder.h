@@ -28,11 +28,11 @@ class TakeRecorder {
   public:
     static constexpr std::size_t tapFrames = 4096;
 
-    // Called on the tap's thread after each buffer was written, with the recording's
-    // channel map.
-    using Feed =
-        std::function<void(std::span<const float* const> channels, SampleFrames frames,
-                           double sampleRate, const std::optional<std::vector<std::int64_t>>& map)>;
+    // Called on the tap's thread after each buffer was written, with the capture time of
+    // its first frame and the recording's channel map.
+    using Feed = std::function<void(std::span<const float* const> channels, SampleFrames frames,
+                                    HostTime firstFrame, double sampleRate,
+                                    const std::optional<std::vector<std::int64_t>>& map)>;
 
     // The recording input is the one saved in the defaults (`RecordingInputChoice`).
     TakeRecorder(std::filesystem::path folder, const UserDefaults& defaults, Feed feed = {});
@@ -43,20 +43,42 @@ class TakeRecorder {
     const std::filesystem::path& folder() const { return folder_; }
 
     // Writes the note, then records from the chosen input (or the given input channels).
-    // Throws the file and engine errors, or RecorderError noInput (leaving no note).
+    // Throws the engine errors, or a RecorderError: noInput, or a file of the recording
+    // that couldn't be made (leaving no note).
     void start(const UUID& id, const RecordingNote& note, RecordingSink::StartHost startHost,
                const std::optional<std::vector<std::int64_t>>& channels = std::nullopt);
     // The recording file when a frame was written and the file opens; otherwise it removes
-    // the file and the note and gives none.
+    // the file and the note and gives none. Waits until the file holds what the input gave.
     std::optional<std::filesystem::path> stop();
+
+    // A stop in two steps, for a caller that can't wait for a disk that lags: `halt` ends
+    // the input at once (`failure` and `stoppedLength` then tell what the file will hold
+    // unless a write still fails); the halted recording's `close`, on any thread, waits
+    // until the file holds what the input gave and closes it as `stop` does; `noteClosed`
+    // takes in what the close found.
+    struct Closed {
+        std::optional<std::filesystem::path> file;  // none: the file and the note are gone
+        Seconds length{0};
+        RecordingSink::Failure failure = RecordingSink::Failure::none;
+    };
+    struct Halted {
+        std::shared_ptr<RecordingSink> sink;
+        std::optional<std::filesystem::path> caf;
+        std::optional<std::filesystem::path> note;
+        Closed close() const;
+    };
+    Halted halt();
+    void noteClosed(const Closed& closed);
     // Converts a finished recording to AAC in "<name>.m4a" beside it and removes it once the
     // AAC reads back with every frame. Never fails: gives the CAF itself, untouched, when the
     // conversion does or the recording holds less than its header says.
     static std::filesystem::path compress(const std::filesystem::path& caf);
 
-    // What an interrupted run left beside the note "<id>.json": a whole AAC (its CAF then
-    // removed), else the CAF converted anew, else the CAF itself. A half-written AAC is
-    // removed; a recording without a frame is removed with its AAC.
+    // What an interrupted run left beside the note "<id>.json": a whole AAC when it is as
+    // long as the CAF or the CAF holds no frame (the CAF then removed), else the CAF
+    // converted anew (replacing an AAC cut short), else the CAF itself. Only files that
+    // hold no frame go; a file that doesn't read and may hold audio is never removed (a
+    // whole AAC beside such a CAF is filed, and the CAF stays).
     struct Leftover {
         enum class Kind {
             audio,       // `file` is the one to file
@@ -76,7 +98,6 @@ class TakeRecorder {
     };
     Meter readMeter();
 
-    Seconds inputLatency() const { return inputLatency_; }
     // How much the last stopped recording holds: more than the meter read before the stop
     // when the input still delivered what it had captured.
     Seconds stoppedLength() const { return stoppedLength_; }
@@ -90,6 +111,8 @@ class TakeRecorder {
     bool isRecording() const { return engine_ != nullptr; }
     // Where the running recording writes; none when none runs.
     const std::shared_ptr<RecordingSink>& sink() const { return sink_; }
+    // The sinks of later starts are made with these (a test holds their disk back).
+    void setSinkOptions(RecordingSink::Options options) { sinkOptions_ = std::move(options); }
     // The stopped recording's files were handed on: a later recovery may take them.
     void forgetFiles() {
         cafURL_.reset();
@@ -106,9 +129,9 @@ class TakeRecorder {
     std::shared_ptr<RecordingSink> sink_;
     std::optional<std::filesystem::path> cafURL_;
     std::optional<std::filesystem::path> noteURL_;
-    Seconds inputLatency_{0};
     Seconds stoppedLength_{0};
     RecordingSink::Failure stoppedFailure_ = RecordingSink::Failure::none;
+    RecordingSink::Options sinkOptions_;
 };
 
 }  // namespace cadrillo

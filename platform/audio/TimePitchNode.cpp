@@ -72,6 +72,7 @@ void TimePitchNode::setPitchCents(float cents) {
 
 void TimePitchNode::reset() {
     played_.store(0, std::memory_order_relaxed);
+    output_.store(0, std::memory_order_relaxed);
     resets_.fetch_add(1, std::memory_order_release);
 }
 
@@ -83,8 +84,12 @@ RenderCycle TimePitchNode::offlineInputCycle(const RenderCycle& cycle) const {
     return wider;
 }
 
-void TimePitchNode::publishPlayed(std::uint64_t host) {
+void TimePitchNode::publishPlayed(const RenderCycle& cycle, std::uint64_t host) {
     played_.store(host, std::memory_order_relaxed);
+    const double length = static_cast<double>(cycle.frames.value()) / sampleRate_;
+    output_.store(cycle.hostTime.value() +
+                      static_cast<std::uint64_t>(std::llround(length * hostTicksPerSecond)),
+                  std::memory_order_release);
 }
 
 void TimePitchNode::pullInput(AudioNode* input, std::size_t frames) {
@@ -136,7 +141,7 @@ int TimePitchNode::process(const RenderCycle& cycle, std::span<float* const> buf
         wasBypassed_ = true;
         inputHost_ = static_cast<double>(cycle.hostTime.value()) +
                      static_cast<double>(frames) / sampleRate_ * hostTicksPerSecond;
-        publishPlayed(static_cast<std::uint64_t>(std::llround(inputHost_)));
+        publishPlayed(cycle, static_cast<std::uint64_t>(std::llround(inputHost_)));
         return 0;
     }
     if (wasReset || wasBypassed_) restart(cycle, rate, cents);
@@ -177,7 +182,7 @@ int TimePitchNode::process(const RenderCycle& cycle, std::span<float* const> buf
         stretcher_->process(in.data(), want, false);
     }
     playedHost_ += static_cast<double>(produced) * rate / sampleRate_ * hostTicksPerSecond;
-    publishPlayed(static_cast<std::uint64_t>(std::llround(playedHost_)));
+    publishPlayed(cycle, static_cast<std::uint64_t>(std::llround(playedHost_)));
     return 0;
 }
 

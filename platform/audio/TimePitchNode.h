@@ -45,6 +45,9 @@ class TimePitchNode : public AudioEffectNode {
     // cycle; 0 when no cycle ran since the last reset. The input's timeline runs at the
     // rate: a player upstream starts at a host time on it.
     std::uint64_t playedHostTime() const { return played_.load(std::memory_order_relaxed); }
+    // The host time, on the output's timeline, just past the last cycle; 0 when no cycle ran
+    // since the last reset.
+    std::uint64_t outputHostTime() const { return output_.load(std::memory_order_acquire); }
 
     // ---- Render side ----
     int process(const RenderCycle& cycle, std::span<float* const> buffers,
@@ -56,7 +59,7 @@ class TimePitchNode : public AudioEffectNode {
   private:
     void restart(const RenderCycle& cycle, float rate, float cents);
     void pullInput(AudioNode* input, std::size_t frames);
-    void publishPlayed(std::uint64_t host);
+    void publishPlayed(const RenderCycle& cycle, std::uint64_t host);
 
     const double sampleRate_;
     const std::size_t maxFrames_;
@@ -65,6 +68,7 @@ class TimePitchNode : public AudioEffectNode {
     std::atomic<float> cents_{0.0f};
     std::atomic<std::uint64_t> resets_{0};
     std::atomic<std::uint64_t> played_{0};
+    std::atomic<std::uint64_t> output_{0};
     // Render thread only.
     std::uint64_t resetsSeen_ = 0;
     bool wasBypassed_ = true;

@@ -41,8 +41,8 @@ std::filesystem::path musicFolder(const std::filesystem::path& home,
                                   const Environment& environment);
 
 // The default library folder: "Cadrillwork" in the music folder, or none when the
-// process is sandboxed or the music folder does not exist. The "Cadrillwork" folder
-// itself is neither looked for nor created.
+// process is sandboxed. Neither folder is looked for nor created here: picking the
+// default makes both.
 std::optional<std::filesystem::path> iCloudDriveFolder(const std::filesystem::path& home,
                                                        const Environment& environment);
 std::optional<std::filesystem::path> iCloudDriveFolder();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +22,8 @@ namespace {
 
 // Longer texts are not callbacks of ours.
 constexpr std::size_t maxURL = 8192;
+// What a second start sends in place of a URL.
+constexpr std::string_view activateMessage = "activate";
 
 [[noreturn]] void failWith(int error, const char* what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -74,6 +77,32 @@ int connectTo(const fs::path& socket) {
     return fd.release();
 }
 
+// Sends one line to a listener of this user behind a folder only this user can enter, and
+// waits until it has been dealt with.
+bool sendLine(const fs::path& socket, std::string_view text) {
+    if (!isPrivateFolder(socket.parent_path())) return false;
+    Descriptor fd(connectTo(socket));
+    if (fd.get() < 0 || !peerIsThisUser(fd.get())) return false;
+    std::string message(text);
+    message += '\n';
+    for (std::size_t sent = 0; sent < message.size();) {
+        const ssize_t n =
+            ::send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    // The listener closes the connection once it has dealt with the line.
+    const timeval patience{5, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    char ignored = 0;
+    while (::recv(fd.get(), &ignored, 1, 0) > 0) {
+    }
+    return true;
+}
+
+std::mutex claimedMutex;
+std::weak_ptr<SignInHandoff> claimed;
+
 }  // namespace
 
 std::optional<fs::path> SignInHandoff::defaultSocket() {
@@ -87,26 +116,42 @@ bool SignInHandoff::isCallbackArgument(std::string_view argument) {
 }
 
 bool SignInHandoff::forward(const fs::path& socket, std::string_view url) {
-    // Only to a listener of this user behind a folder only this user can enter: the
-    // URL carries a sign-in code.
-    if (!isPrivateFolder(socket.parent_path()) || url.size() > maxURL) return false;
-    Descriptor fd(connectTo(socket));
-    if (fd.get() < 0 || !peerIsThisUser(fd.get())) return false;
-    std::string message(url);
-    message += '\n';
-    for (std::size_t sent = 0; sent < message.size();) {
-        const ssize_t n =
-            ::send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
+    // The URL carries a sign-in code: only ever to a listener of this user.
+    return url.size() <= maxURL && sendLine(socket, url);
+}
+
+SignInHandoff::Claim SignInHandoff::claim(const std::optional<fs::path>& socket) {
+    Claim claim;
+    if (!socket) return claim;
+    const fs::path folder = socket->parent_path();
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return claim;
+    if (!isPrivateFolder(folder)) return claim;
+    // Held while looking for a listener and starting one; it goes with the descriptor.
+    const Descriptor lock(::open((folder / "instance.lock").c_str(),
+                                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX) != 0) return claim;
+    if (sendLine(*socket, activateMessage)) {
+        claim.handedOver = true;
+        return claim;
     }
-    // The listener closes the connection once it has dealt with the URL.
-    const timeval patience{5, 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    char ignored = 0;
-    while (::recv(fd.get(), &ignored, 1, 0) > 0) {
+    try {
+        claim.listener = std::make_shared<SignInHandoff>(*socket);
+    } catch (const std::system_error&) {
+        return claim;
     }
-    return true;
+    const std::lock_guard guard(claimedMutex);
+    claimed = claim.listener;
+    return claim;
+}
+
+std::shared_ptr<SignInHandoff> SignInHandoff::current() {
+    const std::lock_guard guard(claimedMutex);
+    return claimed.lock();
+}
+
+void SignInHandoff::onActivate(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    activate_ = std::move(handler);
 }
 
 std::optional<std::string> SignInHandoff::Pending::wait() {
@@ -216,9 +261,13 @@ void SignInHandoff::take(int raw) {
     const auto end = text.find('\n');
     if (end == std::string::npos || end > maxURL) return;
     text.resize(end);
+    std::lock_guard lock(mutex_);
+    if (text == activateMessage) {
+        if (activate_) activate_();
+        return;
+    }
     if (!isCallbackArgument(text)) return;
     // Without a sign-in waiting the URL is dropped; with one, the first URL wins.
-    std::lock_guard lock(mutex_);
     if (pending_) pending_->offer(text);
 }
 

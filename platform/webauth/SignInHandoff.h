@@ -4,10 +4,12 @@
 // `cadrillo` executable started with the URL hands it over a Unix socket in a folder
 // of the user's runtime folder that only the user can enter, and exits. The running
 // application listens there; it takes a URL only from a peer of the same user, only
-// while a sign-in waits for one, and only the first one.
+// while a sign-in waits for one, and only the first one. The same socket makes the
+// application one per user: a second start asks the running one to come forward instead.
 
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +30,19 @@ class SignInHandoff {
     // returns once it has been dealt with. False when none listens there (the URL is
     // then dropped) or the socket is not this user's.
     static bool forward(const std::filesystem::path& socket, std::string_view url);
+
+    struct Claim {
+        std::shared_ptr<SignInHandoff> listener;
+        bool handedOver = false;
+    };
+    // Makes this process the user's one running application: when another listens at
+    // `socket`, asks it to come forward and gives no listener with `handedOver` set;
+    // otherwise listens there. Neither without a socket, or when its folder is not the
+    // user's own and private. Looking and starting to listen are one step for all the
+    // user's processes, so two starts at once never both listen.
+    static Claim claim(const std::optional<std::filesystem::path>& socket);
+    // The listener this process claimed, while it lives.
+    static std::shared_ptr<SignInHandoff> current();
 
     // One sign-in waiting for its callback.
     class Pending {
@@ -61,6 +76,10 @@ class SignInHandoff {
 
     const std::filesystem::path& socket() const { return socket_; }
 
+    // Called on the listener's thread when a second start asks to come forward; an empty
+    // function stops the calls. A call never runs once this has returned.
+    void onActivate(std::function<void()> handler);
+
   private:
     void serve();
     void take(int connection);
@@ -70,6 +89,7 @@ class SignInHandoff {
     int wake_[2] = {-1, -1};
     std::mutex mutex_;
     std::shared_ptr<Pending> pending_;
+    std::function<void()> activate_;
     std::thread thread_;
 };
 

@@ -357,14 +357,6 @@ class FollowScoredSet : public testsupport::FollowSplitTest,
         takes->beats().searchBeats = nullptr;
     }
 
-    void settleBeats() {
-        for (int step = 0; step < 1000; ++step) {
-            settle();
-            if (takes->beats().findingBeats().empty()) return;
-            clock->advanceToNext();
-        }
-        FAIL() << "the beat job did not end";
-    }
     std::vector<ChordSpan> followed(const Take& take, bool split) {
         following->follow(stored(take.id), song(), split);
         runFollow();

@@ -25,6 +25,16 @@ class FollowSplitTest : public FollowTest {
         stems.reset();
     }
 
+    // Lets the beat searches started by a split end, moving time to each wait they start.
+    void settleBeats() {
+        for (int step = 0; step < 1000; ++step) {
+            settle();
+            if (takes->beats().findingBeats().empty()) return;
+            clock->advanceToNext();
+        }
+        FAIL() << "the beat job did not end";
+    }
+
     std::unique_ptr<StemSplitModel> stems;
 };
 

@@ -96,13 +96,14 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     header->addWidget(done_, 0, Qt::AlignTop);
     column->addLayout(header);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
-    // A click listened to here and stopped ends with the sheet: later plays of the take,
-    // the media keys' too, are of the take alone. A click still playing goes on.
+    // The click listened to here ends with the sheet: a click still playing stops, and later
+    // plays of the take, the media keys' too, are of the take alone.
     connect(this, &QDialog::finished, this, [this] {
         NowPlayingModel& player = *environment_.nowPlaying;
         const auto& overlay = player.mixer().overlay();
-        if (!player.isPlaying() && overlay && overlay->title == QLatin1String(clickTitle))
-            player.clearOverlay();
+        if (!overlay || overlay->title != QLatin1String(clickTitle)) return;
+        if (player.isPlaying()) environment_.takes->pausePlayback();
+        player.clearOverlay();
     });
 
     body_ = new QStackedWidget(this);
@@ -560,16 +561,17 @@ void BeatsSheet::listenWithClick() {
     const Seconds end = takeLength(*map, 1);
     const auto first = static_cast<std::size_t>(std::max<std::int64_t>(0, map->barOne - perBar));
     const Seconds start = map->times[first];
-    // The takes model and the player outlive the sheet: a click rendered after the sheet
-    // closed still plays.
+    // The takes model and the player outlive the sheet; a click rendered after the sheet
+    // closed is not played, as the sheet's click ends with it.
     NowPlayingModel* player = environment_.nowPlaying;
+    const QPointer<BeatsSheet> sheet(this);
     runInBackground(
         environment_.model->pool(), environment_.takes, TaskPriority::utility,
         [map = *map, perBar, id = shown.id, end] {
             return PartRender::renderClickTrack(map, perBar, id, end);
         },
-        [player, shown, held, start](Outcome<std::filesystem::path> outcome) {
-            if (outcome.failed()) return;
+        [player, shown, held, start, sheet](Outcome<std::filesystem::path> outcome) {
+            if (outcome.failed() || !sheet || !sheet->isVisible()) return;
             player->playWithOverlay(
                 shown, *held, NowPlayingMixer::Overlay{QLatin1String(clickTitle), *outcome.value},
                 start);

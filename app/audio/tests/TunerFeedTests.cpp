@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
+#include <thread>
 
 #include "app/audio/TunerFeed.h"
 
@@ -9,15 +11,26 @@ namespace {
 
 struct Feed : ::testing::Test {
     TunerFeed feed;
+    // The capture time just past what was written last.
+    HostTime next{1'000'000'000};
     void SetUp() override { feed.setOn(true); }
 
+    // Buffers that follow on from each other, unless a capture time is given.
     void write(const std::vector<std::vector<float>>& channels,
-               std::optional<std::vector<std::int64_t>> list = std::nullopt, double rate = 44100) {
+               std::optional<std::vector<std::int64_t>> list = std::nullopt, double rate = 44100,
+               std::optional<HostTime> first = std::nullopt) {
         std::vector<const float*> pointers;
         for (const auto& c : channels)
             pointers.push_back(c.data());
-        feed.write(pointers, SampleFrames(static_cast<std::int64_t>(channels[0].size())), rate,
-                   list);
+        const SampleFrames frames(static_cast<std::int64_t>(channels[0].size()));
+        const HostTime at = first.value_or(next);
+        feed.write(pointers, frames, at, rate, list);
+        next = HostTime(at.value() + toHostTime(toSeconds(frames, rate)).value());
+    }
+    // That many milliseconds after the end of what was written last.
+    HostTime after(double milliseconds) const {
+        return HostTime(
+            static_cast<std::uint64_t>(static_cast<double>(next.value()) + milliseconds * 1e6));
     }
 };
 
@@ -73,6 +86,34 @@ TEST_F(Feed, AWindowLargerThanWhatIsFilledIsNoneAndWindowsDoNotConsume) {
     EXPECT_EQ(feed.window(2)->samples, (std::vector<float>{2, 3}));
     feed.setOn(true);
     EXPECT_EQ(feed.window(1), std::nullopt) << "switching empties it";
+}
+
+// A window never joins audio across a gap or an overlap, nor two streams' buffers: the
+// tuner's own input handing over to the recorder's, or one of them late.
+TEST_F(Feed, AWindowHoldsOnlyAudioThatFollowsOnInOneStream) {
+    const std::vector<float> ten(10, 1.0f);
+    struct Case {
+        const char* what;
+        std::function<void()> second;
+        std::size_t filled;
+    };
+    const std::vector<Case> cases{
+        {"follows on", [&] { write({ten}); }, 20},
+        {"its clock settling back by a few milliseconds",
+         [&] { write({ten}, {}, 44100, after(-4)); }, 20},
+        {"after a gap", [&] { write({ten}, {}, 44100, after(20)); }, 10},
+        {"overlapping", [&] { write({ten}, {}, 44100, after(-20)); }, 10},
+        {"at another rate", [&] { write({ten}, {}, 48000); }, 10},
+        {"from another stream", [&] { std::thread([&] { write({ten}); }).join(); }, 10},
+    };
+    for (const auto& c : cases) {
+        feed.setOn(true);
+        write({ten});
+        c.second();
+        EXPECT_EQ(feed.state().filled, c.filled) << c.what;
+        EXPECT_EQ(feed.state().received, 20) << c.what;
+        EXPECT_EQ(feed.window(11).has_value(), c.filled == 20) << c.what;
+    }
 }
 
 }  // namespace

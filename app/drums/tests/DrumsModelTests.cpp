@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "app/drums/tests/DrumsFixture.h"
+#include "core/testing/OtherUser.h"
 
 namespace cadrillo::testsupport {
 namespace {
@@ -107,6 +110,85 @@ TEST_F(DrumsTest, ANonUTF8FileStaysUnreadableUntilRepairedAndReloaded) {
     EXPECT_FALSE(drums->unreadableGrids().contains(beatID));
 }
 
+// A file cut short by a copy or a sync, or something else under the drum file's name, is
+// damaged: no grid, the notice, and neither the drum file nor the beat's notes touched.
+TEST_F(DrumsTest, AnEmptyOrGarbledDrumFileIsUnreadableAndNothingIsWritten) {
+    settle();
+    const std::string good = drumText();
+    const std::string notes = readFile(midiFile("Beat 1"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{{"empty", ""},
+                                  {"blank", "\n \t\r\n"},
+                                  {"zeros", std::string(512, '\0')},
+                                  {"junk", "PK\x03\x04 ~~ tempo=120 ~~\n<html><body>\n"}};
+    for (const Case& c : cases) {
+        writeFile(drumFile(), c.bytes);
+        drums->reloadGrid(beatID);
+        EXPECT_FALSE(drums->machine(beat(), song()).has_value()) << c.what;
+        EXPECT_TRUE(drums->unreadableGrids().contains(beatID)) << c.what;
+        change("Steps", [](DrumMachine& m) { m.swing = 30; });
+        drums->undo(beat(), song());
+        settle();
+        EXPECT_EQ(readFile(drumFile()), c.bytes) << c.what;
+        EXPECT_EQ(readFile(midiFile("Beat 1")), notes) << c.what;
+        EXPECT_FALSE(model->errorMessage().has_value()) << c.what;
+    }
+    writeFile(drumFile(), good);
+    drums->reloadGrid(beatID);
+    EXPECT_TRUE(drums->hasGrid(beat(), song()));
+    EXPECT_FALSE(drums->unreadableGrids().contains(beatID));
+    settle();
+    EXPECT_EQ(drumText(), good);
+    EXPECT_EQ(readFile(midiFile("Beat 1")), notes);
+}
+
+// Junk that took the file's place after its grid was read is kept beside it before a
+// change of that grid is written.
+TEST_F(DrumsTest, AChangeSavedOverAGarbledFileKeepsItBesideAsDamaged) {
+    ASSERT_TRUE(drums->hasGrid(beat(), song()));
+    const std::string junk = "PK\x03\x04 not a beat\n";
+    writeFile(drumFile(), junk);
+    drums->setSwing(beat(), song(), "Swing", 25);
+    EXPECT_EQ(stored().swing, 25);
+    EXPECT_EQ(readFile(fs::path(drumFile()) += ".damaged"), junk);
+}
+
+// Root reads every file, so the refused reads run as nobody in a child process.
+TEST_F(DrumsTest, ADrumFileThatMayNotBeReadKeepsBothFilesAndSaysSoInPlainWords) {
+    settle();
+    ASSERT_TRUE(drums->hasGrid(beat(), song()));
+    const std::string text = drumText();
+    const std::string notes = readFile(midiFile("Beat 1"));
+    handOverToNobody(dir.path());
+    ::chmod(drumFile().c_str(), 0);
+    const int outcome = asNobody([&] {
+        int failures = 0;
+        // An edit of the grid read before: nothing is written over a file not read.
+        change("Steps", [](DrumMachine& m) { m.swing = 30; });
+        const QString said = model->errorMessage().value_or(QString());
+        if (said != QStringLiteral("Cadrillo isn't allowed to read \u201CBeat 1.drums\u201D, "
+                                   "so nothing was changed. Check the file's permissions, "
+                                   "then try again."))
+            failures |= 1;
+        if (steps() != 0) failures |= 2;
+        drums->reloadGrid(beatID);
+        if (drums->machine(beat(), song())) failures |= 4;
+        if (!drums->unreadableGrids().contains(beatID)) failures |= 8;
+        settle();
+        ::chmod(drumFile().c_str(), 0644);
+        drums->reloadGrid(beatID);
+        if (!drums->hasGrid(beat(), song())) failures |= 16;
+        return failures;
+    });
+    EXPECT_EQ(outcome, 0) << "1: not in plain words, 2: a step recorded, 4: a grid read, "
+                             "8: not marked unreadable, 16: not read once readable";
+    EXPECT_EQ(drumText(), text);
+    EXPECT_EQ(readFile(midiFile("Beat 1")), notes);
+}
+
 TEST_F(DrumsTest, ADrumKitPartWithoutADrumFileHasNoGridAndIsNotUnreadable) {
     const InstrumentPart kit = addPart("Kit", InstrumentPreset::standardKit, {});
     EXPECT_FALSE(drums->hasGrid(kit, song()));
@@ -192,6 +274,62 @@ TEST_F(DrumsTest, UseDrummerGivesThePatternAFreshSeed) {
     EXPECT_EQ(pattern->drummer->seed, 1001u);
     EXPECT_EQ(pattern->drummer->tempo, song().meta.bpm) << "the song tempo is stamped in";
     EXPECT_EQ(drums->undoName(beatID), "Drummer");
+}
+
+// The library window reads every drum file again after a refresh (the folder watch makes
+// one after each save): the step that turned the pattern over must still be there.
+TEST_F(DrumsTest, TurningAPatternOverToTheDrummerIsOneStepThatUndoesByteForByte) {
+    const TimeSignature meter = song().meta.timeSignature;
+    change("Steps",
+           [&](DrumMachine& m) { m.setStep("A", DrumVoice::kick, 3, DrumStep::accent, meter); });
+    const std::string steps = drumText();
+    const std::string stepNotes = readFile(midiFile("Beat 1"));
+
+    drums->useDrummer(beat(), song(), "Drummer", "A");
+    const std::string drummer = drumText();
+    const std::string drummerNotes = readFile(midiFile("Beat 1"));
+    ASSERT_TRUE(stored().hasRegions()) << "a chain of Drummer patterns plays as regions";
+    drums->clearGrids();
+    ASSERT_TRUE(cached().hasRegions());
+    EXPECT_EQ(drums->undoName(beatID), "Drummer");
+
+    drums->undo(beat(), song());
+    EXPECT_EQ(drumText(), steps);
+    EXPECT_EQ(readFile(midiFile("Beat 1")), stepNotes);
+    drums->clearGrids();
+    EXPECT_EQ(drums->redoName(beatID), "Drummer");
+    drums->redo(beat(), song());
+    EXPECT_EQ(drumText(), drummer);
+    EXPECT_EQ(readFile(midiFile("Beat 1")), drummerNotes);
+    drums->clearGrids();
+    drums->undo(beat(), song());
+    EXPECT_EQ(drumText(), steps);
+    EXPECT_EQ(drums->undoName(beatID), "Steps");
+}
+
+// A name may begin with a combining mark; the blank before it on the Chain line is no
+// part of it. Each save is read back as the library window does after a refresh.
+TEST_F(DrumsTest, APatternNamedFromACombiningMarkStaysInTheChainSaveAfterSave) {
+    const std::string name = "\u0301B";
+    change("New Pattern", [&](DrumMachine& m) {
+        m.addPattern(1);
+        m.chain = {"A", "B"};
+        m.renamePattern("B", name);
+    });
+    ASSERT_EQ(cached().chain, (std::vector<std::string>{"A", name}));
+    drums->clearGrids();
+    drums->setSwing(beat(), song(), "Swing", 10);
+    drums->clearGrids();
+    drums->setSwing(beat(), song(), "Swing", 20);
+    drums->clearGrids();
+    EXPECT_EQ(cached().chain, (std::vector<std::string>{"A", name}));
+    EXPECT_NE(drumText().find("Chain: A " + name + "\n"), std::string::npos);
+    EXPECT_EQ(steps(), 3u) << "each read found what was written";
+
+    change("Move in Chain", [](DrumMachine& m) { std::swap(m.chain[0], m.chain[1]); });
+    drums->clearGrids();
+    EXPECT_EQ(cached().chain, (std::vector<std::string>{name, "A"}));
+    EXPECT_NE(drumText().find("Chain: " + name + " A\n"), std::string::npos);
 }
 
 TEST_F(DrumsTest, EditDrummerChangesOnlyADrummerPatternOfTheName) {

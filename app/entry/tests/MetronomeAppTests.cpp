@@ -1,26 +1,224 @@
 // The metronome in the application main() builds: the library window's circle opens
-// the panel of the application's own metronome, the selection hands it songs, and the
-// application's tuner and the panel close each other.
+// the panel of the application's own metronome, the selection hands it songs, a tempo typed
+// in a song's header reaches its click, and the application's tuner and the panel close
+// each other.
 
+#include <QEventLoop>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/kit/DetailView.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/metronome/views/MetronomeCircle.h"
+#include "app/metronome/views/MetronomePanel.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/shell/MainWindow.h"
+#include "app/song/views/SongHeader.h"
+#include "app/song/views/SongView.h"
+#include "app/takes/TakesModel.h"
 #include "app/testing/LibraryWindowAppFixture.h"
 #include "app/tuner/TunerModel.h"
-#include "app/tuner/views/MetronomePanelLayer.h"
 #include "app/tuner/views/TunerButton.h"
 #include "app/window/LibraryRootView.h"
 #include "core/library/PackageFolders.h"
+#include "core/library/SongTakes.h"
+#include "core/render/HostClock.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "platform/audio/AudioDevices.h"
 
 using namespace cadrillo;
 
 namespace {
 
 using MetronomeApp = testsupport::LibraryWindowAppTest;
+
+// A song of 100 beats a minute, its page shown in the application, whose click renders
+// offline as the test pulls it, along real time, while the take records the private
+// server's monitor.
+class HeaderTempoInTheApp : public testsupport::LibraryWindowAppTest {
+  protected:
+    void SetUp() override {
+        RecordingInputChoice::save(
+            *defaults,
+            RecordingInput{std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor",
+                           {}});
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        song = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        library.updateMeta<SongMeta>(song, [](SongMeta& meta) { meta.bpm = MeterBPM(100); });
+        songID = library.readMeta<SongMeta>(song).meta.id;
+        app = std::make_unique<CadrillworkApp>(*defaults, services());
+        await(app->delegate().models().opening.open(dir / "Lib", false));
+        app->mainWindow().resize(1100, 700);
+        app->mainWindow().show();
+        pump();
+        metronome().engine().engine().enableOfflineRendering();
+        MetronomeSettings settings = metronome().settings();
+        settings.bpm = MeterBPM(100);
+        settings.countInBars = 0;
+        settings.clickWhileRecording = true;
+        metronome().setSettings(settings);
+        app->delegate().models().selection.setSelection(SidebarItem::song(songID));
+        pump();
+        ASSERT_EQ(metronome().settings().bpm, MeterBPM(100));
+    }
+    void TearDown() override {
+        if (!app) return;
+        delete app->mainWindow().findChild<LibraryRootView*>();
+        pump();
+        app.reset();
+    }
+
+    MetronomeModel& metronome() { return app->delegate().metronome(); }
+    LibraryRootView& root() { return *app->mainWindow().findChild<LibraryRootView*>(); }
+    // Types the tempo into the song page's header, as a user does, Return included.
+    void typeTempo(const QString& bpm) {
+        auto* page = qobject_cast<SongView*>(app->mainWindow().findChild<DetailView*>()->page());
+        ASSERT_TRUE(page);
+        QLineEdit* field = page->header()->bpmField();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, bpm);
+        QTest::keyClick(field, Qt::Key_Return);
+        pump();
+    }
+    // Renders the click for that long, no further ahead of real time than a device would,
+    // the application's events and clock running meanwhile; what was rendered, from the
+    // first pull.
+    const std::vector<float>& renderAlong(double seconds) {
+        constexpr std::int64_t cycle = 512;
+        if (next.value() == 0) next = HostClock::now();
+        const auto until = rendered.size() + static_cast<std::size_t>(seconds * rate);
+        while (rendered.size() < until) {
+            const HostTime ahead(HostClock::now().value() + toHostTime(Seconds(0.05)).value());
+            while (next < ahead && rendered.size() < until) {
+                std::vector<float> left(cycle), right(cycle);
+                float* out[2] = {left.data(), right.data()};
+                metronome().engine().engine().renderOffline(SampleFrames(cycle), next, out);
+                rendered.insert(rendered.end(), left.begin(), left.end());
+                next = HostTime(next.value() +
+                                toHostTime(toSeconds(SampleFrames(cycle), rate)).value());
+            }
+            QEventLoop loop;
+            QTimer::singleShot(std::chrono::milliseconds(10), &loop, &QEventLoop::quit);
+            loop.exec();
+            clock->advance(std::chrono::milliseconds(10));
+            pump();
+        }
+        return rendered;
+    }
+    // The seconds between the clicks rendered from `from` on.
+    std::vector<double> beatIntervals(std::size_t from) const {
+        std::vector<double> onsets, intervals;
+        std::size_t quiet = static_cast<std::size_t>(0.1 * rate);
+        for (std::size_t i = from; i < rendered.size(); ++i) {
+            if (std::abs(rendered[i]) < 0.02f) {
+                ++quiet;
+                continue;
+            }
+            if (quiet >= static_cast<std::size_t>(0.1 * rate))
+                onsets.push_back(static_cast<double>(i) / rate);
+            quiet = 0;
+        }
+        for (std::size_t i = 1; i < onsets.size(); ++i)
+            intervals.push_back(onsets[i] - onsets[i - 1]);
+        return intervals;
+    }
+    // What the metronome panel offers for the song shown: its song row's text, empty when
+    // the row is hidden.
+    std::string panelOffer() {
+        QTest::mouseClick(root().metronomeCircle(), Qt::LeftButton);
+        root().metronomeLayer()->finishAnimation();
+        pump();
+        MetronomePanel* panel = root().metronomeLayer()->panel();
+        const QString offer =
+            panel && panel->songRow()->isVisible() ? panel->songRow()->text() : QString();
+        metronome().setPanelOpen(false);
+        root().metronomeLayer()->finishAnimation();
+        pump();
+        return offer.toStdString();
+    }
+
+    static constexpr double rate = AudioEngine::defaultSampleRate;
+    testsupport::PrivatePulseAudio server;
+    std::unique_ptr<CadrillworkApp> app;
+    std::filesystem::path song;
+    UUID songID;
+    HostTime next{0};
+    std::vector<float> rendered;
+};
+
+// The tempo typed in the header is the click's: the metronome and the take started after it
+// click at 90 a minute, the take is filed at 90, and the panel has nothing to save to the
+// song, since its tempo is the click's.
+TEST_F(HeaderTempoInTheApp, TheClickAndATakeAfterwardsFollowATypedTempo) {
+    typeTempo("90");
+    EXPECT_EQ(app->delegate().models().model.snapshot().song(songID)->meta.bpm, MeterBPM(90));
+    metronome().toggle();
+    ASSERT_TRUE(metronome().isPlaying());
+    TakesModel& takes = app->delegate().takes();
+    takes.toggleRecording(songID, {});
+    // The take begins at the click's next bar line, up to a bar (2.7 s) away.
+    for (int cycles = 0; cycles < 100 && takes.phase() != TakesModel::Phase::recording; ++cycles)
+        renderAlong(0.05);
+    renderAlong(1);
+    EXPECT_EQ(takes.phase(), TakesModel::Phase::recording)
+        << takes.errorMessage().value_or("").toStdString();
+    takes.toggleRecording(songID, {});
+    while (takes.phase() != TakesModel::Phase::idle)
+        renderAlong(0.05);
+    metronome().toggle();
+
+    const auto intervals = beatIntervals(0);
+    ASSERT_GE(intervals.size(), 3u);
+    for (const double interval : intervals)
+        EXPECT_NEAR(interval, 60.0 / 90, 1.0 / rate);
+    Library library = *app->delegate().models().model.library();
+    const auto filed = SongTakes(library).takes(song);
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0].bpm, MeterBPM(90));
+    EXPECT_EQ(panelOffer(), "") << "no Save this tempo after the header's own change";
+}
+
+// A click playing as the tempo is typed keeps its tempo, the song waiting as the one to
+// switch to: the panel offers the switch, never to save the click's tempo over the one just
+// typed, and the switch brings the click to it.
+TEST_F(HeaderTempoInTheApp, AClickPlayingAsTheTempoIsTypedOffersTheSwitchToIt) {
+    metronome().toggle();
+    renderAlong(1.5);
+    typeTempo("90");
+    const std::size_t typed = rendered.size();
+    renderAlong(1.5);
+    for (const double interval : beatIntervals(typed))
+        EXPECT_NEAR(interval, 60.0 / 100, 1.0 / rate) << "the running click is left alone";
+    ASSERT_TRUE(metronome().pendingSong());
+    EXPECT_EQ(panelOffer(), "\u201CSong\u201D is 90 BPM: switch to it");
+
+    QTest::mouseClick(root().metronomeCircle(), Qt::LeftButton);
+    root().metronomeLayer()->finishAnimation();
+    pump();
+    QTest::mouseClick(root().metronomeLayer()->panel()->songRow(), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(metronome().settings().bpm, MeterBPM(90));
+    EXPECT_FALSE(metronome().pendingSong());
+    const std::size_t switched = rendered.size();
+    renderAlong(2.5);
+    const auto intervals = beatIntervals(switched);
+    ASSERT_GE(intervals.size(), 2u);
+    // The first beat after the switch may still be the old tempo's.
+    for (std::size_t i = 1; i < intervals.size(); ++i)
+        EXPECT_NEAR(intervals[i], 60.0 / 90, 1.0 / rate);
+    EXPECT_EQ(panelOffer(), "");
+    metronome().toggle();
+}
 
 TEST_F(MetronomeApp, TheLibraryWindowsCircleOpensTheApplicationsMetronome) {
     Library library = makeLibrary(dir / "Lib");

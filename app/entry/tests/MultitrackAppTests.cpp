@@ -2,7 +2,9 @@
 // parts card, a drag on a region moves it in "session.json", and the Edit menu names and
 // takes back the step while the timeline holds the focus.
 
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -11,6 +13,8 @@
 #include "app/metronome/MetronomeModel.h"
 #include "app/multitrack/views/DAWTimeline.h"
 #include "app/multitrack/views/DAWTransport.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/player/views/FullPlayer.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
 
@@ -76,6 +80,61 @@ TEST_F(MultitrackApp, TheTransportCountsInByTheMetronomeAndSpacePlaysTheSession)
     pump();
     EXPECT_FALSE(area->model()->transport().isPlaying());
     EXPECT_EQ(transport->positionLabel()->text(), "3.1");
+}
+
+// Space and R are the window's while the song page shows the area, wherever the focus is;
+// a text field keeps them for typing, and the full player laid over the page has them to
+// itself.
+TEST_F(MultitrackApp, SpaceAndRAreTheWindowsWhileTheAreaShows) {
+    testsupport::PrivatePulseAudio server;
+    defaults->setData(AudioOutputDevice::choiceKey, testsupport::PrivatePulseAudio::firstSink);
+    showSongWithSession();
+    MainWindow& window = app->mainWindow();
+    DAWModel& daw = *area->model();
+    const auto outside = [&]<class Widget>(Widget*) -> Widget* {
+        for (Widget* widget : window.findChildren<Widget*>())
+            if (widget->isVisible() && widget->focusPolicy() != Qt::NoFocus &&
+                !area->isAncestorOf(widget))
+                return widget;
+        return nullptr;
+    };
+    QAbstractItemView* sidebar = outside(static_cast<QAbstractItemView*>(nullptr));
+    ASSERT_NE(sidebar, nullptr);
+    sidebar->setFocus();
+
+    QTest::keyClick(sidebar, Qt::Key_R);
+    EXPECT_EQ(daw.notice(), "Arm an audio lane to record into it.");
+    daw.setNotice(std::nullopt);
+    QTest::keyClick(sidebar, Qt::Key_Space);
+    pump();
+    EXPECT_TRUE(daw.transport().isPlaying()) << daw.notice().value_or("");
+    QTest::keyClick(sidebar, Qt::Key_Space);
+    pump();
+    EXPECT_FALSE(daw.transport().isPlaying());
+
+    QLineEdit* field = outside(static_cast<QLineEdit*>(nullptr));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->clear();
+    QTest::keyClick(field, Qt::Key_R);
+    QTest::keyClick(field, Qt::Key_Space);
+    EXPECT_EQ(field->text(), "r ");
+    EXPECT_FALSE(daw.transport().isPlaying());
+    EXPECT_FALSE(daw.notice());
+
+    NowPlayingModel& player = app->delegate().nowPlaying();
+    player.setShowingFullPlayer(true);
+    pump();
+    auto* full = window.findChild<FullPlayer*>();
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(full->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == full);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    pump();
+    EXPECT_FALSE(daw.transport().isPlaying());
+    EXPECT_FALSE(daw.notice());
+    player.setShowingFullPlayer(false);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/drums/views/DrumPartView.h"
 #include "app/entry/AppDelegate.h"
@@ -13,10 +17,18 @@
 #include "app/pages/PartPage.h"
 #include "app/pages/PartView.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/views/PartKeyboard.h"
 #include "app/roll/views/PianoRollView.h"
+#include "app/score/views/ScorePageArea.h"
+#include "app/score/views/ScoreSettingsBar.h"
+#include "app/score/views/ScoreToolbar.h"
+#include "app/score/views/ScoreView.h"
 #include "app/shell/MainWindow.h"
 #include "app/song/views/SongView.h"
 #include "app/testing/LibraryWindowAppFixture.h"
+#include "app/testing/Pictures.h"
+#include "app/window/SidebarModel.h"
+#include "app/window/SidebarView.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongParts.h"
@@ -67,6 +79,119 @@ TEST_F(PartPageApp, APartOpenedFromItsSongShowsItsEditorAndCtrlBracketGoesBack) 
     ASSERT_TRUE(page);
     EXPECT_EQ(page->content(), PartPage::Content::drums);
     EXPECT_TRUE(qobject_cast<DrumPartView*>(page->shown()));
+    app.reset();
+}
+
+// Each control of the row is as wide as what it shows: nothing of it is cut.
+void expectUncut(const PartView& editor) {
+    for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
+             editor.recordButton(), editor.backToStartButton(), editor.playButton(),
+             editor.stepInputButton(), editor.repeatButton(), editor.instrumentButton(),
+             editor.moreButton()}) {
+        SCOPED_TRACE(control->accessibleName().toStdString() + control->text().toStdString());
+        EXPECT_GE(control->width(), control->sizeHint().width());
+    }
+}
+
+TEST_F(PartPageApp, AtTheWindowsSmallestWidthTheKeyboardFoldsAwayAndNoControlIsCut) {
+    SongWithKeys start = makeSongWithKeys();
+    auto app = std::make_unique<CadrillworkApp>(*defaults, services());
+    LibraryModels& models = app->delegate().models();
+    await(models.opening.open(dir / "Lib", false));
+    const UUID songID = start.library.readSongMeta(start.folder).meta.id;
+    MainWindow& window = app->mainWindow();
+    // As narrow as the window goes.
+    window.resize(MainWindow::minimumWindowWidth, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    models.selection.setSelection(SidebarItem::part(songID, start.keys.id));
+    pump();
+    auto* page = window.findChild<PartPage*>();
+    ASSERT_TRUE(page && page->editor());
+    PartView& editor = *page->editor();
+    ASSERT_TRUE(editor.roll());
+    testsupport::savePicture(&window, "part-page-900x700-roll.png");
+    EXPECT_TRUE(editor.keyboard()->folded());
+    EXPECT_GE(editor.roll()->height(), 300);
+    expectUncut(editor);
+
+    editor.scoreChoice()->click();
+    pump();
+    ASSERT_TRUE(editor.score());
+    testsupport::savePicture(&window, "part-page-900x700-score.png");
+    EXPECT_GE(editor.score()->pageArea()->height(), 200);
+    const auto expectWhole = [](const ScoreView& score) {
+        for (const QWidget* bar : std::initializer_list<const QWidget*>{
+                 score.settingsBar(), score.toolbar(), score.pageArea()})
+            EXPECT_GE(bar->height(), bar->hasHeightForWidth() ? bar->heightForWidth(bar->width())
+                                                              : bar->minimumSizeHint().height())
+                << bar->metaObject()->className() << " is squeezed under what it holds";
+    };
+    expectWhole(*editor.score());
+
+    // A taller window shows the keys by itself.
+    window.resize(1100, 900);
+    pump();
+    EXPECT_FALSE(editor.keyboard()->folded());
+    window.resize(MainWindow::minimumWindowWidth, 700);
+    pump();
+    EXPECT_TRUE(editor.keyboard()->folded());
+
+    // Shown by hand, the keys stay, shorter; nothing is squeezed under the rest.
+    editor.keyboard()->foldButton()->click();
+    pump();
+    EXPECT_FALSE(editor.keyboard()->folded());
+    testsupport::savePicture(&window, "part-page-900x700-keyboard.png");
+    expectWhole(*editor.score());
+    app.reset();
+}
+
+TEST_F(PartPageApp, APartWhoseMIDIFileIsMissingKeepsItsRowAndItsPageSaysSoUntilItIsBack) {
+    SongWithKeys start = makeSongWithKeys();
+    const fs::path midi = start.folder / "parts" / start.keys.file;
+    const std::string bytes = readFile(midi);
+    fs::remove(midi);
+    auto app = std::make_unique<CadrillworkApp>(*defaults, services());
+    LibraryModels& models = app->delegate().models();
+    await(models.opening.open(dir / "Lib", false));
+    const UUID songID = start.library.readSongMeta(start.folder).meta.id;
+    MainWindow& window = app->mainWindow();
+    window.resize(1100, 820);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    pump();
+
+    auto* sidebar = window.findChild<SidebarView*>();
+    ASSERT_TRUE(sidebar);
+    const SidebarItem item = SidebarItem::part(songID, start.keys.id);
+    QModelIndex row = sidebar->rows()->index(item);
+    ASSERT_TRUE(row.isValid()) << "the part keeps its row";
+    EXPECT_EQ(sidebar->rows()->row(row)->text, QStringLiteral("Keys (missing)"));
+    sidebar->tree()->scrollTo(row);
+    QTest::mouseClick(sidebar->tree()->viewport(), Qt::LeftButton, {},
+                      sidebar->tree()->visualRect(row).center());
+    pump();
+    EXPECT_EQ(models.selection.selection(), item);
+    auto* page = window.findChild<PartPage*>();
+    ASSERT_TRUE(page && page->editor());
+    PartView& editor = *page->editor();
+    ASSERT_TRUE(editor.unreadableNotice()->isVisible());
+    EXPECT_EQ(editor.unreadableNotice()->text(),
+              PartView::unreadableText(PartUnreadable::midiMissing, start.keys));
+    EXPECT_FALSE(editor.recordButton()->isEnabled());
+    testsupport::savePicture(&window, "part-missing.png");
+
+    // Back in its folder: Try Again reads it, and the row loses its mark.
+    writeFile(midi, bytes);
+    QTest::mouseClick(editor.tryAgainButton(), Qt::LeftButton);
+    pump();
+    page = window.findChild<PartPage*>();
+    ASSERT_TRUE(page && page->editor());
+    ASSERT_TRUE(page->editor()->roll());
+    EXPECT_TRUE(page->editor()->roll()->isVisible());
+    EXPECT_TRUE(page->editor()->recordButton()->isEnabled());
+    row = sidebar->rows()->index(item);
+    EXPECT_EQ(sidebar->rows()->row(row)->text, QStringLiteral("Keys"));
     app.reset();
 }
 

@@ -3,6 +3,7 @@
 // playing through a private sound server.
 
 #include <QAbstractAnimation>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -181,7 +182,7 @@ TEST_F(Player, TheFullPlayersLyricsFollowAFollowedTakeWithItsChordStrip) {
                                           {true, true, true, true},
                                           false}};
         meta.takes[0].chordTimeline =
-            std::vector<ChordSpan>{{Seconds(0), Seconds(2), "C", std::nullopt, false},
+            std::vector<ChordSpan>{{Seconds(0), Seconds(2), "C#m7", std::nullopt, false},
                                    {Seconds(2), Seconds(4), "G", std::nullopt, false}};
     });
     showAlbum("Loud");
@@ -219,7 +220,7 @@ TEST_F(Player, TheFullPlayersLyricsFollowAFollowedTakeWithItsChordStrip) {
             if (auto* name = qobject_cast<QLabel*>(card->picture())) names << name->text();
         return names;
     };
-    EXPECT_EQ(cardNames(), (QStringList{"C", "G"}));
+    EXPECT_EQ(cardNames(), (QStringList{"C#m7", "G"}));
     // The player's entrance and the panel's spring, run to their ends.
     for (QAbstractAnimation* animation : full.findChildren<QAbstractAnimation*>())
         if (animation->state() == QAbstractAnimation::Running)
@@ -232,13 +233,32 @@ TEST_F(Player, TheFullPlayersLyricsFollowAFollowedTakeWithItsChordStrip) {
         EXPECT_GE(shown.left(), panel.left()) << "card " << index;
     }
     savePicture(testsupport::grabbed(full), "full-player-chord-strip");
+
+    // The sounding chord, pushed out at the left by the next, is gone before the strip's
+    // edge cuts into its name, as coming chords are at the right edge.
+    for (const double second : {1.0, 1.1, 1.2, 1.3, 1.35, 1.45, 1.6, 1.9}) {
+        player.seek(Seconds(second));
+        synced->chords()->frame();
+        for (const auto& [index, card] : synced->chords()->cards()) {
+            const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+            ASSERT_NE(fade, nullptr);
+            if (card->x() + card->inkLeft() < 0) {
+                EXPECT_EQ(fade->opacity(), 0) << "card " << index << " at " << second << " s";
+            }
+        }
+    }
+    player.seek(Seconds(1.45));
+    synced->chords()->frame();
+    QApplication::processEvents();
+    savePicture(testsupport::grabbed(full), "full-player-chord-strip-pushed");
+    player.seek(Seconds(1));
     player.speed().setSemitones(2);
     QApplication::processEvents();
-    EXPECT_EQ(cardNames(), (QStringList{"D", "A"}));
+    EXPECT_EQ(cardNames(), (QStringList{"Ebm7", "A"}));
     savePicture(testsupport::grabbed(full), "full-player-chord-strip-up-two");
     player.speed().setSemitones(0);
     QApplication::processEvents();
-    EXPECT_EQ(cardNames(), (QStringList{"C", "G"}));
+    EXPECT_EQ(cardNames(), (QStringList{"C#m7", "G"}));
 }
 
 TEST_F(Player, TheAlbumsExportButtonOpensTheExportSheetThatWritesTheTakes) {

@@ -2,17 +2,22 @@
 // library: what its menus and pages reach must be installed by the application itself,
 // not by a test.
 
+#include <QAbstractAnimation>
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <map>
 #include <optional>
 
+#include "app/base/SettingsDefaults.h"
 #include "app/entry/AppCommands.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
@@ -24,16 +29,19 @@
 #include "app/pages/GigModeView.h"
 #include "app/pages/ProjectView.h"
 #include "app/pages/SetListPage.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/player/views/FullPlayer.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsView.h"
 #include "app/song/views/ChecklistView.h"
 #include "app/song/views/SongView.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/songtools/views/GrowingTextEditor.h"
-#include "app/testing/Pictures.h"
 #include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SetLists.h"
+#include "platform/location/LibraryLocation.h"
+#include "platform/webauth/SignInHandoff.h"
 
 using namespace cadrillo;
 
@@ -49,6 +57,7 @@ class RealApplication : public testsupport::ShellTest {
                                            {"XDG_CONFIG_HOME", home / ".config"},
                                            {"XDG_DATA_HOME", home / ".local" / "share"},
                                            {"XDG_CACHE_HOME", home / ".cache"},
+                                           {"XDG_RUNTIME_DIR", home / "run"},
                                            {"TMPDIR", home / "tmp"}}) {
             fs::create_directories(folder);
             saved_.emplace_back(name, qEnvironmentVariableIsSet(name)
@@ -167,6 +176,24 @@ TEST_F(RealApplication, ImportsFromTheWebMakesLyricSheetsAndFillsBothChecklistSl
     albumSheet->readySheet()->reject();
 }
 
+// While the sheet shows, the shade dims the whole window and the sheet carries its outline,
+// where no window manager frames it; the picture shows the sheet where it stands.
+void expectFramedSheet(QWidget& window, QWidget& sheet, const std::string& name) {
+    QImage seen = testsupport::grabbed(window);
+    QPainter(&seen).drawImage(sheet.mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()),
+                              testsupport::grabbed(sheet));
+    const auto folder = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+    fs::create_directories(folder);
+    seen.save(QString::fromStdString((folder / (name + "-over-window.png")).string()));
+    auto* shade = window.findChild<QWidget*>(QStringLiteral("sheetShade"));
+    ASSERT_TRUE(shade);
+    EXPECT_TRUE(shade->isVisible());
+    EXPECT_EQ(shade->geometry(), window.rect());
+    auto* outline = sheet.findChild<QWidget*>(QStringLiteral("sheetOutline"));
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->geometry(), sheet.rect());
+}
+
 // The lyric sheet's ready sheet dims the window and carries its outline, where no window
 // manager frames it.
 TEST_F(RealApplication, TheLyricSheetsReadySheetDimsTheWindow) {
@@ -185,15 +212,7 @@ TEST_F(RealApplication, TheLyricSheetsReadySheetDimsTheWindow) {
     ReadySheet* ready = button->readySheet();
     ASSERT_NE(ready, nullptr);
     ASSERT_TRUE(eventually([&] { return ready->isVisible(); }));
-    auto* shade = window.findChild<QWidget*>(QStringLiteral("sheetShade"));
-    ASSERT_TRUE(shade);
-    EXPECT_TRUE(shade->isVisible());
-    EXPECT_EQ(shade->geometry(), window.rect());
-    auto* outline = ready->findChild<QWidget*>(QStringLiteral("sheetOutline"));
-    ASSERT_TRUE(outline);
-    EXPECT_EQ(outline->geometry(), ready->rect());
-    testsupport::savePicture(&window, "ready-sheet-over-window.png");
-    testsupport::savePicture(ready, "ready-sheet-outlined.png");
+    expectFramedSheet(window, *ready, "ready-sheet");
     ready->reject();
     QApplication::processEvents();
     EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("sheetShade")));
@@ -214,6 +233,159 @@ TEST_F(RealApplication, TheSettingsWindowClosesWithEscapeAndCtrlW) {
         EXPECT_FALSE(settings.isVisible()) << QKeySequence(keys).toString().toStdString();
         EXPECT_TRUE(window.isVisible()) << "the library window stays";
     }
+}
+
+// Every entry under a folder with the bytes of each file.
+std::map<fs::path, std::string> contents(const fs::path& folder) {
+    std::map<fs::path, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        out[entry.path()] = entry.is_regular_file() ? readFile(entry.path()) : "(folder)";
+    return out;
+}
+
+// A second start of the application binary hands over to this one, which comes forward,
+// and leaves without a window and without touching the library.
+TEST_F(RealApplication, ASecondStartBringsTheRunningWindowForwardAndLeaves) {
+    fs::permissions(dir / "home" / "run", fs::perms::owner_all);
+    // As main() does before it builds the application.
+    const SignInHandoff::Claim first = SignInHandoff::claim(SignInHandoff::defaultSocket());
+    ASSERT_FALSE(first.handedOver);
+    ASSERT_TRUE(first.listener);
+    ASSERT_TRUE(start());
+    MainWindow& window = app_->mainWindow();
+    // The second start would open the same library at once.
+    {
+        SettingsDefaults settings(QString::fromStdString(
+            (dir / "home" / ".config" / "cadrillo.app" / "Cadrillo.conf").string()));
+        LibraryLocation::saveBookmark(dir / "Lib", settings);
+    }
+    app_->showSettings();
+    window.showMinimized();
+    ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() != &window; }));
+    const auto before = contents(dir / "Lib");
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(CADRILLO_EXECUTABLE), {QStringLiteral("--quit-after-first-paint")});
+    ASSERT_TRUE(eventually([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput(), QByteArray()) << "the second start painted a window";
+
+    EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &window; }));
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_EQ(contents(dir / "Lib"), before);
+}
+
+// Moves every animation of the application by hand, so a test can stop at any moment of one.
+class SteppedAnimations : public QAnimationDriver {
+  public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    void step(qint64 milliseconds) {
+        now_ += milliseconds;
+        advance();
+    }
+    qint64 elapsed() const override { return now_; }
+
+  protected:
+    // Qt counts from each start of the driver.
+    void start() override {
+        now_ = 0;
+        QAnimationDriver::start();
+    }
+
+  private:
+    qint64 now_ = 0;
+};
+
+// Gathers Qt's painter warnings while it stands.
+class PainterWarnings {
+  public:
+    PainterWarnings() {
+        seen().clear();
+        before_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) {
+                if (message.contains(QStringLiteral("can only be painted by one painter")) ||
+                    message.contains(QStringLiteral("Painter not active")))
+                    seen() << message;
+            });
+    }
+    ~PainterWarnings() { qInstallMessageHandler(before_); }
+    static QStringList& seen() {
+        static QStringList warnings;
+        return warnings;
+    }
+
+  private:
+    QtMessageHandler before_;
+};
+
+// Paints the window on screen and into a picture, as the window system asks for it.
+void paintWindow(QWidget& window) {
+    QApplication::processEvents();
+    window.repaint();
+    testsupport::grabbed(window);
+}
+
+// Paints the window through the full player's slide, frame by frame, saving a frame of its move.
+void paintTheSlide(QWidget& window, SteppedAnimations& animations, const std::string& name) {
+    for (int frame = 1; frame <= 24; ++frame) {
+        animations.step(16);
+        paintWindow(window);
+        if (frame == 4) {
+            const auto folder = fs::path(CADRILLO_BINARY_DIR) / "pictures";
+            fs::create_directories(folder);
+            testsupport::grabbed(window).save(
+                QString::fromStdString((folder / (name + "-moving.png")).string()));
+        }
+    }
+}
+
+// Painting goes on in paint events only, one painter to a device: Qt says when it does not.
+TEST_F(RealApplication, TheMainViewsPaintWithoutPainterWarnings) {
+    const PainterWarnings warnings;
+    ASSERT_TRUE(start());
+    MainWindow& window = app_->mainWindow();
+    LibraryModels& models = app_->delegate().models();
+    const LibrarySnapshot& snapshot = app_->delegate().model().snapshot();
+    const ProjectNode& project = snapshot.projects.front();
+    const std::vector<SidebarItem> pages{
+        SidebarItem::project(project.id()),
+        SidebarItem::album(project.albums.front().id()),
+        SidebarItem::song(project.albums.front().songs.front().id()),
+        SidebarItem::unsorted(project.id()),
+        SidebarItem::setList(snapshot.setLists.front().name),
+        SidebarItem::inbox(),
+        SidebarItem::recentlyDeleted()};
+    for (const SidebarItem& page : pages) {
+        models.selection.setSelection(page);
+        paintWindow(window);
+    }
+
+    // The full player slides in, opens its lyrics, and slides out with them open.
+    NowPlayingModel& player = app_->delegate().nowPlaying();
+    player.setQueue(NowPlayingModel::Queue(
+        {QueueItem{project.albums.front().songs.front().id(), UUID::random()}}, 0, false));
+    SteppedAnimations animations;
+    player.setShowingFullPlayer(true);
+    paintTheSlide(window, animations, "full-player-entering");
+    auto* full = window.findChild<FullPlayer*>();
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->isVisible());
+    EXPECT_EQ(full->pos(), QPoint(0, 0));
+    full->togglePanel(FullPlayer::Panel::lyrics);
+    paintTheSlide(window, animations, "full-player-lyrics");
+    player.setShowingFullPlayer(false);
+    paintTheSlide(window, animations, "full-player-leaving");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window.findChild<FullPlayer*>());
+    EXPECT_TRUE(PainterWarnings::seen().isEmpty())
+        << PainterWarnings::seen().size()
+        << " warnings, the first: " << PainterWarnings::seen().value(0).toStdString();
 }
 
 TEST_F(RealApplication, TheSetListsGigModeButtonOpensGigModeOnItsSongs) {
@@ -237,8 +409,11 @@ TEST_F(RealApplication, TheSetListsGigModeButtonOpensGigModeOnItsSongs) {
     EXPECT_GE(view->minimumWidth(), 900);
     EXPECT_EQ(view->titleLabel()->text(), "Harbor");
     EXPECT_TRUE(eventually([&] { return view->lyricsLabel()->text() == "Lights\n"; }));
+    // A sheet as the others are: the window dimmed behind it, itself outlined.
+    expectFramedSheet(window, *view, "gig-mode");
     QTest::mouseClick(view->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(page->gigFrom());
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("sheetShade")));
 }
 
 TEST_F(RealApplication, EditsPendingWhenThePageChangesAreKeptAndReachNoClosedPage) {

@@ -30,6 +30,7 @@
 #include "core/library/SongParts.h"
 #include "core/library/SongTakes.h"
 #include "core/model/SongMeta.h"
+#include "core/testing/BusyCores.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/AudioDevices.h"
@@ -52,6 +53,29 @@ class RecordingInTheApp : public testsupport::LibraryWindowAppTest {
             clock->advance(step);
             pump();
         }
+    }
+    // The song "Song" of a library "Lib", whose takes record the private server's monitor.
+    struct MonitoredSong {
+        Library library;
+        std::filesystem::path folder;
+        UUID id;
+    };
+    MonitoredSong makeMonitoredSong() {
+        RecordingInputChoice::save(
+            *defaults,
+            RecordingInput{std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor",
+                           {}});
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        const auto folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        return {library, folder, library.readMeta<SongMeta>(folder).meta.id};
+    }
+    // Takes begin at once, with no click.
+    static void takesWithoutClick(MetronomeModel& metronome) {
+        MetronomeSettings settings = metronome.settings();
+        settings.countInBars = 0;
+        settings.clickWhileRecording = false;
+        metronome.setSettings(settings);
     }
 };
 
@@ -117,13 +141,8 @@ TEST_F(RecordingInTheApp, TheLibraryWindowFilesLeftRecordingsAndSaysWhereAnOrpha
 TEST_F(RecordingInTheApp, TheTunerOpenDuringATakeHearsTheRecordersInput) {
     using testsupport::PrivatePulseAudio;
     PrivatePulseAudio server;
-    RecordingInputChoice::save(
-        *defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
     const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
-    Library library = makeLibrary(dir / "Lib");
-    PackageFolders folders(library);
-    const auto song = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
-    const UUID songID = library.readMeta<SongMeta>(song).meta.id;
+    auto [library, song, songID] = makeMonitoredSong();
 
     auto made = std::make_unique<CadrillworkApp>(*defaults, services());
     CadrillworkApp& app = *made;
@@ -132,11 +151,7 @@ TEST_F(RecordingInTheApp, TheTunerOpenDuringATakeHearsTheRecordersInput) {
     window.resize(1000, 700);
     window.show();
     pump();
-    MetronomeModel& metronome = app.delegate().metronome();
-    MetronomeSettings settings = metronome.settings();
-    settings.countInBars = 0;
-    settings.clickWhileRecording = false;
-    metronome.setSettings(settings);
+    takesWithoutClick(app.delegate().metronome());
     TakesModel& takes = app.delegate().takes();
     TunerModel& tuner = app.delegate().tuner();
     auto* layer = window.findChild<TunerPanelLayer*>();
@@ -168,6 +183,62 @@ TEST_F(RecordingInTheApp, TheTunerOpenDuringATakeHearsTheRecordersInput) {
     EXPECT_FALSE(tuner.isOpen());
     delete window.findChild<LibraryRootView*>();
     pump();
+    made.reset();
+}
+
+// A musician tunes while a busy machine records: the input goes from the tuner's own
+// stream to the take's and back, each late on a busy machine, yet every reading of a steady
+// tone is made from audio without a gap or an overlap, so a steady A reads "+0 cents" at
+// every step. A window across such a seam reads a few tenths of a hertz off, or more.
+TEST_F(RecordingInTheApp, TheTunerReadsASteadyToneTrueOnABusyMachineAcrossATake) {
+    using testsupport::PrivatePulseAudio;
+    PrivatePulseAudio server;
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    const UUID songID = makeMonitoredSong().id;
+    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    await(made->delegate().models().opening.open(dir / "Lib", false));
+    takesWithoutClick(made->delegate().metronome());
+    TakesModel& takes = made->delegate().takes();
+    TunerModel& tuner = made->delegate().tuner();
+    // What the tuner shows at each step while real time passes, as long as `until` holds
+    // nothing (20 seconds at most); the number of steps that showed a reading.
+    std::vector<TunerReading> shown;
+    const auto watch = [&](std::size_t steps, const std::function<bool()>& until) {
+        std::size_t seen = 0, taken = 0;
+        runAlong(TunerModel::stepInterval, [&] {
+            if (tuner.reading()) {
+                shown.push_back(*tuner.reading());
+                ++seen;
+            }
+            return ++taken > steps && (!until || until());
+        });
+        return seen;
+    };
+
+    const testsupport::BusyCores busy;
+    ASSERT_TRUE(busy.started());
+    tuner.open();
+    EXPECT_GT(watch(10, {}), 0u) << "the tuner's own input";
+    takes.toggleRecording(songID, {});
+    pump();
+    ASSERT_EQ(takes.phase(), TakesModel::Phase::recording);
+    const std::size_t beforeTake = shown.size();
+    EXPECT_GT(watch(30, {}), 0u) << "the take's input";
+    takes.toggleRecording(songID, {});
+    watch(0, [&] { return takes.phase() == TakesModel::Phase::idle; });
+    const std::size_t afterTake = shown.size();
+    EXPECT_GT(watch(30, {}), 0u) << "the tuner's own input again";
+    EXPECT_TRUE(tuner.engineIsRunning());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i) + " of " + std::to_string(shown.size()) +
+                     "; the take's input from " + std::to_string(beforeTake) + " to " +
+                     std::to_string(afterTake));
+        EXPECT_EQ(shown[i].note, 69);
+        EXPECT_NEAR(shown[i].frequency, 440, 1);
+        EXPECT_EQ(TunerPanel::centsText(shown[i].cents).toStdString(), "+0 cents")
+            << shown[i].frequency;
+    }
+    tuner.close();
     made.reset();
 }
 

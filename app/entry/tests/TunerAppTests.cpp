@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
@@ -15,18 +16,18 @@
 #include "app/metronome/MetronomeModel.h"
 #include "app/metronome/views/MetronomeCircle.h"
 #include "app/metronome/views/MetronomePanel.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/shell/MainWindow.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/SongView.h"
+#include "app/songtools/views/TuningChip.h"
 #include "app/takes/TakesModel.h"
 #include "app/testing/LibraryWindowAppFixture.h"
 #include "app/testing/Pictures.h"
 #include "app/tuner/TunerModel.h"
-#include "app/tuner/views/MetronomePanelLayer.h"
 #include "app/tuner/views/TunerButton.h"
 #include "app/tuner/views/TunerPanel.h"
 #include "app/tuner/views/TunerPanelLayer.h"
-#include "app/tuner/views/TuningChip.h"
 #include "app/window/LibraryRootView.h"
 
 namespace cadrillo {
@@ -76,9 +77,60 @@ TEST_F(TunerInTheApp, TheChipAsksForTheTuningAndTheTunerOpensOverTheWindow) {
     EXPECT_FALSE(tuner.isOpen());
     QTest::mouseClick(button, Qt::LeftButton);
     window.hide();
+    pump();
     EXPECT_FALSE(tuner.isOpen()) << "hiding the window closes the tuner";
     // The library's watch ends on the stop the root view sends as it goes, while the
     // application is still there to take it.
+    delete window.findChild<LibraryRootView*>();
+    pump();
+    made.reset();
+}
+
+// The tuner closes once the application is out of sight: every one of its windows hidden
+// or minimised, in any order, and not while one still shows.
+TEST_F(TunerInTheApp, TheTunerClosesOnceEveryWindowIsOutOfSight) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders(library).createSong("Song", PackageFolders(library).createProject("Band"),
+                                       std::nullopt);
+    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    await(made->delegate().models().opening.open(dir / "Lib", false));
+    MainWindow& window = made->mainWindow();
+    window.resize(1000, 700);
+    window.show();
+    pump();
+    // No sound is needed here: a take being recorded owns the input.
+    made->delegate().takes().setPhase(TakesModel::Phase::recording);
+    TunerModel& tuner = made->delegate().tuner();
+    auto* button = window.findChild<TunerButton*>();
+    ASSERT_TRUE(button);
+    QWidget other;  // another window of the application, a detached one
+    other.resize(300, 200);
+
+    struct Case {
+        const char* name;
+        std::function<void()> first, second;
+    };
+    const std::vector<Case> cases{
+        {"both minimised", [&] { window.showMinimized(); }, [&] { other.showMinimized(); }},
+        {"both hidden", [&] { window.hide(); }, [&] { other.hide(); }},
+        {"the other hidden first", [&] { other.hide(); }, [&] { window.showMinimized(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.showNormal();
+        other.showNormal();
+        pump();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(tuner.isOpen());
+        c.first();
+        pump();
+        EXPECT_TRUE(tuner.isOpen()) << "a window still shows";
+        c.second();
+        pump();
+        EXPECT_FALSE(tuner.isOpen()) << "no window shows";
+    }
+    window.showNormal();
+    pump();
     delete window.findChild<LibraryRootView*>();
     pump();
     made.reset();

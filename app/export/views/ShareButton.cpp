@@ -3,8 +3,11 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
@@ -12,6 +15,35 @@
 #include "app/kit/SymbolIcons.h"
 
 namespace cadrillo {
+
+namespace {
+
+// Each folder the files lie in, opened by the desktop's handler of folders; where that
+// fails, the user is told where they are.
+void openFolders(const std::vector<std::filesystem::path>& files, QWidget* from) {
+    QStringList folders;
+    for (const auto& file : files) {
+        const QString folder = QString::fromStdString(file.parent_path().string());
+        if (!folders.contains(folder)) folders.push_back(folder);
+    }
+    bool opened = !folders.isEmpty();
+    for (const QString& folder : folders)
+        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) && opened;
+    if (opened) return;
+    const QString where =
+        files.size() == 1 ? QStringLiteral("The file is in ") : QStringLiteral("The files are in ");
+    auto* box = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("No File Manager"),
+        QStringLiteral("No file manager could be opened. ") + where + QStringLiteral("\u201C") +
+            folders.join(QStringLiteral("\u201D, \u201C")) + QStringLiteral("\u201D."),
+        QMessageBox::Ok, from ? from->window() : nullptr);
+    box->setObjectName(QStringLiteral("noFileManager"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+}  // namespace
 
 ShareButton::ShareButton(QWidget* parent) : QToolButton(parent) {
     setText(QStringLiteral("Share…"));
@@ -37,18 +69,25 @@ void ShareButton::copy() const {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-bool ShareButton::showInFileManager() const {
+void ShareButton::showInFileManager(const std::vector<std::filesystem::path>& files,
+                                    QWidget* from) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
+    if (!bus.isConnected()) return openFolders(files, from);
     QStringList uris;
-    for (const auto& file : files_)
+    for (const auto& file : files)
         uris.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())).toString());
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
-    return bus.send(call);
+    // Sent blind, a call to a desktop without the service would do nothing at all.
+    auto* reply = new QDBusPendingCallWatcher(bus.asyncCall(call), from);
+    QObject::connect(reply, &QDBusPendingCallWatcher::finished, from,
+                     [files, from](QDBusPendingCallWatcher* answer) {
+                         answer->deleteLater();
+                         if (answer->isError()) openFolders(files, from);
+                     });
 }
 
 }  // namespace cadrillo

@@ -20,8 +20,11 @@ class ShareButton : public QToolButton {
 
     // The files as the clipboard gets them: URLs, and the paths as text.
     void copy() const;
-    // Asks the desktop's file manager to show the files; false when none answers.
-    bool showInFileManager() const;
+    void showInFileManager() { showInFileManager(files_, this); }
+    // Asks the desktop's file manager to show the files. Where no file manager answers
+    // that call, their folder opens with the desktop's handler of folders; where none
+    // opens either, a message over `from`'s window says where the files are.
+    static void showInFileManager(const std::vector<std::filesystem::path>& files, QWidget* from);
 
   private:
     std::vector<std::filesystem::path> files_;

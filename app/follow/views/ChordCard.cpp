@@ -1,8 +1,10 @@
 #include "app/follow/views/ChordCard.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/kit/BundledFonts.h"
@@ -13,7 +15,7 @@ namespace cadrillo {
 
 ChordCard::ChordCard(const ChordSpan& span, const ChordShapesDocument& shapes, const QColor& ink,
                      const QColor& faint, bool isNow, double width, QWidget* parent)
-    : QWidget(parent), faint_(faint) {
+    : QWidget(parent), faint_(faint), pictureWidth_(width) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedWidth(static_cast<int>(std::lround(width + margin)));
     auto* column = new QVBoxLayout(this);
@@ -55,6 +57,16 @@ std::optional<QString> ChordCard::caption(const std::string& chord, int capo) {
     const auto shape = capoShapeName(chord, capo);
     if (!shape) return std::nullopt;
     return QString::fromStdString(*shape) + " shape";
+}
+
+double ChordCard::inkLeft() const {
+    // The picture stands centred in the card, the name centred in the picture.
+    double left = (width() - pictureWidth_) / 2;
+    if (const auto* name = qobject_cast<const QLabel*>(picture_)) {
+        const double text = QFontMetricsF(name->font()).horizontalAdvance(name->text());
+        left += std::max(0.0, (pictureWidth_ - text) / 2);
+    }
+    return left;
 }
 
 void ChordCard::setNow(bool isNow) {

@@ -34,6 +34,10 @@ class ChordCard : public QWidget {
     // "G shape" for A with the capo at 2; none without a capo or for a name that is no chord.
     static std::optional<QString> caption(const std::string& chord, int capo);
 
+    // How far right of the card's left edge its picture first draws: the name's first
+    // letter, or the diagram's edge.
+    double inkLeft() const;
+
     void setNow(bool isNow);
     bool isNow() const { return isNow_; }
     QLabel* nowLabel() const { return now_; }
@@ -43,6 +47,7 @@ class ChordCard : public QWidget {
   private:
     bool isNow_ = false;
     QColor faint_;
+    double pictureWidth_;
     QLabel* now_ = nullptr;
     QWidget* picture_ = nullptr;
 };

@@ -13,6 +13,17 @@
 
 namespace cadrillo {
 
+namespace {
+
+// As a coming card is invisible where the right edge would cut it, a card pushed out at
+// the left is gone by the time the edge reaches its ink: a cut "F#m7" would read ":#m7".
+double leftFade(double x, double inkLeft) {
+    if (x >= 0) return 1;
+    return inkLeft > 0 ? std::clamp(1 + x / inkLeft, 0.0, 1.0) : 0;
+}
+
+}  // namespace
+
 SlidingChords::SlidingChords(NowPlayingModel& player, Take take, std::vector<ChordSpan> spans,
                              ChordShapesDocument shapes, QColor ink, QColor faint, QWidget* parent)
     : QWidget(parent),
@@ -58,7 +69,8 @@ void SlidingChords::frame() {
             card->show();
         }
         if (card->isNow() != entry.isNow) card->setNow(entry.isNow);
-        static_cast<QGraphicsOpacityEffect*>(card->graphicsEffect())->setOpacity(entry.opacity);
+        static_cast<QGraphicsOpacityEffect*>(card->graphicsEffect())
+            ->setOpacity(entry.opacity * leftFade(entry.x, card->inkLeft()));
         card->move(static_cast<int>(std::lround(entry.x)), 0);
     }
     for (auto it = cards_.begin(); it != cards_.end();) {

@@ -2,8 +2,9 @@
 
 // The strip of chord cards over a synced lyric sheet: the chord sounding now at the left
 // edge under "NOW", the coming ones sliding in from the right at 90 points a second of
-// the take's time and fading in near the right edge. Redrawn every frame of the application's clock
-// while shown; takes no clicks.
+// the take's time and fading in near the right edge; the sounding one, pushed out at the
+// left by the next, fades before the edge cuts it. Redrawn every frame of the
+// application's clock while shown; takes no clicks.
 
 #include <QColor>
 #include <QWidget>

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/audio/AudioNotices.h"
 #include "app/audio/OutputFollow.h"
 #include "app/metronome/ClickEngine.h"
@@ -87,6 +90,22 @@ TEST(OutputFollow, ANoticeDoesNothingForAnEngineThatIsGone) {
     SUCCEED();
 }
 
+// The count of beats the click has rendered and the place of the latest in its bar, read
+// together.
+struct BeatSeen {
+    std::int64_t serial = 0;
+    std::int64_t beat = 0;
+};
+
+BeatSeen beatNow(const ClickEngine& click) {
+    for (;;) {
+        const auto serial = click.signal()->serial.load();
+        const auto beat = click.signal()->beat.load();
+        if (serial == click.signal()->serial.load() && beat == click.signal()->beat.load())
+            return BeatSeen{serial, beat};
+    }
+}
+
 struct ClickOnDevices : ::testing::Test {
     PrivatePulseAudio server;
     MemoryDefaults defaults;
@@ -120,23 +139,32 @@ TEST_F(ClickOnDevices, FollowsTheChosenOutputAwayAndBackWhileTheBeatsGoOn) {
     ASSERT_TRUE(onSecond.waitFor(1.5));
     EXPECT_TRUE(onsets(onFirst.samples()).empty()) << "only the chosen sink sounds";
 
-    // Unplugged mid-play: the click goes on on the default sink within two seconds.
+    // Unplugged mid-play: the click goes on on the default sink within two seconds, its
+    // beats going on in the bar: each beat's place in the bar moves on with the count of
+    // beats rendered, across the switch, whichever beats a busy machine lets the test see.
+    std::vector<BeatSeen> seen{beatNow(click)};
     server.unloadModule(secondModule);
     const auto unplugged = click.signal()->serial.load();
     ASSERT_TRUE(runUntil([&] { return click.signal()->serial.load() > unplugged + 2; },
                          std::chrono::milliseconds(2000)));
     ASSERT_TRUE(runUntil([&] { return !onsets(onFirst.samples()).empty(); },
                          std::chrono::milliseconds(2000)));
-    std::vector<std::int64_t> beats;
     ASSERT_TRUE(runUntil(
         [&] {
-            const auto beat = click.signal()->beat.load();
-            if (beats.empty() || beats.back() != beat) beats.push_back(beat);
-            return beats.size() >= 4;
+            const BeatSeen now = beatNow(click);
+            if (now.serial != seen.back().serial) seen.push_back(now);
+            return seen.size() >= 5;
         },
         std::chrono::milliseconds(3000)));
-    for (std::size_t i = 1; i < beats.size(); ++i)
-        EXPECT_EQ(beats[i], (beats[i - 1] + 1) % 4) << "the beats go on in the bar";
+    std::string seenList;
+    for (const auto& each : seen)
+        seenList += " " + std::to_string(each.serial) + ":" + std::to_string(each.beat);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        const std::int64_t moved = seen[i].serial - seen[i - 1].serial;
+        EXPECT_GT(moved, 0) << "beats rendered:beat in the bar," << seenList;
+        EXPECT_EQ(seen[i].beat, (seen[i - 1].beat + moved) % 4)
+            << "the beats go on in the bar; beats rendered:beat in the bar," << seenList;
+    }
     EXPECT_EQ(AudioOutputDevice::chosen(defaults)->uid, PrivatePulseAudio::firstSink);
     EXPECT_EQ(defaults.data(AudioOutputDevice::choiceKey), "second");
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "app/multitrack/DAWRecorder.h"
 #include "app/multitrack/tests/DAWModelRig.h"
 #include "core/library/SongTakes.h"
@@ -301,10 +305,22 @@ TEST(RecordingLive, RecordsFromTheStartBarOnTheRealStackAndPlacesTheClip) {
     const double seconds = static_cast<double>(reader->length().value()) / reader->sampleRate();
     EXPECT_NEAR(clip.length.value(), seconds * 2, 0.1) << "recorded seconds x 2 at 120 bpm";
     const auto clicks = onsets(file, 0.2);
-    // The start bar's click lies where the take says its downbeat sounds; the clicks after
-    // it keep the tempo.
+    // The start bar's click lies where the take says its downbeat sounds, and the clicks
+    // after it on their beats: the clip plays back on the click it was recorded over. The
+    // monitor hears each as the sink plays it, as a microphone by the speaker would, to
+    // within a few milliseconds: the output's delay is known to within half of its 256-frame
+    // buffers, and the monitor hands the sound over in pieces of as many frames. A busy
+    // machine may hold the output up once, so the clicks are judged by their middle one.
     ASSERT_GE(clicks.size(), 4u);
-    EXPECT_NEAR(clicks[0], take->latencyOffset.value(), 0.040);
-    EXPECT_NEAR(clicks[2] - clicks[1], 0.5, 0.002);
-    EXPECT_NEAR(clicks[3] - clicks[2], 0.5, 0.002);
+    std::string clickList;
+    std::vector<double> offsets;
+    for (std::size_t beat = 0; beat < clicks.size(); ++beat) {
+        clickList += " " + std::to_string(clicks[beat]);
+        offsets.push_back(clicks[beat] - 0.5 * static_cast<double>(beat));
+    }
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_NEAR(offsets[offsets.size() / 2], take->latencyOffset.value(), 0.008)
+        << "clicks at" << clickList;
+    EXPECT_NEAR(clicks[2] - clicks[1], 0.5, 0.002) << "clicks at" << clickList;
+    EXPECT_NEAR(clicks[3] - clicks[2], 0.5, 0.002) << "clicks at" << clickList;
 }

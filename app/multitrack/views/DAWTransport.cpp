@@ -1,5 +1,6 @@
 #include "app/multitrack/views/DAWTransport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
@@ -55,6 +56,24 @@ DAWRecorder* recorderOf(DAWModel& model, DAWClipOperations& operations) {
     if (auto* made = operations.findChild<DAWRecorder*>(QString(), Qt::FindDirectChildrenOnly))
         return made;
     return new DAWRecorder(model, DAWRecorder::defaultFolder(), &operations);
+}
+
+// Whether the focus lies in a widget laid over `area`: in a branch of a shared parent raised
+// above the area's branch and crossing it.
+bool focusLiesOver(const QWidget& area, const QWidget* focus) {
+    // A popup or a sheet is a window of its own, however deep its owner lies in the area.
+    if (!focus || focus->window() != area.window() || area.isAncestorOf(focus)) return false;
+    for (const QWidget* branch = focus; branch->parentWidget(); branch = branch->parentWidget()) {
+        const QWidget* parent = branch->parentWidget();
+        if (!parent->isAncestorOf(&area)) continue;
+        const QWidget* own = &area;
+        while (own->parentWidget() != parent)
+            own = own->parentWidget();
+        const QObjectList& stack = parent->children();
+        return stack.indexOf(branch) > stack.indexOf(own) &&
+               branch->geometry().intersects(own->geometry());
+    }
+    return false;
 }
 
 }  // namespace
@@ -181,14 +200,7 @@ DAWTransport::DAWTransport(DAWModel& model, DAWClipOperations& operations, Libra
     });
     row->addWidget(follow_);
 
-    // Shortcuts of the area, so they work wherever its focus is; a line edit keeps the keys
-    // for typing.
-    space_ = new QShortcut(QKeySequence(Qt::Key_Space), area ? area : this);
-    space_->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(space_, &QShortcut::activated, this, &DAWTransport::playOrStop);
-    r_ = new QShortcut(QKeySequence(Qt::Key_R), area ? area : this);
-    r_->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(r_, &QShortcut::activated, this, &DAWTransport::record);
+    makeKeys(area ? area : this);
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double rate = screen && screen->refreshRate() > 0 ? screen->refreshRate() : 60;
@@ -197,6 +209,23 @@ DAWTransport::DAWTransport(DAWModel& model, DAWClipOperations& operations, Libra
 
     connect(&model_, &DAWModel::changed, this, &DAWTransport::sync);
     Color::followTone(this, [this] { sync(); });
+}
+
+void DAWTransport::makeKeys(QWidget* area) {
+    // Keys of the window while the area shows, wherever the focus is. A text field or a
+    // note editor that takes the key keeps it, as it is asked first; a widget laid over
+    // the area that holds the focus (the full player) has them to itself.
+    space_ = new QShortcut(QKeySequence(Qt::Key_Space), area);
+    space_->setContext(Qt::WindowShortcut);
+    connect(space_, &QShortcut::activated, this, &DAWTransport::playOrStop);
+    r_ = new QShortcut(QKeySequence(Qt::Key_R), area);
+    r_->setContext(Qt::WindowShortcut);
+    connect(r_, &QShortcut::activated, this, &DAWTransport::record);
+    connect(qApp, &QApplication::focusChanged, this, [this, area](QWidget*, QWidget* focus) {
+        const bool covered = focusLiesOver(*area, focus);
+        for (QShortcut* key : {space_.data(), r_.data()})
+            if (key) key->setEnabled(!covered);
+    });
 }
 
 DAWTransport::~DAWTransport() {

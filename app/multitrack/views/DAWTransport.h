@@ -3,10 +3,10 @@
 // The row of controls above the lanes of the open session: play and stop, record into the
 // armed audio lane, the session click and the count-in, back to the start, the play
 // position as bar and beat, the tempo and meter, the Bounce menu, the snap of region drags
-// and whether the lanes follow the playhead. Space and R are keys of the whole multitrack
-// area. It keeps nothing but four stored settings; the rest is the model's. While the
-// session plays, the position is drawn once a display frame; stopped, the frame clock
-// rests and the position is drawn when the model changes.
+// and whether the lanes follow the playhead. Space and R are keys of the window while the
+// multitrack area shows. It keeps nothing but four stored settings; the rest is the
+// model's. While the session plays, the position is drawn once a display frame; stopped,
+// the frame clock rests and the position is drawn when the model changes.
 
 #include <QColor>
 #include <QPointer>
@@ -44,7 +44,8 @@ class DAWTransport : public QWidget {
     static constexpr std::string_view clickKey = "dawClick";
     static constexpr std::string_view countInKey = "dawCountIn";
 
-    // Space and R act anywhere inside `area` (a line edit keeps them, as Qt's rules say).
+    // Space and R act in the whole window while `area` shows; a line edit or a note editor
+    // with the focus keeps them, as does a widget laid over the area.
     // Without a metronome, the count-in is the metronome's default.
     DAWTransport(DAWModel& model, DAWClipOperations& operations, LibraryModels& models,
                  const MetronomeModel* metronome, QWidget* area, QWidget* parent = nullptr);
@@ -86,6 +87,8 @@ class DAWTransport : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Space and R, made on the area so they go with it.
+    void makeKeys(QWidget* area);
     void sync();
     void showPosition();
     void storeClick(bool on);

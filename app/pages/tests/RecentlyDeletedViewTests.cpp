@@ -11,6 +11,7 @@
 #include "core/library/PackageFolders.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SetLists.h"
+#include "core/library/SongParts.h"
 
 using namespace cadrillo;
 using namespace std::chrono_literals;
@@ -76,6 +77,20 @@ TEST_F(Deleted, ListsNewestFirstWithWhenAndWhere) {
     savePicture(*view, "recently-deleted");
     ThemeTone::shared().setNeutral(true);
     savePicture(*view, "recently-deleted-neutral");
+}
+
+TEST_F(Deleted, APartIsFromItsSongNotFromItsPartsFolder) {
+    Library library = *model->library();
+    const fs::path song = album / "Song.cwso";
+    RecentlyDeleted(library).restore(RecentlyDeleted(library).recentlyDeleted().front());
+    SongParts parts(library);
+    parts.deletePart(parts.createPart("Bass", InstrumentPreset::bass, song), song);
+    loadLibraryNow(*model);
+    view->reload();
+    ASSERT_EQ(titles().front(), "Bass");
+    const QString line =
+        RecentlyDeletedView::detailLine(view->items().front(), std::chrono::system_clock::now());
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" \u00B7 from Song"))) << line.toStdString();
 }
 
 TEST_F(Deleted, RestoresAndDeletesForGoodOnDisk) {

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "core/library/PackageFolders.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SetLists.h"
+#include "core/testing/FileSizeLimit.h"
 
 using namespace cadrillo;
 using namespace std::chrono_literals;
@@ -207,6 +209,47 @@ TEST_F(SetListPages, NumbersCountAndActions) {
     EXPECT_EQ(page().exporter()->selectedFiles().value(0).section('/', -1),
               QStringLiteral("Gig \u2014 Lyrics & Chords.pdf"));
     page().exporter()->reject();
+}
+
+// A stage list saved where it can't be is said so, and a file already there stays whole.
+TEST_F(SetListPages, AStageListThatCannotBeSavedIsReportedAndTheOldFileKept) {
+    const fs::path folder = dir / "Out";
+    fs::create_directories(folder);
+    const fs::path old = folder / "Gig.pdf";
+    writeFile(old, "%PDF an older stage list");
+    const auto save = [&](const fs::path& to) {
+        QTest::mouseClick(page().actionButton(QStringLiteral("Print")), Qt::LeftButton);
+        EXPECT_TRUE(page().printed());
+        QFileDialog* exporter = page().exporter();
+        EXPECT_NE(exporter, nullptr);
+        if (!exporter) return QByteArray();
+        const QByteArray pdf = page().printed().value_or(QByteArray());
+        // As the dialog hands over the chosen path once the user has agreed to replace.
+        emit exporter->fileSelected(QString::fromStdString(to.string()));
+        exporter->reject();
+        return pdf;
+    };
+
+    {
+        testsupport::FileSizeLimit full(64);
+        save(old);
+    }
+    EXPECT_EQ(readFile(old), "%PDF an older stage list");
+    EXPECT_EQ(model->errorMessage(),
+              QStringLiteral("\u201CGig.pdf\u201D couldn't be saved there. Nothing in that folder "
+                             "was changed; try another place."));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "no half-written file is left beside it";
+
+    model->setErrorMessage(std::nullopt);
+    save(dir / "Missing" / "Gig.pdf");
+    EXPECT_TRUE(model->errorMessage().has_value());
+    EXPECT_FALSE(fs::exists(dir / "Missing"));
+
+    model->setErrorMessage(std::nullopt);
+    const QByteArray pdf = save(old);
+    EXPECT_EQ(readFile(old), pdf.toStdString());
+    EXPECT_FALSE(model->errorMessage());
 }
 
 TEST_F(SetListPages, EmptyListsAndTheActionRows) {

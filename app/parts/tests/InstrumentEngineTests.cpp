@@ -123,7 +123,8 @@ TEST(InstrumentEngine, WithoutTheSoundsFolderEveryLoadFailsAndTheNextKeyTriesAga
     InstrumentEngine instruments(*click, {loader, dir / "sounds"});
     const auto before = click->engine().mainMixer().inputs().size();
     const std::string text =
-        "The instrument sounds are missing from this copy of Cadrillo. Rebuild the app.";
+        "The instrument sounds are missing from this copy of Cadrillo. Run scripts/bootstrap in "
+        "its source folder to make them.";
     try {
         instruments.setSchedule({{UUID::random(), InstrumentPreset::bass, PartLoop()}},
                                 std::nullopt, QuarterNotes(0));

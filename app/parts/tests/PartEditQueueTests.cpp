@@ -90,6 +90,23 @@ TEST_F(EditQueue, AWriteThatFailsIsShownAndTheFilesAreReadAsTheyAre) {
         << "a history that no longer matches the files goes";
 }
 
+TEST_F(EditQueue, AWriteWhoseSidecarCantBeReadWritesNothingAndSaysSoInPlainWords) {
+    notes();
+    const std::string midi = readFile(midiFile());
+    // Unreadable once the part was read: the edit is shown, its write finds the sidecar.
+    const fs::path sidecar = songFolder / "parts" / PartExtras::fileName(keys.file);
+    fs::create_directory(sidecar);
+    parts->applyEdit({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)}, {}, "Delete Notes",
+                     part().id, song().id());
+    await(parts->edits().whenIdle());
+
+    EXPECT_EQ(readFile(midiFile()), midi) << "the MIDI file is not written before the sidecar "
+                                             "it needs is read";
+    EXPECT_TRUE(fs::is_directory(sidecar));
+    EXPECT_EQ(model->errorMessage(), QString::fromStdString(PartEditQueue::unsavedMessage("Keys")));
+    EXPECT_EQ(parts->unreadable(part(), song()), PartUnreadable::sidecar);
+}
+
 TEST_F(EditQueue, AWriteForAPartDeletedMeanwhileWritesNothing) {
     notes();
     std::promise<void> release;

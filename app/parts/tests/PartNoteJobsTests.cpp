@@ -10,7 +10,7 @@
 #include "app/library/LibrarySelection.h"
 #include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartRecords.h"
-#include "app/parts/tests/PartsTakesFixture.h"
+#include "app/testing/PartsTakesFixture.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/model/MIDIFile.h"
 #include "core/model/PartExtras.h"

@@ -94,6 +94,45 @@ TEST_F(Recording, KeysAroundTheDownbeatAndOneStillHeld) {
     EXPECT_EQ(parts->recording().recordingPartID(), std::nullopt);
 }
 
+TEST_F(Recording, ATakeIsOneUndoStepThatBringsTheOldNotesBackByteForByte) {
+    // The old notes with a muted one and a pedal, so the MIDI file and the sidecar hold some.
+    std::vector<PartNote> old = startNotes();
+    PartNote muted(72, QuarterNotes(3), QuarterNotes(1), 60);
+    muted.muted = true;
+    old.push_back(muted);
+    {
+        Library library = *model->library();
+        SongParts(library).savePartNotes(
+            old, std::vector<ControllerEvent>{{ControllerKind::cc(64), QuarterNotes(0.5), 127}},
+            keys, songFolder);
+    }
+    reloadFromOutside();
+    const fs::path sidecar = songFolder / "parts" / PartExtras::fileName(keys.file);
+    const std::string midiBefore = readFile(midiFile());
+    const std::string sidecarBefore = readFile(sidecar);
+
+    start(keys);
+    press(62, 0, 1);
+    parts->recording().finishRecording();
+    written();
+    EXPECT_EQ(notes(), std::vector{PartNote(62, QuarterNotes(0), QuarterNotes(1), 90)})
+        << "the take replaces every note";
+    const std::string midiTaken = readFile(midiFile());
+    EXPECT_FALSE(fs::exists(sidecar)) << "no muted note is left";
+    ASSERT_TRUE(parts->undoHistory().canUndo(part(), song()));
+    EXPECT_EQ(parts->undoHistory().history(keys.id)->undoName(), "Record");
+
+    parts->undoHistory().undo(keys.id, songID);
+    written();
+    EXPECT_EQ(readFile(midiFile()), midiBefore);
+    EXPECT_EQ(readFile(sidecar), sidecarBefore);
+    EXPECT_EQ(notes(), PartsModel::roundedSorted(old));
+    parts->undoHistory().redo(keys.id, songID);
+    written();
+    EXPECT_EQ(readFile(midiFile()), midiTaken);
+    EXPECT_FALSE(fs::exists(sidecar));
+}
+
 TEST_F(Recording, ThePartTakesTheBarsItsNotesNeed) {
     const struct {
         double lastEnd;
@@ -199,7 +238,8 @@ TEST_F(PartsTest, AKeyboardSoundThatFailsToLoadBecomesTheError) {
     makeParts(dir / "no sounds");
     parts->recording().loadKeyboardSound(keys);
     EXPECT_EQ(parts->errorMessage(),
-              "The instrument sounds are missing from this copy of Cadrillo. Rebuild the app.");
+              "The instrument sounds are missing from this copy of Cadrillo. Run scripts/bootstrap "
+              "in its source folder to make them.");
     EXPECT_FALSE(parts->recording().keyboardPreset());
 }
 

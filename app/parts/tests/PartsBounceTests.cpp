@@ -3,9 +3,9 @@
 
 #include "app/parts/PartBounce.h"
 #include "app/parts/PartsWithTake.h"
-#include "app/parts/tests/PartsTakesFixture.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/PartsTakesFixture.h"
 #include "core/library/SongTakes.h"
 #include "platform/audio/tests/WavWriting.h"
 

@@ -169,6 +169,47 @@ TEST_F(Commits, UnreadableNotesAndAMissingLibraryCommitNothing) {
     EXPECT_FALSE(parts->undoHistory().hasUnsavedChanges(part(), song()));
 }
 
+TEST_F(Commits, APartWhoseFilesCantBeReadSaysWhichRefusesEditsAndIsReadAgainOnRequest) {
+    const InstrumentPart record = part();
+    const fs::path partsFolder = songFolder / "parts";
+    const fs::path sidecar = partsFolder / PartExtras::fileName(record.file);
+    const std::string good = readFile(midiFile());
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        PartUnreadable why;
+    } cases[] = {
+        {"missing MIDI file", [&] { fs::remove(partsFolder / record.file); },
+         PartUnreadable::midiMissing},
+        {"empty MIDI file", [&] { writeFile(partsFolder / record.file, ""); },
+         PartUnreadable::midi},
+        {"garbled MIDI file", [&] { writeFile(partsFolder / record.file, "MThd x"); },
+         PartUnreadable::midi},
+        {"a folder for the sidecar", [&] { fs::create_directory(sidecar); },
+         PartUnreadable::sidecar},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        reloadFromOutside();
+        EXPECT_EQ(parts->notes(record, song()), std::nullopt);
+        EXPECT_EQ(parts->unreadable(record, song()), c.why);
+        const auto kept = folderContents(partsFolder);
+        parts->applyEdit(moved(startNotes(), 1), {}, "Move Notes", record.id, songID);
+        written();
+        EXPECT_EQ(folderContents(partsFolder), kept) << "the edit is refused";
+        EXPECT_EQ(parts->undoHistory().history(record.id), nullptr);
+
+        // Mended: read again when asked, without waiting for a refresh of the library.
+        fs::remove(sidecar);
+        writeFile(partsFolder / record.file, good);
+        parts->readAgain(record.id);
+        settle();
+        EXPECT_EQ(parts->notes(record, song()), startNotes());
+        EXPECT_EQ(parts->unreadable(record, song()), std::nullopt);
+    }
+}
+
 // A view that hears of the part's new notes may read the library again, which puts a new
 // snapshot in place of the one the commit found the song in, and frees that one: each commit
 // goes on with the song it began with, held, and writes what it was given.

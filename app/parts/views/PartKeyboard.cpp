@@ -45,6 +45,7 @@ PartKeyboard::PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* pare
       range_(new QLabel),
       up_(new QToolButton),
       hint_(new QLabel),
+      fold_(new QToolButton),
       keyboard_(new KeyboardView) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +53,8 @@ PartKeyboard::PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* pare
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     for (auto [button, symbol, name] : {std::tuple{down_, "minus", "Keyboard down an octave"},
-                                        std::tuple{up_, "plus", "Keyboard up an octave"}}) {
+                                        std::tuple{up_, "plus", "Keyboard up an octave"},
+                                        std::tuple{fold_, "chevron.down", "Hide Keyboard"}}) {
         button->setAutoRaise(true);
         button->setIcon(SymbolIcons::icon(symbol, 12, Color::ink()));
         button->setAccessibleName(QString::fromUtf8(name));
@@ -69,8 +71,9 @@ PartKeyboard::PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* pare
     row->addWidget(up_);
     row->addSpacing(8);
     row->addWidget(hint_, 1);
+    row->addWidget(fold_);
     column->addLayout(row);
-    keyboard_->setFixedHeight(150);
+    keyboard_->setFixedHeight(keysHeight);
     keyboard_->setOctaves(2);
     column->addWidget(keyboard_);
 
@@ -78,6 +81,11 @@ PartKeyboard::PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* pare
             [this] { setLowest(std::max(lowest_ - 12, lowestBottom)); });
     connect(up_, &QToolButton::clicked, this,
             [this] { setLowest(std::min(lowest_ + 12, lowestTop)); });
+    fold_->setToolTip(QStringLiteral("Hide Keyboard"));
+    connect(fold_, &QToolButton::clicked, this, [this] {
+        foldChosen_ = true;
+        setFolded(!folded_);
+    });
     keyboard_->onDown = [this](std::uint8_t pitch, std::uint8_t velocity) {
         press(pitch, velocity);
         keyboard_->setFocus(Qt::MouseFocusReason);
@@ -158,6 +166,36 @@ void PartKeyboard::releaseKeyboard() {
     refresh();
 }
 
+void PartKeyboard::takeTypingKeys() {
+    if (folded_) {
+        // Shown for playing, it stays shown.
+        foldChosen_ = true;
+        setFolded(false);
+    }
+    keyboard_->setFocus(Qt::OtherFocusReason);
+}
+
+void PartKeyboard::setShortKeys(bool shortKeys) {
+    keyboard_->setFixedHeight(shortKeys ? shortKeysHeight : keysHeight);
+}
+
+void PartKeyboard::setFolded(bool folded) {
+    if (folded == folded_) return;
+    if (folded) {
+        for (const std::uint8_t pitch : std::exchange(held_, {}))
+            parts_.recording().keyUp(pitch);
+        if (pedalDown_) setPedal(false);
+    }
+    folded_ = folded;
+    for (QWidget* shown : std::initializer_list<QWidget*>{keyboard_, down_, range_, up_})
+        shown->setVisible(!folded);
+    const char* name = folded ? "Show Keyboard" : "Hide Keyboard";
+    fold_->setAccessibleName(QString::fromUtf8(name));
+    fold_->setToolTip(QString::fromUtf8(name));
+    fold_->setIcon(SymbolIcons::icon(folded ? "chevron.up" : "chevron.down", 12, Color::ink()));
+    refresh();
+}
+
 void PartKeyboard::press(std::uint8_t pitch, std::uint8_t velocity) {
     held_.insert(pitch);
     refresh();
@@ -178,10 +216,13 @@ void PartKeyboard::setPedal(bool down) {
 
 void PartKeyboard::refresh() {
     range_->setText(QStringLiteral("C%1–C%2").arg(lowest_ / 12 - 1).arg(lowest_ / 12 + 1));
-    hint_->setText(keyboard_->hasFocus()
-                       ? QString::fromUtf8(focusedHint) + QString::number(typingVelocity_) +
-                             QStringLiteral(", Tab sustain")
-                       : QString::fromUtf8(unfocusedHint));
+    if (folded_)
+        hint_->setText(QString::fromUtf8(foldedHint));
+    else
+        hint_->setText(keyboard_->hasFocus()
+                           ? QString::fromUtf8(focusedHint) + QString::number(typingVelocity_) +
+                                 QStringLiteral(", Tab sustain")
+                           : QString::fromUtf8(unfocusedHint));
     keyboard_->setHighlighted(held_);
 }
 

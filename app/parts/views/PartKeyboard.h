@@ -1,10 +1,10 @@
 #pragma once
 
 // The part editor's playing keyboard: octave buttons with the range they show, a line of
-// help, and a two-octave keyboard that also plays from the computer's letter keys once it
-// has the focus (Tab holds the pedal). Every key goes to the parts model for the part.
-// Leaving the page lets go of the held keys and the pedal and ends a recording into the
-// part.
+// help, a button that folds the keys away (for a short window) and shows them again, and a
+// two-octave keyboard that also plays from the computer's letter keys once it has the
+// focus (Tab holds the pedal). Every key goes to the parts model for the part. Leaving the
+// page lets go of the held keys and the pedal and ends a recording into the part.
 
 #include <QWidget>
 
@@ -32,6 +32,7 @@ class PartKeyboard : public QWidget {
         "Typing plays notes: A S D F… white keys, W E T… black keys, Z/X octave, C/V velocity ";
     static constexpr const char* unfocusedHint =
         "Click the keyboard to play with your computer keys too";
+    static constexpr const char* foldedHint = "Show the keyboard to play with it";
 
     PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* parent = nullptr);
 
@@ -49,12 +50,24 @@ class PartKeyboard : public QWidget {
     bool handleTypingKey(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool down);
     // Every held key and the pedal released, a recording into the part finished.
     void releaseKeyboard();
+    // The keys shown, with the focus, so that the computer's keys play them.
+    void takeTypingKeys();
+    bool folded() const { return folded_; }
+    // Folding lets go of the held keys and the pedal first.
+    void setFolded(bool folded);
+    // Whether the user folded or showed the keys; until then the page may.
+    bool foldChosen() const { return foldChosen_; }
+    // Shorter keys, for a short page that shows them all the same.
+    void setShortKeys(bool shortKeys);
+    static constexpr int keysHeight = 150;
+    static constexpr int shortKeysHeight = 96;
 
     KeyboardView* keyboard() const { return keyboard_; }
     QToolButton* octaveDown() const { return down_; }
     QToolButton* octaveUp() const { return up_; }
     QLabel* range() const { return range_; }
     QLabel* hint() const { return hint_; }
+    QToolButton* foldButton() const { return fold_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -71,11 +84,14 @@ class PartKeyboard : public QWidget {
     std::set<std::uint8_t> held_;
     int typingVelocity_ = 100;
     bool pedalDown_ = false;
+    bool folded_ = false;
+    bool foldChosen_ = false;
 
     QToolButton* down_;
     QLabel* range_;
     QToolButton* up_;
     QLabel* hint_;
+    QToolButton* fold_;
     KeyboardView* keyboard_;
 };
 

@@ -6,69 +6,15 @@
 #include <QProcess>
 #include <QUrl>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-
 #include "app/player/MediaPlayer2.h"
 #include "app/testing/LoadLibraryNow.h"
 #include "app/testing/PlayerFixture.h"
+#include "core/testing/SessionBus.h"
 
 namespace cadrillo {
 namespace {
 
 using namespace testsupport;
-
-// A session bus of the test's own, from dbus-run-session, for the whole test program. Its
-// command reads a pipe only this process holds, so the bus ends when the process does.
-class SessionBus {
-  public:
-    static void ensure() { static SessionBus bus; }
-
-  private:
-    SessionBus() {
-        const auto file = folder_.path() / "address";
-        const std::string script =
-            "echo \"$DBUS_SESSION_BUS_ADDRESS\" > '" + file.string() + "'; exec cat > /dev/null";
-        std::vector<std::string> args{"dbus-run-session", "--", "sh", "-c", script};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int hold[2];
-        if (::pipe2(hold, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the bus");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, hold[0], STDIN_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(hold[0]);
-        writeEnd_ = hold[1];
-        if (spawned != 0) throw std::runtime_error("dbus-run-session could not be started");
-        std::string address;
-        for (int round = 0; round < 1000 && address.empty(); ++round) {
-            std::ifstream in(file);
-            std::getline(in, address);
-            if (address.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (address.empty()) throw std::runtime_error("the session bus did not start");
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    }
-    ~SessionBus() {
-        ::close(writeEnd_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-
-    TempDir folder_;
-    pid_t pid_ = 0;
-    int writeEnd_ = -1;
-};
 
 class MediaControls : public PlayerTest {
   protected:

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -125,6 +126,41 @@ TEST_F(PlayerOnDevices, EveryPlayFromTheStartSoundsTheTakesFirstSample) {
     player->seek(Seconds(0));
     ASSERT_TRUE(playedOut(before + 2));
     expectWholePlay("moved to the start while playing");
+}
+
+// A take plays to its last frame: the player ends once that is heard, after what the
+// time-pitch unit holds with a key change and what the output holds, since the engine that
+// stops at the end drops whatever is still on its way.
+TEST_F(PlayerOnDevices, ATakeIsHeardToItsLastFrameWithOrWithoutAKeyChange) {
+    constexpr double rate = 48000, seconds = 0.5;
+    const auto song = addSong("Tone", {[] {
+                                  TakeFile planned = lasting(seconds);
+                                  planned.frequency = 440;
+                                  return planned;
+                              }()});
+    Parecord monitor(std::string(PrivatePulseAudio::firstSink) + ".monitor", dir / "out.wav");
+    ASSERT_TRUE(server.waitUntilSettled(PrivatePulseAudio::firstSink));
+    player =
+        std::make_unique<NowPlayingModel>(*models, std::make_unique<MusicEngine>(*defaults), false);
+    for (const int semitones : {0, 2}) {
+        SCOPED_TRACE(semitones);
+        player->speed().setSemitones(semitones);
+        const std::size_t before = monitor.samples().size();
+        player->queueControls().playAll({itemOf(song)}, 0, false);
+        ASSERT_TRUE(player->isPlaying());
+        ASSERT_TRUE(runUntil([&] { return !player->isPlaying(); }, std::chrono::seconds(10)));
+        const std::size_t ended = monitor.samples().size();
+        ASSERT_TRUE(runUntil([&] { return monitor.samples().size() > ended + 0.3 * rate; },
+                             std::chrono::seconds(10)));
+        const auto samples = monitor.samples();
+        const auto from = samples.begin() + static_cast<std::ptrdiff_t>(before);
+        const auto loud = [](float x) { return std::abs(x) > 0.05f; };
+        const auto first = std::find_if(from, samples.end(), loud);
+        const auto last =
+            std::find_if(samples.rbegin(), std::make_reverse_iterator(from), loud).base();
+        ASSERT_LT(first, last) << "the tone was heard";
+        EXPECT_GE(static_cast<double>(last - first) / rate, seconds - 0.005);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/SheetFrame.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/parts/PartFullScore.h"
 #include "app/parts/PartsModel.h"
@@ -67,6 +68,7 @@ FullScoreView::FullScoreView(const ViewEnvironment& environment, SongNode song, 
       area_(new QScrollArea),
       column_(new Paper) {
     setWindowModality(Qt::WindowModal);
+    SheetFrame::attach(*this);
     setWindowTitle(QStringLiteral("Full Score"));
     setMinimumSize(720, 520);
     resize(960, 760);

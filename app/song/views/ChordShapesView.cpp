@@ -24,7 +24,7 @@
 #include "app/songtools/views/ChordBuilderSheet.h"
 #include "app/songtools/views/ChordDiagram.h"
 #include "app/songtools/views/HistoryButton.h"
-#include "app/tuner/views/TuningPopover.h"
+#include "app/songtools/views/TuningPopover.h"
 #include "app/window/SectionHeader.h"
 
 namespace cadrillo {

@@ -22,7 +22,7 @@
 #include "app/pages/LibraryPages.h"
 #include "app/song/views/CurrentTakePicker.h"
 #include "app/songtools/views/FindKeyButton.h"
-#include "app/tuner/views/TuningChip.h"
+#include "app/songtools/views/TuningChip.h"
 #include "app/window/OfflineBadge.h"
 #include "app/window/PageMenu.h"
 #include "core/model/BuiltInSection.h"

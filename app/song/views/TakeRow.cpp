@@ -1,8 +1,5 @@
 #include "app/song/views/TakeRow.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -10,11 +7,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "app/export/views/ShareButton.h"
 #include "app/follow/TakeFollowing.h"
 #include "app/follow/views/FollowLanes.h"
 #include "app/kit/BundledFonts.h"
@@ -39,6 +36,20 @@
 namespace cadrillo {
 
 namespace {
+
+// The title's frame: its full width wherever the row has room, so the rows line up.
+class TitleFrame : public QWidget {
+  public:
+    TitleFrame() {
+        setMinimumWidth(TakeRow::narrowTitleWidth);
+        setMaximumWidth(TakeRow::titleWidth);
+    }
+    QSize sizeHint() const override { return {TakeRow::titleWidth, QWidget::sizeHint().height()}; }
+};
+
+QString partsText(int count) {
+    return count == 1 ? QStringLiteral("1 part") : QString("%1 parts").arg(count);
+}
 
 TakeRow::Sheets& installedSheets() {
     static TakeRow::Sheets sheets;
@@ -105,8 +116,7 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     connect(playButton, &QToolButton::clicked, this, [this] { play(false); });
     row->addWidget(playButton);
 
-    auto* titleGroup = new QWidget;
-    titleGroup->setFixedWidth(titleWidth);
+    auto* titleGroup = new TitleFrame;
     auto* titleRow = new QHBoxLayout(titleGroup);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(6);
@@ -152,13 +162,12 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
         partsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         partsButton->setIcon(
             SymbolIcons::icon(partsOpen_ ? "chevron.down" : "chevron.right", 9, muted));
-        partsButton->setText(QString("%1 parts").arg(partCount_));
+        partsButton->setText(partsText(partCount_));
         partsButton->setFont(systemFont(12));
         Color::setTextColor(partsButton, muted);
         partsButton->setToolTip(partsOpen_ ? "Hide the split parts"
                                            : "Show the parts this take was split into");
-        partsButton->setAccessibleName(
-            QString(partsOpen_ ? "Hide %1 parts" : "Show %1 parts").arg(partCount_));
+        partsButton->setAccessibleName((partsOpen_ ? "Hide " : "Show ") + partsText(partCount_));
         connect(partsButton, &QToolButton::clicked, this, [this] { onToggleParts_(); });
         widgets_.partsButton = partsButton;
         factRow->addWidget(partsButton);
@@ -364,12 +373,7 @@ void TakeRow::deleteTake() {
 void TakeRow::showInFileManager() {
     // The stored name comes from the record: only a plain name inside the takes folder.
     if (!FileNaming::isPlainComponent(take_.file)) return;
-    const QString file = QString::fromStdString((song_.takesFolder() / take_.file).string());
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
-                                                       "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-    QDBusConnection::sessionBus().asyncCall(call);
+    ShareButton::showInFileManager({song_.takesFolder() / take_.file}, this);
 }
 
 void TakeRow::findNotes(const Take& source, std::optional<StemPart> part) {

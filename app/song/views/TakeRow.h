@@ -37,6 +37,9 @@ class TakeRow : public QFrame {
   public:
     static constexpr int nestedIndent = 24;
     static constexpr int titleWidth = 230;
+    // What the title gives up where the row has no room for all of it: the Takes card on
+    // the corkboard at its first size.
+    static constexpr int narrowTitleWidth = 120;
     static constexpr int factsWidth = 210;
     static constexpr const char* tempoHelp =
         "A guess from the audio. Use the menu to set the song's tempo from it.";

@@ -252,6 +252,8 @@ void TakesSection::rebuild() {
     if (listed.empty() && takes.recording().recordingSongID() != songID) {
         empty_ =
             mutedText("No takes yet. Press Record (Ctrl+R) or drop audio files on this page.", 13);
+        // A narrow card shows it on more lines rather than growing past its frame.
+        empty_->setWordWrap(true);
         body_->addWidget(empty_);
     }
     body_->addStretch(1);

@@ -290,6 +290,77 @@ TEST_F(Recovery, AConversionCutShortAnywhereFilesTheWholeTakeAndLeavesNothing) {
     }
 }
 
+// A power cut after the AAC was made and synced, before the recording's own audio reached
+// the disk, leaves a whole AAC beside a recording that holds less or nothing: the AAC is
+// the take. A recording that doesn't read may hold audio, so it stays where it is.
+TEST_F(Recovery, AWholeAACBesideARecordingThatLostItsAudioIsFiled) {
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    const fs::path recorded = scratch / "take.caf";
+    ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "1", "-b", "24",
+                                    recorded.string(), "synth", "0.5", "sine", "440", "vol", "0.5"})
+                  .status,
+              0);
+    const std::string recording = testsupport::readFile(recorded);
+    const auto heard = testsupport::decodeWithOurReader(recorded).mono();
+    const fs::path header = scratch / "header.caf";
+    ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "1", "-b", "24",
+                                    header.string(), "trim", "0", "0"})
+                  .status,
+              0);
+    const fs::path half = scratch / "half.caf";
+    ASSERT_EQ(
+        testsupport::runTool({"sox", recorded.string(), half.string(), "trim", "0", "0.25"}).status,
+        0);
+    const fs::path converted = TakeRecorder::compress(recorded);
+    ASSERT_EQ(converted.extension(), ".m4a");
+    const std::string aac = testsupport::readFile(converted);
+    struct Case {
+        const char* name;
+        std::string recording;
+        bool recordingStays;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no bytes", "", false},
+             {"its header alone", testsupport::readFile(header), false},
+             {"its first half", testsupport::readFile(half), false},
+             {"the first half of its bytes", recording.substr(0, recording.size() / 2), true},
+             {"bytes that don't read as audio", std::string(64 * 1024, 'x'), true},
+         }) {
+        SCOPED_TRACE(c.name);
+        const UUID id = leave(songID, {});
+        const fs::path caf = folder / (id.text() + ".caf");
+        testsupport::writeFile(caf, c.recording);
+        testsupport::writeFile(folder / (id.text() + ".m4a"), aac);
+        recover();
+        const auto all = songTakes();
+        const auto take =
+            std::find_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; });
+        ASSERT_NE(take, all.end());
+        EXPECT_EQ(take->title, "Take 1 (recovered)");
+        const fs::path filed = songFolder / "takes" / take->file;
+        EXPECT_EQ(testsupport::readFile(filed), aac);
+        const auto filedAudio = testsupport::decodeWithOurReader(filed).mono();
+        ASSERT_EQ(filedAudio.size(), heard.size());
+        // The tone as recorded, less what the AAC's coding changes: under a hundredth of
+        // its energy.
+        double difference = 0;
+        double energy = 0;
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            difference += std::pow(filedAudio[i] - heard[i], 2);
+            energy += std::pow(heard[i], 2);
+        }
+        EXPECT_LT(difference, energy / 100);
+        EXPECT_TRUE(notesLeft().empty());
+        EXPECT_FALSE(takes->errorMessage());
+        if (c.recordingStays) {
+            EXPECT_EQ(testsupport::readFile(caf), c.recording);
+            fs::remove(caf);
+        }
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
 // What a recording killed before its first buffer, or refused on a full disk, leaves is
 // no take; what may hold audio but reads as none stays for a later look.
 TEST_F(Recovery, LeftoversWithoutAFrameAreRemovedNotFiled) {
@@ -309,8 +380,15 @@ TEST_F(Recovery, LeftoversWithoutAFrameAreRemovedNotFiled) {
         {"no bytes at all", {{"caf", ""}}, false},
         {"part of a header", {{"caf", header.substr(0, 20)}}, false},
         {"no frame and an AAC begun", {{"caf", header}, {"m4a", "ftyp"}}, false},
+        {"a few bytes of an AAC alone", {{"m4a", std::string(64, 'x')}}, false},
         {"a large file that reads as no audio", {{"caf", std::string(64 * 1024, 'x')}}, true},
-        {"an AAC alone that reads as no audio", {{"m4a", std::string(64, 'x')}}, true},
+        {"an AAC alone that reads as no audio", {{"m4a", std::string(64 * 1024, 'x')}}, true},
+        {"no frame and an AAC that reads as no audio",
+         {{"caf", header}, {"m4a", std::string(64 * 1024, 'x')}},
+         true},
+        {"neither reads as audio",
+         {{"caf", std::string(64 * 1024, 'x')}, {"m4a", std::string(64 * 1024, 'x')}},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -90,7 +91,28 @@ class RecordingOnPulse : public testsupport::TakeRecordingTest {
         const double outputLatency = metronome->engine().engine().outputLatency().value();
         takes->toggleRecording(songID, {});
         EXPECT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
-        return takes->recorder().inputLatency().value() + outputLatency;
+        return outputLatency;
+    }
+    // A take to layer: silence up to its bar 1 at 0.5 s, then a 40 ms burst on every
+    // off-beat of 120 a minute.
+    Take addOffBeatLayer() {
+        const double rate = 48000;
+        std::vector<float> layer(static_cast<std::size_t>(5 * rate));
+        for (double offBeat = 0.75; offBeat + 0.04 < 5; offBeat += 0.5) {
+            const auto first = static_cast<std::size_t>(offBeat * rate);
+            for (std::size_t i = 0; i < static_cast<std::size_t>(0.04 * rate); ++i)
+                layer[first + i] =
+                    static_cast<float>(0.5 * std::cos(2 * std::numbers::pi * 700 * i / rate));
+        }
+        const fs::path wav = dir / "layer.wav";
+        testsupport::writeFloatWAV(wav, {layer}, 48000);
+        Take old(UUID::random(), "", "Take 1", Date());
+        old.bpm = MeterBPM(120);
+        old.downbeatOffset = Seconds(0.5);
+        Library library = *model->library();
+        SongTakes(library).addTake(old, wav, songFolder);
+        loadLibraryNow(*model);
+        return old;
     }
     std::string probe(const fs::path& file) {
         return testsupport::runTool({"ffprobe", "-v", "error", "-show_entries",
@@ -136,24 +158,7 @@ TEST_F(RecordingOnPulse, ATakeWithCountInBeginsAtItsDownbeatAndKeepsItsLatency) 
 }
 
 TEST_F(RecordingOnPulse, ALayerPlaysFromItsOwnDownbeatOnTheNewTakesBeats) {
-    // The layer: silence up to its bar 1 at 0.5 s, then a 40 ms burst on every off-beat.
-    const double rate = 48000;
-    std::vector<float> layer(static_cast<std::size_t>(5 * rate));
-    for (double offBeat = 0.75; offBeat + 0.04 < 5; offBeat += 0.5) {
-        const auto first = static_cast<std::size_t>(offBeat * rate);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(0.04 * rate); ++i)
-            layer[first + i] =
-                static_cast<float>(0.5 * std::cos(2 * std::numbers::pi * 700 * i / rate));
-    }
-    const fs::path wav = dir / "layer.wav";
-    testsupport::writeFloatWAV(wav, {layer}, 48000);
-    Take old(UUID::random(), "", "Take 1", Date());
-    old.bpm = MeterBPM(120);
-    old.downbeatOffset = Seconds(0.5);
-    Library library = *model->library();
-    SongTakes(library).addTake(old, wav, songFolder);
-    loadLibraryNow(*model);
-
+    const Take old = addOffBeatLayer();
     recordTake({old.id}, 3.2);
     EXPECT_FALSE(takes->errorMessage());
     const auto filed = songTakes();
@@ -164,6 +169,50 @@ TEST_F(RecordingOnPulse, ALayerPlaysFromItsOwnDownbeatOnTheNewTakesBeats) {
     ASSERT_GE(heard.starts.size(), 10u);
     // Clicks on the beats, bursts on the off-beats.
     expectSpacing(heard, 0.25);
+}
+
+// What the click and a layer played comes back in the take where its latency says: the
+// monitor hears each sound as the sink plays it, so a take played back from its latency
+// offset lies on the click and the layer it was recorded over. With the sound server
+// holding much (as a Bluetooth output or a desktop set for large buffers does) the output's
+// delay is long and the monitor hears the sink's sounds well ahead of them.
+TEST_F(RecordingOnPulse, ATakeLiesOnTheClickAndLayerItWasRecordedOverHoweverMuchTheServerHolds) {
+    const Take old = addOffBeatLayer();
+    struct Case {
+        std::optional<std::string> buffering;  // the sound server's latency for our streams, ms
+        double sinkLatency;                    // the least it configures its sink for, seconds
+    };
+    for (const Case& c : {Case{std::nullopt, 0}, Case{"150", 0.04}, Case{"300", 0.04}}) {
+        SCOPED_TRACE(c.buffering.value_or("as the server sets it"));
+        if (c.buffering) ::setenv("PULSE_LATENCY_MSEC", c.buffering->c_str(), 1);
+        takes->toggleRecording(songID, {old.id});
+        ASSERT_TRUE(runUntil([&] { return recorded() >= 2.2; }));
+        const std::string sinks = testsupport::runTool({"pactl", "list", "sinks"}).out;
+        const double outputLatency = metronome->engine().engine().outputLatency().value();
+        takes->toggleRecording(songID, {});
+        ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
+        ::unsetenv("PULSE_LATENCY_MSEC");
+        const auto configured = sinks.find("configured ");
+        ASSERT_NE(configured, std::string::npos) << sinks;
+        EXPECT_GE(std::stod(sinks.substr(configured + 11)) / 1e6, c.sinkLatency) << sinks;
+
+        const Take take = songTakes().back();
+        EXPECT_NEAR(take.latencyOffset.value(), outputLatency, 0.01);
+        // Clicks on the beats, bursts on the off-beats, where the latency puts them, to
+        // within a few milliseconds, as the output's delay is known to within half of its
+        // 256-frame buffers and the monitor hands the sound over in pieces of as many frames.
+        // A busy machine may hold the output up once, so they are judged by their middle one.
+        const Heard heard = listen(songFolder / "takes" / take.file);
+        ASSERT_GE(heard.starts.size(), 8u);
+        std::vector<double> offs;
+        for (std::size_t i = firstWhole(heard); i < heard.starts.size(); ++i) {
+            const double sinceDownbeat = heard.starts[i] - take.latencyOffset.value();
+            offs.push_back(sinceDownbeat - 0.25 * std::round(sinceDownbeat / 0.25));
+        }
+        std::sort(offs.begin(), offs.end());
+        EXPECT_NEAR(offs[offs.size() / 2], 0, 0.008);
+        expectSpacing(heard, 0.25);
+    }
 }
 
 TEST_F(RecordingOnPulse, AStopDuringTheCountInFilesNothingAndLeavesNoFiles) {
@@ -191,18 +240,38 @@ TEST_F(RecordingOnPulse, ADiskThatFillsStopsTheTakeWithAPlainMessageAndFilesWhat
         << "the take stops by itself";
     ASSERT_TRUE(takes->errorMessage());
     const std::string message = takes->errorMessage()->toStdString();
-    EXPECT_EQ(
-        message.find("The disk is full, so the recording stopped. What was recorded up to 0:0"), 0u)
-        << message;
-    EXPECT_EQ(message.find('/'), std::string::npos) << message;
-    EXPECT_EQ(message.find("code"), std::string::npos) << message;
     const auto filed = songTakes();
     ASSERT_EQ(filed.size(), 1u);
     const auto audio = testsupport::decodeWithOurReader(songFolder / "takes" / filed[0].file);
     const double length = static_cast<double>(audio.mono().size()) / audio.sampleRate;
     EXPECT_GT(length, 0.3);
     EXPECT_NEAR(length, takes->recorder().stoppedLength().value(), 0.05);
+    // The kept time reads as the take's row shows its length: whole seconds.
+    const std::string kept = length < 1
+                                 ? "Less than a second of it was kept."
+                                 : "What was recorded up to 0:0" +
+                                       std::to_string(static_cast<int>(length)) + " was kept.";
+    EXPECT_EQ(message, "The disk is full, so the recording stopped. " + kept);
     EXPECT_TRUE(recordingFiles().empty()) << "no note or file is left for a recovery";
+}
+
+// The Recording folder is a disk with no room at all, or room for the note alone.
+TEST_F(RecordingOnPulse, AStartWithNoRoomSaysSoInPlainWordsAndLeavesNothing) {
+    setClick(0, false);
+    for (const std::uintmax_t room : {std::uintmax_t{0}, std::uintmax_t{4096}}) {
+        SCOPED_TRACE(room);
+        const testsupport::SmallDisk disk(64 * 1024, takes->recorder().folder());
+        disk.fill();
+        fs::resize_file(disk / ".filler", fs::file_size(disk / ".filler") - room);
+        takes->setErrorMessage(std::nullopt);
+        takes->toggleRecording(songID, {});
+        ASSERT_TRUE(runUntil([&] { return takes->errorMessage().has_value(); }));
+        EXPECT_EQ(
+            takes->errorMessage()->toStdString(),
+            "Recording couldn't start: The disk is full. Free some space, then record again.");
+        EXPECT_EQ(takes->phase(), TakesModel::Phase::idle);
+        EXPECT_EQ(recordingFiles(), std::vector<fs::path>{disk / ".filler"});
+    }
 }
 
 // The song's takes folder is a disk with no room for the take.

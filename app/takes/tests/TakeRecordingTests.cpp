@@ -270,7 +270,7 @@ TEST_F(RecordingFiled, TheToggleDoesNothingWhileTheTakeIsSaved) {
 TEST_F(RecordingFiled, TheNudgeAddsToTheLatencyWithinZeroAndTwoSeconds) {
     struct Case {
         std::optional<std::string> nudge;
-        std::optional<double> offset;  // none: what the devices report
+        std::optional<double> offset;  // none: what the output reports
     };
     const std::vector<Case> cases{
         {"-5000", 0.0}, {"2500", 2.0}, {std::nullopt, std::nullopt}, {"fast", std::nullopt}};
@@ -290,8 +290,7 @@ TEST_F(RecordingFiled, TheNudgeAddsToTheLatencyWithinZeroAndTwoSeconds) {
         if (c.offset) {
             EXPECT_EQ(offset, Seconds(*c.offset));
         } else {
-            EXPECT_NEAR(offset.value(), takes->recorder().inputLatency().value(), 1e-9)
-                << "no click played, so no output latency";
+            EXPECT_EQ(offset, Seconds(0)) << "no click played, so no output latency";
         }
     }
 }
@@ -332,6 +331,30 @@ TEST_F(RecordingFiled, AnIdeaWaitsForNoTakeAndItsButtonStopsOnlyIdeas) {
     const auto inbox = Inbox::inbox(library);
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_EQ(inbox[0].file, takes->recording().recordingTitle() + ".m4a");
+}
+
+// A take recovered after a crash keeps its number: the next take is numbered after it.
+TEST_F(RecordingFiled, TheTakeAfterARecoveredOneIsNumberedOn) {
+    const fs::path folder = takes->recorder().folder();
+    fs::create_directories(folder);
+    const UUID left = UUID::random();
+    RecordingNote{songID, Take(left, "", "Take 2", Date())}.writeAtomically(
+        folder / (left.text() + ".json"));
+    const fs::path wav = dir / "left.wav";
+    testsupport::writeFloatWAV(wav, {std::vector<float>(4800, 0.25f)}, 48000);
+    fs::copy_file(TakeRecorder::compress(wav), folder / (left.text() + ".m4a"));
+    int recovered = 0;
+    QObject::connect(takes.get(), &TakesModel::recoveryFinished, [&] { ++recovered; });
+    takes->recoverUnfinishedRecordings();
+    ASSERT_TRUE(runUntil([&] { return recovered == 1; }));
+    ASSERT_EQ(songTakes().size(), 1u);
+    EXPECT_EQ(songTakes()[0].title, "Take 2 (recovered)");
+
+    recordSomething();
+    EXPECT_EQ(takes->recording().pending()->take.title, "Take 3");
+    takes->toggleRecording(songID, {});
+    run();
+    EXPECT_EQ(songTakes().back().title, "Take 3");
 }
 
 // No sound server: nothing records.

@@ -21,6 +21,7 @@
 #include "core/analysis/TakeAnalysis.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/LibraryLayout.h"
+#include "core/testing/BeatTimes.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/audio/tests/KnownTruthScoring.h"
 
@@ -203,33 +204,54 @@ TEST_F(BeatsOfBenchmarkTakes, TheStoredBeatsAndBarOneMeetTheFloors) {
 
 // Takes of songs whose tempo the record leaves out, from slow to fast, in simple and other
 // meters, and tempos that run on with and without the tempo they start at: the take row's
-// tempo counts the beats the stored map counts, the map counts the written beats (within
-// 4 % of their tempo, beat F at the floor), and a tempo that runs on has beats from its
-// start to its end.
+// tempo counts the beats the stored map counts, before the map is found and after, the map
+// counts the written beats (within 4 % of their tempo, beat F at the floor), a tempo that
+// runs on has beats from its start to its end, and swing over a walking bass has its bar one.
 TEST_F(BeatsOfBenchmarkTakes, TheTakeRowCountsTheMapsBeatsAndRunningTemposKeepTheirBeats) {
     struct Case {
         std::string recipe;
         bool songTempo;
-        // The level the map counts, in written beats: a song at 200 is counted in halves
-        // without its tempo, as the tempo a beat is likeliest to have is about 125.
-        double level = 1;
+        bool barOne = false;  // bar one is checked
     };
     const std::vector<Case> cases{
-        {"steady-60", false},          {"steady-66", false},
-        {"sparse-ballad-68", false},   {"steady-75", false},
-        {"solo-guitar-84", false},     {"pickup-92", false},
-        {"waltz-96", false},           {"swing-112", false},
-        {"no-drums-126", false},       {"seven-eight-2-2-3", false},
-        {"six-eight-66", false},       {"steady-200", false, 0.5},
-        {"steady-200", true},          {"accelerando-100-130", false},
-        {"accelerando-100-130", true}, {"accelerando-90-140", false},
-        {"accelerando-90-140", true},  {"accelerando-120-176", false},
-        {"accelerando-120-176", true}, {"accelerando-80-140", false},
-        {"accelerando-80-140", true},  {"ritardando-120-90", false},
+        {"steady-60", false},
+        {"steady-66", false},
+        {"sparse-ballad-68", false},
+        {"steady-75", false},
+        {"solo-guitar-84", false},
+        {"pickup-92", false},
+        {"waltz-96", false},
+        {"swing-112", false},
+        {"no-drums-126", false},
+        {"seven-eight-2-2-3", false},
+        {"six-eight-66", false},
+        {"steady-200", false},
+        {"steady-200", true},
+        {"rock-184", false, true},
+        {"half-time-140", false},
+        {"no-drums-piano-64", false},
+        {"no-drums-guitar-86", false},
+        {"solo-nylon-76", false},
+        {"walking-swing-96", false, true},
+        {"walking-swing-140", false, true},
+        {"walking-swing-140", true, true},
+        {"walking-swing-176", false, true},
+        {"walking-swing-176", true, true},
+        {"accelerando-100-130", false},
+        {"accelerando-100-130", true},
+        {"accelerando-90-140", false},
+        {"accelerando-90-140", true},
+        {"accelerando-120-176", false},
+        {"accelerando-120-176", true},
+        {"accelerando-80-140", false},
+        {"accelerando-80-140", true},
+        {"ritardando-120-90", false},
         {"ritardando-120-90", true},
     };
     std::map<std::string, BenchmarkSong> songs;
     for (auto& song : BenchmarkSong::hard())
+        songs.emplace(song.name, std::move(song));
+    for (auto& song : BenchmarkSong::split())
         songs.emplace(song.name, std::move(song));
     // Each song once: two renders of one song would write the same file.
     std::map<std::string, std::future<fs::path>> rendering;
@@ -258,9 +280,10 @@ TEST_F(BeatsOfBenchmarkTakes, TheTakeRowCountsTheMapsBeatsAndRunningTemposKeepTh
     ASSERT_EQ(f.size(), cases.size());
 
     std::string table = fmt::format(
-        "The stored map and the take row's tempo; beat F at 70 ms (mir_eval).\n{:<22} {:>5} "
-        "{:>6} {:>7} {:>7} {:>6} {:>13} {:>13}  {}\n",
-        "song", "tempo", "true", "map", "row", "F", "map from-to", "true from-to", "row text");
+        "The stored map and the take row's tempo before and after it; beat F at 70 ms "
+        "(mir_eval).\n{:<22} {:>5} {:>6} {:>7} {:>7} {:>7} {:>6} {:>13} {:>13}  {}\n",
+        "song", "tempo", "true", "map", "before", "row", "F", "map from-to", "true from-to",
+        "row text");
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         const auto& song = songs.at(c.recipe);
@@ -273,28 +296,34 @@ TEST_F(BeatsOfBenchmarkTakes, TheTakeRowCountsTheMapsBeatsAndRunningTemposKeepTh
                 .tempo;
         ASSERT_TRUE(estimate && estimate->bpm) << c.recipe;
         const TempoEstimate row = shownTempo(*estimate, take, meta);
+        Take unsearched = take;
+        unsearched.beats.reset();
+        const TempoEstimate before = shownTempo(*estimate, unsearched, meta);
         const double truth = static_cast<double>(song.beats.size() - 1) * 60 /
                              (song.beats.back() - song.beats.front()).value();
         table += fmt::format(
-            "{:<22} {:>5} {:>6.1f} {:>7.1f} {:>7.1f} {:>6.3f} {:>6.1f}-{:<6.1f} {:>6.1f}-{:<6.1f}  "
-            "{}\n",
-            c.recipe, c.songTempo ? "given" : "-", truth, map.averageBPM(), row.bpm->value(), f[i],
-            map.times.front().value(), map.times.back().value(), song.beats.front().value(),
-            song.beats.back().value(), row.summary());
+            "{:<22} {:>5} {:>6.1f} {:>7.1f} {:>7.1f} {:>7.1f} {:>6.3f} {:>6.1f}-{:<6.1f} "
+            "{:>6.1f}-{:<6.1f}  {}\n",
+            c.recipe, c.songTempo ? "given" : "-", truth, map.averageBPM(), before.bpm->value(),
+            row.bpm->value(), f[i], map.times.front().value(), map.times.back().value(),
+            song.beats.front().value(), song.beats.back().value(), row.summary());
 
+        const std::string what = c.recipe + (c.songTempo ? " with its tempo" : "");
         EXPECT_NEAR(std::log2(row.bpm->value() / map.averageBPM()), 0, 0.085)
-            << c.recipe << ": the row and the map count different beats";
+            << what << ": the row and the map count different beats";
+        EXPECT_NEAR(std::log2(before.bpm->value() / map.averageBPM()), 0, 0.085)
+            << what << ": the row before the beats were found counts others";
         const bool steady =
             !c.recipe.starts_with("accelerando") && !c.recipe.starts_with("ritardando");
-        EXPECT_NEAR(map.averageBPM() / truth, c.level, 0.04 * c.level) << c.recipe;
-        if (c.level == 1) {
-            EXPECT_GE(f[i], steady ? 0.9 : 0.8)
-                << c.recipe << (c.songTempo ? " with its tempo" : "");
+        EXPECT_NEAR(map.averageBPM() / truth, 1, 0.04) << what;
+        EXPECT_GE(f[i], steady ? 0.9 : 0.8) << what;
+        if (c.barOne) {
+            EXPECT_TRUE(testsupport::barOneOnTheBars(map, song.downbeats, song.timeSignature.beats))
+                << what;
         }
         // From the first written beat to the last, no beat missing on the way.
-        const double firstGap = (song.beats[1] - song.beats[0]).value() / c.level;
-        const double lastGap =
-            (song.beats.back() - song.beats[song.beats.size() - 2]).value() / c.level;
+        const double firstGap = (song.beats[1] - song.beats[0]).value();
+        const double lastGap = (song.beats.back() - song.beats[song.beats.size() - 2]).value();
         EXPECT_LE(map.times.front().value(), song.beats.front().value() + firstGap) << c.recipe;
         EXPECT_GE(map.times.back().value(), song.beats.back().value() - lastGap) << c.recipe;
         double longest = 0;

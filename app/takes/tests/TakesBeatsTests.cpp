@@ -141,23 +141,25 @@ TEST_F(TakeBeats, FindingAgainKeepsABarOnePlacedByHandWhenAsked) {
 
 // Beats found again once a split made a Drums stem: the drums' beats are taken with bar
 // one where the whole take placed it; beats found without the drums, or on the drums
-// between the whole take's beats, leave the whole take's map as it was.
+// between the whole take's beats or at another level, leave the whole take's map as it was.
 TEST_F(TakeBeats, ADrumsStemKeepsTheWholeTakesBarOne) {
     struct Case {
         const char* what;
         BeatMap::Origin found;
-        double foundFirst;
+        double foundFirst, foundStep;
         std::int64_t barOne;
         double firstBeat;
     };
     const Take take = add("take.wav", [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 3); });
-    for (const Case& c : {Case{"drums heard", BeatMap::Origin::drums, 0.02, 3, 0.02},
-                          Case{"no drums in the stem", BeatMap::Origin::take, 0.02, 3, 0},
-                          Case{"drums between the beats", BeatMap::Origin::drums, 0.25, 3, 0}}) {
+    for (const Case& c : {Case{"drums heard", BeatMap::Origin::drums, 0.02, .5, 3, 0.02},
+                          Case{"no drums in the stem", BeatMap::Origin::take, 0.02, .5, 3, 0},
+                          Case{"drums between the beats", BeatMap::Origin::drums, 0.25, .5, 3, 0},
+                          Case{"drums twice as fast", BeatMap::Origin::drums, 0, .25, 3, 0},
+                          Case{"drums half as fast", BeatMap::Origin::drums, 0.5, 1, 3, 0}}) {
         LibraryTakes(*model).updateTake(take.id, songID,
                                         [](Take& t) { t.beats = beatMap(everyBeat(0, .5, 8), 3); });
         settle();
-        answer = beatMap(everyBeat(c.foundFirst, .5, 8), 0, false, c.found);
+        answer = beatMap(everyBeat(c.foundFirst, c.foundStep, 8), 0, false, c.found);
         moved.clear();
         auto future = takes->beats().findBeatsWithDrumsStem(take, song());
         awaitWithTime(future);

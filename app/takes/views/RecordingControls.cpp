@@ -41,9 +41,13 @@ void paintPill(QToolButton* button, std::string_view symbol, const QColor& colou
     QColor fill = colour;
     if (!on) fill.setAlphaF(0.12f);
     button->setIcon(SymbolIcons::icon(symbol, 13, ink));
+    QColor faded = colour;
+    faded.setAlphaF(0.4f);
     button->setStyleSheet(QString("QToolButton { color: %1; background: %2; border: 1px solid %3;"
-                                  " border-radius: 13px; padding: 5px 11px; }")
-                              .arg(ink.name(), fill.name(QColor::HexArgb), colour.name()));
+                                  " border-radius: 13px; padding: 5px 11px; }"
+                                  " QToolButton:disabled { color: %4; border-color: %4; }")
+                              .arg(ink.name(), fill.name(QColor::HexArgb), colour.name(),
+                                   faded.name(QColor::HexArgb)));
 }
 
 }  // namespace
@@ -107,10 +111,12 @@ void RecordingControls::refresh() {
     click_->setToolTip(clickOn ? "The click plays while you record. Tap to turn it off."
                                : "Recording won't play the click (a count-in still does). "
                                  "Tap to turn it on.");
-    record_->setText(here ? "Stop" : "Record");
-    paintPill(record_, here ? "stop.fill" : "record.circle", Color::warning(), here);
-    record_->setEnabled(here ? takes_.phase() != TakesModel::Phase::saving : idle);
-    record_->setToolTip(here ? "Stop recording (Ctrl+R)" : "Record a new take (Ctrl+R)");
+    // A take being saved has stopped: the button waits, greyed, for the next one.
+    const bool running = here && !idle && takes_.phase() != TakesModel::Phase::saving;
+    record_->setText(running ? "Stop" : "Record");
+    paintPill(record_, running ? "stop.fill" : "record.circle", Color::warning(), running);
+    record_->setEnabled(running || idle);
+    record_->setToolTip(running ? "Stop recording (Ctrl+R)" : "Record a new take (Ctrl+R)");
 }
 
 void RecordingControls::openLayerPicker() {

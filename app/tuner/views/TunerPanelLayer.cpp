@@ -13,6 +13,7 @@
 #include "app/kit/ViewEnvironment.h"
 #include "app/library/LibraryModels.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/metronome/views/Spring.h"
 #include "app/tuner/TunerModel.h"
 #include "app/tuner/views/TunerButton.h"
@@ -49,6 +50,19 @@ void TunerPanelLayer::fillLibraryWindowSlots() {
         });
 }
 
+void TunerPanelLayer::closeEachOther(TunerModel& tuner, MetronomeModel& metronome,
+                                     MetronomePanelLayer& layer) {
+    QObject::connect(&tuner, &TunerModel::isOpenChanged, &layer, [&tuner, &metronome, &layer] {
+        if (!tuner.isOpen()) return;
+        metronome.setPanelOpen(false);
+        layer.finishAnimation();
+    });
+    QObject::connect(&metronome, &MetronomeModel::panelOpenChanged, &layer,
+                     [tuner = QPointer<TunerModel>(&tuner), &metronome] {
+                         if (tuner && metronome.panelOpen()) tuner->close();
+                     });
+}
+
 TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWidget* content)
     : QWidget(content),
       tuner_(&tuner),
@@ -74,7 +88,6 @@ TunerPanelLayer::TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWid
     });
     connect(&tuner, &TunerModel::isOpenChanged, this, &TunerPanelLayer::follow);
     content->installEventFilter(this);
-    content->window()->installEventFilter(this);
     panel_->installEventFilter(this);
     setGeometry(content->rect());
     hide();
@@ -146,11 +159,6 @@ bool TunerPanelLayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::Resize) {
         setGeometry(content_->rect());
         panel_->setGeometry(cardRect());
-    }
-    if (watched == content_->window() && tuner_) {
-        const bool minimised =
-            event->type() == QEvent::WindowStateChange && content_->window()->isMinimized();
-        if (event->type() == QEvent::Hide || minimised) tuner_->applicationDidHide();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -2,8 +2,8 @@
 
 // The tuner over the library window's content: while the tuner is open a scrim darkens
 // the window and the tuner's card floats at its top-trailing corner. A click on the scrim
-// closes the tuner, and so does Escape, the window being hidden or minimised, or the layer
-// going away. Opening and closing spring in and out.
+// closes the tuner, and so does Escape or the layer going away (the tuner itself closes
+// once every window is out of sight). Opening and closing spring in and out.
 
 #include <QPixmap>
 #include <QPointer>
@@ -13,6 +13,8 @@ class QVariantAnimation;
 
 namespace cadrillo {
 
+class MetronomeModel;
+class MetronomePanelLayer;
 class TunerModel;
 class TunerPanel;
 class UserDefaults;
@@ -32,6 +34,11 @@ class TunerPanelLayer : public QWidget {
     // Fills the library window's tuner slots with the tuner's button and this layer, on
     // the application's tuner; the window made afterwards shows them.
     static void fillLibraryWindowSlots();
+    // The tuner and the metronome panel share the window's corner: opening the panel
+    // closes the tuner, and opening the tuner closes the panel at once, without its spring.
+    // Holds while the layer lives.
+    static void closeEachOther(TunerModel& tuner, MetronomeModel& metronome,
+                               MetronomePanelLayer& layer);
 
     // Covers `content` (the library window's content) and follows its size.
     TunerPanelLayer(TunerModel& tuner, UserDefaults& defaults, QWidget* content);

@@ -27,6 +27,7 @@
 #include "app/metronome/MetronomeModel.h"
 #include "app/takes/TakesModel.h"
 #include "app/testing/LoadLibraryNow.h"
+#include "app/testing/Pictures.h"
 #include "app/window/ImportDropZone.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/OnboardingView.h"
@@ -34,6 +35,7 @@
 #include "app/window/SearchResultsView.h"
 #include "app/window/SidebarView.h"
 #include "app/window/tests/WindowFixture.h"
+#include "core/library/PackageFolders.h"
 #include "core/library/SetLists.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/LibraryLayout.h"
@@ -479,6 +481,41 @@ TEST_F(RootView, TheSongMenuMovesToRecentlyDeletedAtOnce) {
             found = fs::is_regular_file(entry.path().parent_path() /
                                         LibraryLayout::deletionRecordFileName);
     EXPECT_TRUE(found);
+}
+
+// A project's title heads its albums in the song's Move To menu, whole however short the
+// albums' titles are.
+TEST_F(RootView, TheMoveToMenuShowsEveryProjectTitleWhole) {
+    root = dir / "Library";
+    Library library = makeLibrary(root);
+    PackageFolders folders(library);
+    const fs::path band = folders.createProject("Band");
+    folders.createSong("A", band, folders.createAlbum("EP", band));
+    folders.createProject("The Lighthouse Keepers' Reunion Tour");
+    makeModel();
+    await(models->opening.open(root, true));
+    LibraryRootView& view = makeRoot();
+    std::unique_ptr<QMenu> menu(view.sidebar()->contextMenu(
+        view.sidebar()->rows()->index(SidebarItem::song(songNamed("A").id()))));
+    ASSERT_TRUE(menu);
+    QAction* moveTo = action(*menu, QStringLiteral("Move To"));
+    ASSERT_TRUE(moveTo && moveTo->menu());
+    QMenu& projects = *moveTo->menu();
+    projects.popup(view.mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    savePicture(&projects, "move-to-menu.png");
+    const QFontMetrics metrics(projects.font());
+    QStringList titles;
+    for (QAction* section : projects.actions()) {
+        if (!section->isSeparator()) continue;
+        titles << section->text();
+        const int inset = 5;  // on each side of a section's title
+        EXPECT_GE(projects.actionGeometry(section).width(),
+                  metrics.horizontalAdvance(section->text()) + 2 * inset)
+            << section->text().toStdString();
+    }
+    EXPECT_EQ(titles, QStringList({"Band", "The Lighthouse Keepers' Reunion Tour"}));
+    projects.hide();
 }
 
 TEST_F(RootView, ThePageMenuMovesOnlyAfterItsConfirmation) {

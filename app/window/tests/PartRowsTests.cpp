@@ -194,13 +194,42 @@ TEST_F(PartRows, ASongsPartsAreRowsUnderItsClosedRowThatSelectThePart) {
     pump();
     EXPECT_TRUE(tree().isExpanded(songRow(songB)));
     EXPECT_EQ(tree().currentIndex(), partRow(beat));
+}
 
-    // A part whose file is gone has no row.
+TEST_F(PartRows, APartWhoseFileIsGoneKeepsItsRowMarkedAndItsMenuRenamesAndDeletesIt) {
+    LibraryRootView& view = openWindow();
+    SidebarView& sidebar = *view.sidebar();
+    const UUID songID = songAt(songB).id();
     fs::remove(songAt(songB).partsFolder() / beat.file);
     loadLibraryNow(*model);
     pump();
-    EXPECT_EQ(partRowTitles(songRow(songB)), (std::vector<QString>{"Bass Line"}));
+    EXPECT_EQ(partRowTitles(songRow(songB)), (std::vector<QString>{"Bass Line", "Beat (missing)"}));
+    tree().setExpanded(songRow(songB), true);
+    grab(sidebar, "sidebar-missing-part");
+    clickRow(partRow(beat));
+    EXPECT_EQ(models->selection.selection(), SidebarItem::part(songID, beat.id));
+
+    auto menu = menuOf(beat);
+    ASSERT_TRUE(menu);
+    action(*menu, QStringLiteral("Rename\u2026"))->trigger();
+    pump();
+    ASSERT_TRUE(sidebar.renameDialog());
+    sidebar.renameField()->setText(QStringLiteral("Old Beat"));
+    sidebar.renameDialog()->accept();
+    pump();
+    EXPECT_EQ(rows().row(partRow(beat))->text, QStringLiteral("Old Beat (missing)"));
+
+    menu = menuOf(beat);
+    action(*menu, QStringLiteral("Delete Part"))->trigger();
+    pump();
+    ASSERT_TRUE(sidebar.deleteQuestion());
+    EXPECT_EQ(sidebar.deleteQuestion()->text(), QStringLiteral("Delete “Old Beat”?"));
+    for (QAbstractButton* button : sidebar.deleteQuestion()->buttons())
+        if (button->text() == QStringLiteral("Delete Part")) button->click();
+    pump();
+    EXPECT_EQ(model->snapshot().song(songID)->meta.parts.size(), 1u) << "its record is gone";
     EXPECT_FALSE(partRow(beat).isValid());
+    EXPECT_EQ(models->selection.selection(), SidebarItem::song(songID));
 }
 
 TEST_F(PartRows, TheRowMenuRenamesAndDeletesThePartAsItsPageDoes) {
@@ -249,7 +278,9 @@ TEST_F(PartRows, TheRowMenuRenamesAndDeletesThePartAsItsPageDoes) {
         QMessageBox* question = sidebar.deleteQuestion();
         ASSERT_TRUE(question);
         EXPECT_EQ(question->windowTitle(), QStringLiteral("Delete “Low End”?"));
-        EXPECT_EQ(question->text(), QStringLiteral("Its MIDI file goes to Recently Deleted."));
+        EXPECT_EQ(question->text(), QStringLiteral("Delete “Low End”?"));
+        EXPECT_EQ(question->informativeText(),
+                  QStringLiteral("Its MIDI file goes to Recently Deleted."));
         QAbstractButton* chosen = question->button(QMessageBox::Cancel);
         if (confirmed)
             for (QAbstractButton* button : question->buttons())

@@ -8,6 +8,7 @@
 #include "core/analysis/BeatFinder.h"
 #include "core/analysis/ChromaBuilder.h"
 #include "core/analysis/OnsetEnvelope.h"
+#include "core/testing/BeatTimes.h"
 
 using namespace cadrillo;
 
@@ -173,22 +174,28 @@ TEST(BeatFinder, ATakeOfManyStretchesIsHeardAsIfFedStraightThrough) {
     EXPECT_EQ(heard.chroma, chroma.frames());
 }
 
-TEST(BeatFinder, TheDrumsStemCountsFromFivePercentOfTheTake) {
+// A Drums stem split from a song without drums holds the attacks of its notes: a small
+// share of its level and of its onsets. It counts from a fifth of the take's level with
+// most of its onsets' strength, never for a silent take.
+TEST(BeatFinder, TheDrumsStemCountsWhenItHoldsDrums) {
     struct Case {
-        float take, drums;
+        float take, drums, onsets;
         BeatMap::Origin origin;
     } cases[] = {
-        {1.0f, 0.05f, BeatMap::Origin::drums},
-        {1.0f, std::nextafter(0.05f, 0.0f), BeatMap::Origin::take},
-        {0.5f, 0.025f, BeatMap::Origin::drums},
-        // A silent take never uses its stem, however loud.
-        {0.0f, 1.0f, BeatMap::Origin::take},
+        {1.0f, 0.2f, 1.0f, BeatMap::Origin::drums},
+        {1.0f, std::nextafter(0.2f, 0.0f), 1.0f, BeatMap::Origin::take},
+        {0.5f, 0.1f, 1.0f, BeatMap::Origin::drums},
+        {1.0f, 0.5f, 0.63f, BeatMap::Origin::drums},
+        {1.0f, 0.5f, 0.6f, BeatMap::Origin::take},
+        {0.0f, 1.0f, 1.0f, BeatMap::Origin::take},
     };
     for (const auto& c : cases) {
-        const auto map =
-            find(listening(groove(120, 2, 38), c.take), listening(groove(120, 2, 38), c.drums));
+        auto drums = listening(groove(120, 2, 38), c.drums);
+        for (float& v : drums.full)
+            v *= c.onsets;
+        const auto map = find(listening(groove(120, 2, 38), c.take), drums);
         ASSERT_TRUE(map) << c.drums;
-        EXPECT_EQ(map->origin, c.origin) << c.take << " " << c.drums;
+        EXPECT_EQ(map->origin, c.origin) << c.take << " " << c.drums << " " << c.onsets;
         EXPECT_FALSE(map->movedByHand);
     }
 }
@@ -244,14 +251,15 @@ TEST(BeatFinder, AMixAddsTheTakeOnlyWhereTheTakeHasFrames) {
     }
 }
 
+// Drums a little late on the band, early on the whole spectrum: the mixed band is heard.
 TEST(BeatFinder, TheMixedBandIsTriedFirstAndTheTakeOnlyWhenBothMixesFail) {
     auto take = listening(groove(100, 2, 38), 1);
-    auto drums = listening(groove(100, 2, 38), 1);
-    drums.band = groove(120, 2, 38);
+    auto drums = listening(groove(100, 1.96, 38), 1);
+    drums.band = groove(100, 2.03, 38);
     auto map = find(take, drums);
     ASSERT_TRUE(map);
     EXPECT_EQ(map->origin, BeatMap::Origin::drums);
-    EXPECT_NEAR(map->averageBPM(), 120, 1);
+    EXPECT_NEAR(phase(*map, 0.6), 0.23, 0.01);
 
     // Drums envelopes too short for a beat: the mixes fail, the take's own full band is used.
     drums = listening(std::vector<float>(20, 1.0f), 1);
@@ -262,18 +270,50 @@ TEST(BeatFinder, TheMixedBandIsTriedFirstAndTheTakeOnlyWhenBothMixesFail) {
     EXPECT_NEAR(map->averageBPM(), 100, 1);
 }
 
-// The take's music starts half a beat before its groove: on the take alone the beats move
-// half a beat; carried by the Drums stem they stay on the drums.
+// The Drums stem's beats stand for the take's only where they count the same beats: drums
+// heard at another level or between the take's beats leave the take's own map, and with no
+// steady beat in the take alone the stem's map is taken whole.
+TEST(BeatFinder, ADrumsMapReplacesTheTakesOnlyWhereTheyAgree) {
+    struct Case {
+        const char* what;
+        double drumsBPM, drumsStart;
+        bool takeBeats;
+        BeatMap::Origin origin;
+        double bpm;
+    } cases[] = {
+        {"the same beats", 100, 2.02, true, BeatMap::Origin::drums, 100},
+        {"a fifth away", 150, 2, true, BeatMap::Origin::take, 100},
+        {"half as fast", 50, 2, true, BeatMap::Origin::take, 100},
+        {"between the take's beats", 100, 2.3, true, BeatMap::Origin::take, 100},
+        {"a take without a beat", 150, 2, false, BeatMap::Origin::drums, 150},
+    };
+    for (const auto& c : cases) {
+        // Without a beat the take still sounds: a steady hum of onsets.
+        auto take =
+            listening(c.takeBeats ? groove(100, 2, 38) : std::vector<float>(8000, 0.001f), 1);
+        const auto map = find(take, listening(groove(c.drumsBPM, c.drumsStart, 38), 1));
+        ASSERT_TRUE(map) << c.what;
+        EXPECT_EQ(map->origin, c.origin) << c.what;
+        EXPECT_NEAR(map->averageBPM(), c.bpm, 1) << c.what;
+    }
+    const auto take = *find(listening(groove(100, 2, 38), 1), std::nullopt);
+    auto twice = take;
+    twice.times = testsupport::everyBeat(take.times.front().value(), 0.3, 120);
+    EXPECT_TRUE(BeatFinder::drumsAgree(take, take));
+    EXPECT_FALSE(BeatFinder::drumsAgree(twice, take));
+    EXPECT_FALSE(BeatFinder::drumsAgree(take, twice));
+}
+
 // The music starts half a beat before the groove. A take's map moves half a beat when its
-// off-beats are about as strong as its beats; a pickup before clear beats moves nothing,
-// and a Drums map never moves.
+// off-beats are about as strong as its beats, and the Drums stem's beats, half a beat from
+// it, do not replace it; a pickup before clear beats moves nothing.
 TEST(BeatFinder, AStartHalfABeatOffShiftsATakesMapUnlessItsOnsetsDisagree) {
     struct Case {
         float offBeats;
         bool withDrums;
         BeatMap::Origin origin;
         double phase;
-    } cases[] = {{0.9f, true, BeatMap::Origin::drums, 0.0},
+    } cases[] = {{0.9f, true, BeatMap::Origin::take, 0.25},
                  {0.9f, false, BeatMap::Origin::take, 0.25},
                  {0.3f, false, BeatMap::Origin::take, 0.0}};
     for (const auto& c : cases) {
@@ -293,23 +333,33 @@ TEST(BeatFinder, AStartHalfABeatOffShiftsATakesMapUnlessItsOnsetsDisagree) {
 }
 
 // Low onsets lean slightly to the second beat's bar phase; the take's own music start
-// outweighs them, a Drums map gives the start no weight.
-TEST(BeatFinder, ADrumsMapGivesTheMusicStartNoWeight) {
+// outweighs them, and the Drums stem's beats take the take's bar one. Only a take without a
+// beat of its own leaves bar one to the stem's map, which gives the music start no weight.
+TEST(BeatFinder, ADrumsMapTakesItsBarOneFromTheTakesOwnMap) {
     auto take = listening(groove(120, 2, 38), 1);
     for (double t = 2; t < 38; t += 0.5) {
         const bool leaning = std::llround((t - 2) / 0.5) % 4 == 1;
         take.low[static_cast<std::size_t>(std::llround(t * fps))] = leaning ? 1.2f : 1.0f;
     }
     const auto drums = take;
+    auto beatless = take;
+    std::fill(beatless.full.begin(), beatless.full.end(), 0.001f);
+    beatless.band = beatless.full;
     struct Case {
+        const char* what;
+        const BeatFinder::Listening& take;
         bool withDrums;
-        double barOne;
-    } cases[] = {{false, 2.0}, {true, 2.5}};
+        BeatMap::Origin origin;
+        double barOne;  // within the bar of 2 s
+    } cases[] = {{"alone", take, false, BeatMap::Origin::take, 0.0},
+                 {"with drums", take, true, BeatMap::Origin::drums, 0.0},
+                 {"no beat alone", beatless, true, BeatMap::Origin::drums, 0.5}};
     for (const auto& c : cases) {
-        const auto map = find(take, c.withDrums ? std::optional(drums) : std::nullopt);
-        ASSERT_TRUE(map);
-        EXPECT_NEAR(map->times[static_cast<std::size_t>(map->barOne)].value(), c.barOne, 0.02)
-            << c.withDrums;
+        const auto map = find(c.take, c.withDrums ? std::optional(drums) : std::nullopt);
+        ASSERT_TRUE(map) << c.what;
+        EXPECT_EQ(map->origin, c.origin) << c.what;
+        const double barOne = map->times[static_cast<std::size_t>(map->barOne)].value();
+        EXPECT_NEAR(barOne - 2 * std::floor(barOne / 2 + 0.1), c.barOne, 0.02) << c.what;
     }
 }
 

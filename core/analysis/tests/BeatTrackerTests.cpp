@@ -7,6 +7,10 @@
 
 #include "core/analysis/BeatScore.h"
 #include "core/analysis/BeatTracker.h"
+#include "core/analysis/TempoDetector.h"
+#include "core/analysis/TempoLevel.h"
+#include "core/model/SongMeta.h"
+#include "core/model/Take.h"
 
 using namespace cadrillo;
 
@@ -111,6 +115,114 @@ TEST(BeatTracker, TheMeterChoosesTheLevelOfTheBeat) {
                                        true, fps, 1000);
     ASSERT_TRUE(sixEight);
     EXPECT_NEAR(sixEight->bpm, 180, 1);
+}
+
+// A bar of 4/4 repeated for 40 s: onsets of the given strengths at beats into the bar.
+std::vector<float> bars(double bpm, const std::vector<std::pair<double, float>>& pattern) {
+    std::vector<float> e(static_cast<std::size_t>(40 * fps), 0.0f);
+    const double beat = 60 / bpm;
+    for (double bar = 0.5; bar + 4 * beat < 39.5; bar += 4 * beat)
+        for (const auto& [at, strength] : pattern) {
+            float& v = e[static_cast<std::size_t>(std::llround((bar + at * beat) * fps))];
+            v = std::max(v, strength);
+        }
+    return e;
+}
+
+// Kick on one and three, snare on two and four, hats on the eighths.
+const std::vector<std::pair<double, float>> rock{{0, 1.0f},   {1, 0.95f},  {2, 1.0f},
+                                                 {3, 0.95f},  {0.5, 0.4f}, {1.5, 0.4f},
+                                                 {2.5, 0.4f}, {3.5, 0.4f}};
+
+// What a quarter-note beat is, without the song's tempo: its backbeat makes a fast rock song
+// count its own beats, not the halves the likeliest tempo would give; a slow song's eighths,
+// a ballad's empty off-beats and a level heard across three halves of a beat give way, and
+// a song of chords on every beat is not counted in halves slower than about 56.
+TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
+    const std::vector<std::pair<double, float>> chords{{0, 1.0f}, {1, 0.8f}, {2, 0.8f}, {3, 0.8f}};
+    const std::vector<std::pair<double, float>> ballad{{0, 1.0f}, {1, 0.7f}, {2, 0.7f}, {3, 0.7f}};
+    const std::vector<std::pair<double, float>> funk{
+        {0, 1.0f},    {1, 0.95f},   {2, 1.0f},   {3, 0.95f},   {0.25, 0.3f}, {0.5, 0.3f},
+        {0.75, 0.3f}, {1.25, 0.3f}, {1.5, 0.3f}, {1.75, 0.3f}, {2.25, 0.3f}, {2.5, 0.3f},
+        {2.75, 0.3f}, {3.25, 0.3f}, {3.5, 0.3f}, {3.75, 0.3f}};
+    struct Case {
+        const char* what;
+        double bpm;
+        std::vector<std::pair<double, float>> pattern;
+        double found;
+        double level;
+    };
+    const std::vector<Case> cases{
+        {"rock at 184", 184, rock, 92, 184},
+        {"rock at 200", 200, rock, 100, 200},
+        {"rock at 168 heard across a beat and a half", 168, rock, 112, 168},
+        {"rock at 92", 92, rock, 92, 92},
+        {"rock at 120", 120, rock, 120, 120},
+        {"funk at 84 in sixteenths", 84, funk, 84, 84},
+        {"slow rock at 60", 60, rock, 120, 60},
+        {"a ballad at 60, nothing between its beats", 60, ballad, 120, 60},
+        {"chords on every beat at 90", 90, chords, 90, 90},
+        {"chords on every beat at 110", 110, chords, 110, 110},
+    };
+    for (const auto& c : cases) {
+        const auto e = bars(c.bpm, c.pattern);
+        EXPECT_NEAR(BeatTracker::meterLevel(e, fps, c.found, 4, 4, std::nullopt), c.level,
+                    0.01 * c.level)
+            << c.what;
+    }
+}
+
+// Before a take has beats its row shows the tempo at the level the beat search will count
+// from the same found tempo, in the take's meter: without the song's tempo or off it; on it,
+// folded onto it.
+TEST(BeatTracker, TheTakeRowCountsTheLevelTheBeatSearchWill) {
+    const std::vector<std::pair<double, float>> ballad{{0, 1.0f}, {1, 0.7f}, {2, 0.7f}, {3, 0.7f}};
+    struct Case {
+        const char* what;
+        std::vector<float> envelope;
+        double found;
+        TimeSignature meter;
+        std::optional<MeterBPM> songBPM;
+        double row;
+    };
+    const std::vector<Case> cases{
+        {"rock at 184", bars(184, rock), 92, {4, 4}, std::nullopt, 184},
+        {"rock at 184 in a song said to be at 150",
+         bars(184, rock),
+         92,
+         {4, 4},
+         MeterBPM(150),
+         184},
+        {"rock at 184 in a song at 92", bars(184, rock), 92, {4, 4}, MeterBPM(92), 92},
+        {"a ballad at 60", bars(60, ballad), 120, {4, 4}, std::nullopt, 60},
+        {"eighths at 180 in 6/8", accented(180, 3), 60, {6, 8}, std::nullopt, 180},
+    };
+    for (const auto& c : cases) {
+        TempoEstimate estimate;
+        estimate.bpm = MeterTempo(c.found);
+        estimate.confidence = 0.5;
+        estimate.levels = TempoLevel::measure(c.envelope, fps, c.found);
+        SongMeta song;
+        song.bpm = c.songBPM;
+        song.timeSignature = c.meter;
+        const Take take(UUID::random(), "take.wav", "Take", Date());
+        const auto row = shownTempo(estimate, take, song);
+        ASSERT_TRUE(row.bpm) << c.what;
+        EXPECT_NEAR(row.bpm->value(), c.row, 0.01 * c.row) << c.what;
+        if (!c.songBPM || c.songBPM == MeterBPM(150)) {
+            const std::optional<double> expected =
+                c.songBPM ? std::optional(static_cast<double>(c.songBPM->value())) : std::nullopt;
+            EXPECT_DOUBLE_EQ(row.bpm->value(),
+                             BeatTracker::meterLevel(c.envelope, fps, c.found, c.meter.beats,
+                                                     c.meter.unit, expected))
+                << c.what;
+        }
+        // Without the levels the row shows the tempo as found.
+        estimate.levels.reset();
+        if (!c.songBPM) {
+            EXPECT_EQ(shownTempo(estimate, take, song).bpm, MeterTempo(c.found)) << c.what;
+        }
+    }
 }
 
 // Beats from 90 to 140 BPM over 70 s, found with and without the tempo they start at: from
@@ -219,7 +331,7 @@ TEST(BeatTracker, PeakMeanAndSecondSources) {
     e[21] = 2.0f;  // within 4 frames (20 ms) of 0.1 s
     EXPECT_EQ(BeatTracker::peakMean(every(0.1, 0.2, 2), e, fps), 1.0f);
     EXPECT_TRUE(std::isnan(BeatTracker::peakMean({}, e, fps)));
-    EXPECT_TRUE(BeatTracker::secondSourceUsable(0.05, 1));
-    EXPECT_FALSE(BeatTracker::secondSourceUsable(0.049, 1));
+    EXPECT_TRUE(BeatTracker::secondSourceUsable(0.2, 1));
+    EXPECT_FALSE(BeatTracker::secondSourceUsable(0.199, 1));
     EXPECT_FALSE(BeatTracker::secondSourceUsable(0.5, 0));
 }

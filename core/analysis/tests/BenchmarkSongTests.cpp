@@ -191,6 +191,37 @@ TEST(BenchmarkSong, HardSongsChangeTempoGroupBeatsAndLeaveOutParts) {
     EXPECT_EQ(songs.at("six-eight-66").beats.size(), 20u * 6);
 }
 
+// Swing over a walking bass: a bass note on each beat walking root, fifth, octave and a
+// half step into the next bar's root; the ride on the beats and on the swung note after two
+// and four, the hi-hat's pedal on two and four, the kick on one and three.
+TEST(BenchmarkSong, SplitSongsWalkTheBassUnderTheRide) {
+    std::map<std::string, BenchmarkSong> songs;
+    for (auto& s : BenchmarkSong::split())
+        songs.emplace(s.name, s);
+    ASSERT_EQ(songs.size(), 8u);
+    const auto& swing = songs.at("walking-swing-140");
+    const double beat = 60.0 / 140;
+    // Times in thirds of a beat from the bar's start.
+    std::map<std::int64_t, std::vector<long>> cymbals;
+    std::vector<std::int64_t> bass;
+    std::vector<long> kicks;
+    for (const auto& e : swing.events) {
+        if (e.start >= swing.downbeats[1] - Seconds(0.1)) break;
+        const long at = std::lround((e.start - swing.downbeats[0]).value() / beat * 3);
+        if (e.part == Part::hat) cymbals[e.pitch].push_back(at);
+        if (e.part == Part::bass) bass.push_back(e.pitch);
+        if (e.part == Part::kick) kicks.push_back(at);
+    }
+    EXPECT_EQ(cymbals[51], (std::vector<long>{0, 3, 5, 6, 9, 11}));
+    EXPECT_EQ(cymbals[44], (std::vector<long>{3, 9}));
+    EXPECT_EQ(kicks, (std::vector<long>{0, 6}));
+    EXPECT_EQ(bass, (std::vector<std::int64_t>{28, 35, 40, 35}));  // E, B, E, B into C
+    EXPECT_EQ(countByPart(swing)[Part::snare], 0);
+    EXPECT_EQ(countByPart(songs.at("no-drums-piano-64")).count(Part::kick), 0u);
+    EXPECT_EQ(countByPart(songs.at("solo-nylon-76")).size(), 1u);
+    EXPECT_EQ(songs.at("half-time-140").otherTappedLevels, std::vector<double>{0.5});
+}
+
 TEST(BenchmarkSong, SameRecipeSameSongAndNamesSeedTheJitter) {
     auto recipes = BenchmarkSong::recipes();
     BenchmarkSong a(recipes[0]), b(recipes[0]);

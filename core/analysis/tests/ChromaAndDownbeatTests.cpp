@@ -138,3 +138,48 @@ TEST(DownbeatFinder, HarmonyChangesAndChromaSums) {
               (std::vector<double>{0, 0}));
     EXPECT_EQ(DownbeatFinder::harmonyChanges(every(0, 1, 4), {}, 10), std::vector<double>(4, 0.0));
 }
+
+// A bass walking root, fifth, octave and a half step into the next bar's root under chords
+// that change each bar. Its low notes carry most of the chroma and spill into the pitch
+// classes beside them, so beat by beat the harmony changes least at the bar line, where the
+// half step leads into the root, and most at the fifth before beat three. Over half a bar
+// either side the chords tell.
+TEST(DownbeatFinder, AWalkingBassLeavesBarOneWhereTheChordsChange) {
+    const int roots[] = {0, 9, 5, 7};  // C, A minor, F, G
+    const int thirds[] = {4, 0, 9, 11};
+    const double fps = 10;
+    std::vector<ChromaFrame> chroma;
+    auto note = [](ChromaFrame& frame, int pc, float weight) {
+        frame[static_cast<std::size_t>((pc + 12) % 12)] += 0.6f * weight;
+        frame[static_cast<std::size_t>((pc + 13) % 12)] += 0.2f * weight;
+        frame[static_cast<std::size_t>((pc + 11) % 12)] += 0.2f * weight;
+    };
+    const int bars = 16;
+    for (int bar = 0; bar < bars; ++bar) {
+        const int root = roots[bar % 4];
+        const int walk[] = {root, root + 7, root, roots[(bar + 1) % 4] - 1};
+        for (int beat = 0; beat < 4; ++beat) {
+            ChromaFrame frame{};
+            note(frame, walk[beat], 1.0f);
+            for (int tone : {root, thirds[bar % 4], root + 7})
+                frame[static_cast<std::size_t>(tone % 12)] += 0.15f;
+            for (int i = 0; i < 10; ++i)
+                chroma.push_back(frame);
+        }
+    }
+    const auto beats = every(0, 1, 4 * bars);
+    const auto oneBeat = DownbeatFinder::harmonyChanges(beats, chroma, fps);
+    double atBarLine = 0, atThree = 0;
+    for (std::size_t i = 4; i + 4 < beats.size(); i += 4) {
+        atBarLine += oneBeat[i];
+        atThree += oneBeat[i + 2];
+    }
+    EXPECT_LT(atBarLine, atThree);
+
+    // Kick and bass alike on every beat say nothing of the bar.
+    const DownbeatFinder::Evidence evidence{
+        std::vector<float>(400, 1.0f), fps, chroma, fps, {}, {}};
+    const auto found =
+        DownbeatFinder::find(beats, 4, evidence, DownbeatFinder::Weights{}, Seconds(0));
+    EXPECT_EQ(found.index % 4, 0);
+}

@@ -218,13 +218,22 @@ TEST(TempoEstimate, JSONIsReadStrictly) {
     EXPECT_FALSE(written.find("bpm"));
     EXPECT_FALSE(written.find("drift"));
 
-    for (const char* bad :
-         {R"({"confidence":0,"alternatives":[]})", R"({"alternatives":[],"varies":false})",
-          R"({"confidence":0,"varies":false})",
-          R"({"confidence":"high","alternatives":[],"varies":false})",
-          R"({"confidence":0,"alternatives":[1.5],"varies":false})",
-          R"({"bpm":"fast","confidence":0,"alternatives":[],"varies":false})",
-          R"({"confidence":0,"alternatives":[],"varies":false,"drift":{"from":1}})",
-          R"({"confidence":0,"alternatives":[],"varies":0})", R"([])"})
+    for (
+        const char* bad :
+        {R"({"confidence":0,"alternatives":[]})", R"({"alternatives":[],"varies":false})",
+         R"({"confidence":0,"varies":false})",
+         R"({"confidence":"high","alternatives":[],"varies":false})",
+         R"({"confidence":0,"alternatives":[1.5],"varies":false})",
+         R"({"bpm":"fast","confidence":0,"alternatives":[],"varies":false})",
+         R"({"confidence":0,"alternatives":[],"varies":false,"drift":{"from":1}})",
+         R"({"confidence":0,"alternatives":[],"varies":0})",
+         R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[]}})",
+         R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[{"bpm":60,"strength":1}],"holds":true}})",
+         R"([])"})
         EXPECT_THROW(estimateFromJSON(bad), DecodingError) << bad;
+    auto levelled = estimateFromJSON(
+        R"({"bpm":92,"confidence":0.3,"alternatives":[46,184],"varies":false,"levels":{"pulses":[{"bpm":92,"strength":2.5,"between":0.75}],"holds":true}})");
+    ASSERT_TRUE(levelled.levels);
+    EXPECT_EQ(levelled.levels->pulses, (std::vector<TempoLevel::Pulse>{{92, 2.5, 0.75}}));
+    EXPECT_EQ(TempoEstimate::fromJSON(levelled.toJSON()), levelled);
 }

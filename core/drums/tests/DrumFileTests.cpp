@@ -96,6 +96,45 @@ TEST(DrumFile, EmptyTextAndRowsWithoutHeader) {
     EXPECT_TRUE(rows.unknownLines.empty());
 }
 
+// A text with no line of a drum file's own is a damaged drum file, not an empty machine.
+TEST(DrumFile, ATextIsADrumFileWhenOneOfItsLinesIs) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", false},
+        {"\n \t\r\n", false},
+        {std::string(64, '\0'), false},
+        {"PK\x03\x04 junk\n<html>\n", false},
+        {"Swing: 10\n", true},
+        {"Kick x---\n", true},
+        {"[A]\n", true},
+        {"free text\nchain: A\n", true},
+        {workedExample, true},
+    };
+    for (const auto& [text, drums] : cases)
+        EXPECT_EQ(DrumFile::isDrumText(text), drums) << testing::PrintToString(text);
+}
+
+// The blank after a key's colon is no part of a name that begins with a combining mark,
+// though the two make one character on screen.
+TEST(DrumFile, NamesBeginningWithACombiningMarkSurviveSaveAfterSave) {
+    const std::string mark = "\u0301B";
+    DrumMachine chained = DrumMachine::starter();
+    chained.addPattern(1);
+    ASSERT_TRUE(chained.renamePattern("B", mark));
+    chained.chain = {mark, "A", mark};
+    DrumMachine regions = DrumMachine::drummerStarter(3);
+    ASSERT_TRUE(regions.renamePattern(regions.patterns.front().name, mark));
+    regions.addRegion(std::nullopt, 4, 5);
+    for (const DrumMachine& m : {chained, regions}) {
+        const std::string once = DrumFile::write(m, {}, {4, 4});
+        const auto first = DrumFile::parse(once);
+        const std::string twice = DrumFile::write(first.machine, {}, {4, 4});
+        EXPECT_EQ(twice, once);
+        EXPECT_EQ(DrumFile::parse(twice).machine.chain, first.machine.chain);
+        EXPECT_EQ(DrumFile::parse(twice).machine.regions, m.regions);
+    }
+    EXPECT_EQ(DrumFile::parse(DrumFile::write(chained, {}, {4, 4})).machine, chained);
+}
+
 // One line after a header, and what it becomes: a row of a voice, or an unknown line.
 TEST(DrumFile, VoiceRows) {
     struct Case {

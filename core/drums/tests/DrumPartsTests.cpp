@@ -126,6 +126,22 @@ TEST(DrumParts, SongRecordIsRewrittenOnlyWhenTheBarsChange) {
     EXPECT_EQ(readFile(s.song / "song.json"), stored);
 }
 
+TEST(DrumParts, ASaveWhoseSidecarCantBeReadWritesNeitherTheDrumFileNorTheMIDIFile) {
+    DrumSong s;
+    const InstrumentPart part = s.drums.createDrumPart(s.song, false, 1);
+    const fs::path sidecar = s.parts() / PartExtras::fileName(part.file);
+    fs::create_directory(sidecar);
+    const std::string drumFile = readFile(s.parts() / "Beat 1.drums");
+    const std::string midi = readFile(s.parts() / part.file);
+
+    DrumMachine m = DrumMachine::starter();
+    m.setStep("A", DrumVoice::cowbell, 2, DrumStep::accent, fourFour);
+    EXPECT_ANY_THROW(s.drums.saveDrumPart(m, {}, part, s.song));
+    EXPECT_EQ(readFile(s.parts() / "Beat 1.drums"), drumFile) << "still in step with its notes";
+    EXPECT_EQ(readFile(s.parts() / part.file), midi);
+    EXPECT_TRUE(fs::is_directory(sidecar));
+}
+
 TEST(DrumParts, ReadingDrumFiles) {
     DrumSong s;
     const InstrumentPart plain =

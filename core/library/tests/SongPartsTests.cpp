@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "core/library/SongParts.h"
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/model/MIDIFile.h"
+#include "core/testing/Mido.h"
 #include "core/testing/OtherUser.h"
 #include "core/testing/TestNames.h"
 
@@ -182,6 +184,30 @@ TEST(SongParts, OverlappingNotesOfOnePitchReadBackUnchanged) {
     }
 }
 
+TEST(SongParts, AMutedExactCopyOfASoundingNoteReadsBackBesideIt) {
+    SongLibrary s;
+    const InstrumentPart part =
+        SongParts(s.library).createPart("Keys", InstrumentPreset::grandPiano, s.song);
+    const std::vector<PartNote> notes{note(60, 0, 2), note(60, 0, 2, true), note(64, 1),
+                                      note(64, 1, 1, true), note(64, 1, 2, true)};
+    SongParts(s.library).savePartNotes(notes, std::nullopt, part, s.song);
+    EXPECT_EQ(SongParts(s.library).readPartNotes(part, s.song), notes);
+
+    // An independent reader finds the sounding ones alone in the MIDI file.
+    const JSONValue dump = testsupport::midoDump(s.parts() / part.file);
+    std::vector<std::vector<long>> sounding;
+    for (const auto& track : *dump.find("tracks")->asArray())
+        for (const auto& n : *track.find("notes")->asArray()) {
+            std::vector<long> fields;
+            for (const auto& field : *n.asArray())
+                fields.push_back(std::lround(*field.asNumber()));
+            sounding.push_back(fields);
+        }
+    std::sort(sounding.begin(), sounding.end());
+    EXPECT_EQ(sounding,
+              (std::vector<std::vector<long>>{{0, 60, 0, 1920, 100}, {0, 64, 960, 1920, 100}}));
+}
+
 TEST(SongParts, AMIDIFileBeyondTheBoundIsRefusedAndKept) {
     SongLibrary s;
     const InstrumentPart part =
@@ -233,6 +259,73 @@ TEST(SongParts, AnUndecodableSidecarIsKeptAsDamagedAndTheSaveGoesOn) {
     EXPECT_ANY_THROW(
         SongParts(s.library).savePartNotes({note(61, 0, 1, true)}, std::nullopt, part, s.song));
     EXPECT_TRUE(fs::is_directory(sidecar));
+}
+
+// A part of eight notes, one of them muted, whose MIDI file or sidecar is then emptied,
+// garbled or made unreadable, saved with one sounding and one muted note. A save that
+// can't read what it needs fails with every file as it was; one that can keeps the bytes
+// it replaces beside the new sidecar.
+TEST(SongParts, ASaveReadsAllItNeedsBeforeItWritesAnything) {
+    const std::function<void(const fs::path&)> empty = [](const fs::path& f) { writeFile(f, ""); };
+    const std::function<void(const fs::path&)> garbled = [](const fs::path& f) {
+        writeFile(f, "MThd { not json");
+    };
+    const std::function<void(const fs::path&)> unreadable = [](const fs::path& f) {
+        fs::permissions(f, fs::perms::none);
+    };
+    const std::function<void(const fs::path&)> folder = [](const fs::path& f) {
+        fs::remove(f);
+        fs::create_directory(f);
+    };
+    const struct {
+        const char* name;
+        bool sidecar;  // else the MIDI file
+        std::function<void(const fs::path&)> damage;
+        bool saved;
+    } cases[] = {
+        {"empty sidecar", true, empty, true},
+        {"garbled sidecar", true, garbled, true},
+        {"unreadable sidecar", true, unreadable, false},
+        {"a folder for the sidecar", true, folder, false},
+        {"empty MIDI file", false, empty, false},
+        {"garbled MIDI file", false, garbled, false},
+        {"unreadable MIDI file", false, unreadable, false},
+    };
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to act as another user";
+    const std::vector<PartNote> saved{note(60, 0), note(62, 1, 1, true)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongLibrary s;
+        const InstrumentPart part =
+            SongParts(s.library).createPart("Keys", InstrumentPreset::grandPiano, s.song);
+        std::vector<PartNote> eight;
+        for (int i = 0; i < 8; ++i)
+            eight.push_back(note(static_cast<std::uint8_t>(60 + i), i, 1, i == 7));
+        SongParts(s.library).savePartNotes(eight, std::nullopt, part, s.song);
+        const fs::path damaged =
+            s.parts() / (c.sidecar ? PartExtras::fileName(part.file) : part.file);
+        const std::string before = readFile(damaged);
+        c.damage(damaged);
+        const auto kept = testsupport::folderContents(s.parts());
+
+        // As an ordinary user, to whom a file without read permission is unreadable.
+        testsupport::handOverToNobody(s.dir.path());
+        const int outcome = testsupport::asNobody([&] {
+            SongParts(s.library).savePartNotes(saved, std::nullopt, part, s.song);
+            return 0;
+        });
+        if (!c.saved) {
+            EXPECT_EQ(outcome, 126) << "refused";
+            EXPECT_EQ(testsupport::folderContents(s.parts()), kept) << "every file as it was";
+            continue;
+        }
+        ASSERT_EQ(outcome, 0);
+        EXPECT_EQ(SongParts(s.library).readPartNotes(part, s.song), saved);
+        EXPECT_EQ(readFile(s.parts() / PartExtras::damagedFileName(part.file)),
+                  kept.at(PartExtras::fileName(part.file)))
+            << "what the sidecar held is kept beside it";
+        EXPECT_NE(before, kept.at(PartExtras::fileName(part.file)));
+    }
 }
 
 TEST(SongParts, StoredNamesThatLeaveTheFolderCountAsMissing) {

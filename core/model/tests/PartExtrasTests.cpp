@@ -144,8 +144,11 @@ TEST(PartExtras, SplitAndMergeKeepOffsetsAndMutedNotes) {
     EXPECT_FALSE(notes[2].quantizeOffset);
     EXPECT_TRUE(notes[3].muted);
 
-    // A muted note that also sounds is not added twice.
+    // A muted exact copy of a sounding note is a note of its own.
     PartExtras same;
     same.mutedNotes = {makePartNote(62, 1, 1)};
-    EXPECT_EQ(same.merged(read).size(), 3u);
+    const auto both = same.merged(read);
+    ASSERT_EQ(both.size(), 4u);
+    EXPECT_FALSE(both[2].muted);
+    EXPECT_TRUE(both[3].muted);
 }

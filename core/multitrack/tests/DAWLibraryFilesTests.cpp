@@ -2,22 +2,26 @@
 
 #include <sys/resource.h>
 
-#include <csignal>
 #include <latch>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/library/RecentlyDeleted.h"
+#include "core/model/JSONValue.h"
 #include "core/model/MIDIFile.h"
 #include "core/multitrack/DAWSessionCache.h"
 #include "core/multitrack/tests/DAWTestSession.h"
+#include "core/testing/FileSizeLimit.h"
 #include "core/testing/HugeJSON.h"
+#include "core/testing/Mido.h"
 
 namespace cadrillo {
 namespace {
 
 using testsupport::clip;
+using testsupport::FileSizeLimit;
 using testsupport::lane;
 using testsupport::midiWithNotes;
 using testsupport::SessionLibrary;
@@ -94,26 +98,6 @@ TEST(DAWLibraryFiles, OfTwoAppliesAgainstOneRevisionExactlyOneWins) {
               (std::vector<std::string>{"This session changed. Reload it and try again.", "won"}));
     EXPECT_EQ(s.session().revision, revision + 1);
 }
-
-// Writes beyond `bytes` fail (EFBIG) while it lives.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST(DAWLibraryFiles, AFailedWritePutsBackTheClipFilesAndKeepsTheRevision) {
     KeysSession s;
@@ -214,6 +198,102 @@ TEST(DAWLibraryFiles, ReadsAndStampsClipFiles) {
         clip("CCCCCCCC-0000-0000-0000-000000000002", keysLaneID, 0, 4, "two.mid", uuidFrom(takeID));
     EXPECT_THROW((void)s.files->clipNotes(audio), DAWError);
     EXPECT_THROW((void)s.files->drummerSettings(audio), DAWError);
+}
+
+// Notes as pitch, start and end tick, and velocity, in that order: what any reader of a file
+// must give back.
+using TickNote = std::tuple<int, std::int64_t, std::int64_t, int>;
+
+std::vector<TickNote> ticksOf(const std::vector<PartNote>& notes) {
+    std::vector<TickNote> out;
+    for (const PartNote& n : notes) {
+        const PartNote r = n.roundedToTicks();
+        const auto tick = [](QuarterNotes q) {
+            return std::llround(q.value() * noteTicksPerQuarter);
+        };
+        out.emplace_back(r.pitch, tick(r.start), tick(r.start + r.length), r.velocity);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What mido pairs up in every track of the file.
+std::vector<TickNote> midoNotes(const std::filesystem::path& file) {
+    std::vector<TickNote> out;
+    const JSONValue dump = testsupport::midoDump(file);
+    for (const JSONValue& track : *dump.find("tracks")->asArray())
+        for (const JSONValue& note : *track.find("notes")->asArray()) {
+            const JSONArray& n = *note.asArray();
+            const auto whole = [&](std::size_t i) { return std::llround(*n[i].asNumber()); };
+            out.emplace_back(static_cast<int>(whole(1)), whole(2), whole(3),
+                             static_cast<int>(whole(4)));
+        }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+PartNote at(int pitch, double start, double length, int velocity = 90) {
+    return PartNote(pitch, QuarterNotes(start), QuarterNotes(length),
+                    static_cast<std::uint8_t>(velocity));
+}
+
+// Within one track a note-off ends the oldest open note of its pitch, so a note inside a
+// longer one of the same pitch must not share its track.
+TEST(DAWLibraryFiles, EveryOverlapOfNotesReadsBackAsSaved) {
+    std::vector<PartNote> fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty.push_back(at(60, i * 0.0625, 8 - i * 0.125, 40 + i));
+    const struct {
+        const char* shape;
+        std::vector<PartNote> notes;
+    } shapes[] = {
+        {"plain", {at(60, 0, 1)}},
+        {"touching", {at(60, 0, 1, 100), at(60, 1, 1, 50)}},
+        {"chords", {at(60, 0, 2), at(64, 0, 2), at(67, 0, 2), at(60, 2, 2), at(65, 2, 2)}},
+        {"staggered", {at(60, 0, 2, 100), at(60, 1, 2, 50)}},
+        {"three staggered", {at(60, 0, 2, 100), at(60, 1, 2, 70), at(60, 1.5, 2, 40)}},
+        {"same start", {at(60, 0, 4, 100), at(60, 0, 1, 50)}},
+        {"same end", {at(60, 0, 4, 100), at(60, 2, 2, 50)}},
+        {"exact copies", {at(60, 0, 2, 100), at(60, 0, 2, 100)}},
+        {"nested", {at(60, 0, 4, 100), at(60, 1, 1, 50)}},
+        {"three nested", {at(60, 0, 8, 100), at(60, 1, 6, 70), at(60, 2, 1, 40)}},
+        {"a one-tick note inside", {at(60, 0, 4, 100), at(60, 1, 1.0 / 960, 50)}},
+        {"two pitches nested",
+         {at(60, 0, 4, 100), at(60, 1, 1, 50), at(64, 0, 4, 100), at(64, 2, 1, 50)}},
+        {"nested under a chord",
+         {at(60, 0, 4, 100), at(64, 0, 4, 100), at(67, 0, 4, 100), at(60, 1, 1, 50)}},
+        {"fifty nested", fifty},
+    };
+    KeysSession s;
+    const DAWClip keys =
+        clip("CCCCCCCC-0000-0000-0000-000000000001", keysLaneID, 0, 16, "keys.mid");
+    s.apply({DAWEdit::addClip(keys)});
+    for (const auto& c : shapes) {
+        SCOPED_TRACE(c.shape);
+        s.apply({DAWEdit::setNotes(keys.id, c.notes)});
+        EXPECT_EQ(ticksOf(s.files->clipNotes(keys)), ticksOf(c.notes));
+        EXPECT_EQ(midoNotes(s.sessionFolder() / keys.file), ticksOf(c.notes));
+        // Every track of the file is the lane's sound, and saving again adds none.
+        const MIDIFile midi = MIDIFile::parse(readFile(s.sessionFolder() / keys.file));
+        for (const auto& track : midi.tracks)
+            EXPECT_EQ(track.program, midi.tracks.front().program);
+        s.apply({DAWEdit::setNotes(keys.id, s.files->clipNotes(keys))});
+        EXPECT_EQ(MIDIFile::parse(readFile(s.sessionFolder() / keys.file)).tracks.size(),
+                  midi.tracks.size());
+    }
+}
+
+TEST(DAWLibraryFiles, ASplitDividesTheNotesOfEveryLayer) {
+    KeysSession s;
+    const DAWClip keys = clip("CCCCCCCC-0000-0000-0000-000000000001", keysLaneID, 0, 8, "keys.mid");
+    const UUID right = uuidFrom("CCCCCCCC-0000-0000-0000-000000000002");
+    s.apply({DAWEdit::addClip(keys),
+             DAWEdit::setNotes(keys.id, {at(60, 0, 8, 100), at(60, 1, 1, 70), at(60, 5, 1, 40)})});
+    s.apply({DAWEdit::splitClip(keys.id, QuarterNotes(4), right)});
+
+    EXPECT_EQ(ticksOf(s.files->clipNotes(s.session().clips.at(0))),
+              ticksOf({at(60, 0, 4, 100), at(60, 1, 1, 70)}));
+    EXPECT_EQ(ticksOf(s.files->clipNotes(s.session().clips.at(1))), ticksOf({at(60, 1, 1, 40)}));
 }
 
 TEST(DAWLibraryFiles, ListsNamesAndFindsSessions) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
 
 #include "core/render/ClickRenderer.h"
@@ -139,21 +140,35 @@ TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
     input.start();
     ASSERT_TRUE(recording.waitFor(0.2));
     engine.start();
-    ASSERT_TRUE(recording.waitFor(4.5));
+    // Beats 0 to 8 rendered, whenever a busy machine gets there, then what the output still
+    // holds comes back too.
+    constexpr std::int64_t lastBeat = 8;
+    for (int buffer = 1; signal->serial.load() <= lastBeat && buffer < 1000; ++buffer)
+        ASSERT_TRUE(recording.waitFor(0.2 + buffer * 1024.0 / 48000));
+    ASSERT_GT(signal->serial.load(), lastBeat) << "the click runs";
+    const double latency = engine.outputLatency().value();
+    ASSERT_TRUE(recording.waitFor(static_cast<double>(recording.size()) / 48000 + latency + 0.3));
     engine.pause();
     input.stop();
 
     const auto samples = recording.samples();
     const auto heard = onsets(samples);
-    ASSERT_GE(heard.size(), 5u);
+    std::string onsetList;
+    for (const auto& onset : heard)
+        onsetList += " " + std::to_string(onset.frame);
+    SCOPED_TRACE("heard at frames" + onsetList + "; " + std::to_string(signal->serial.load()) +
+                 " beats rendered; output latency " + std::to_string(latency) + " s");
+    ASSERT_FALSE(heard.empty());
     // Nothing sounds before the click starts, a fifth of a second into the recording. Where
     // the first click falls after that is not judged: the host times stamped on the two
     // streams' buffers are as late as a busy machine runs their callbacks.
     EXPECT_GE(heard[0].frame, 9600u);
     // The ticks are judged on the recording's own clock: each click heard lies a whole
     // number of beats after the one before, to within 2 ms, since the renderer places its
-    // ticks on exact frames. A busy machine may drop or delay one buffer of the monitor's
-    // recording, which puts one gap off by up to 20 ms, never more.
+    // ticks on exact frames. Once, a busy machine may drop or delay a buffer of the monitor's
+    // recording, which puts one gap off by up to 20 ms, or starve the output until it runs
+    // dry, which makes that click and every one after it as late (by less than the quarter
+    // second the server holds), never more.
     constexpr double beatSeconds = 0.5;
     std::vector<long> beats{0};
     std::size_t uneven = 0;
@@ -161,19 +176,23 @@ TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
         const double gap = static_cast<double>(heard[i].frame - heard[i - 1].frame) / 48000;
         const long apart = std::lround(gap / beatSeconds);
         EXPECT_GE(apart, 1) << "onset " << heard[i].frame;
-        const double off = std::abs(gap - static_cast<double>(apart) * beatSeconds);
-        EXPECT_LT(off, 0.02) << "onset " << heard[i].frame;
-        if (off > 0.002) ++uneven;
+        const double off = gap - static_cast<double>(apart) * beatSeconds;
+        EXPECT_GT(off, -0.02) << "onset " << heard[i].frame;
+        EXPECT_LT(off, 0.25) << "onset " << heard[i].frame;
+        if (std::abs(off) > 0.002) ++uneven;
         beats.push_back(beats.back() + apart);
     }
     EXPECT_LE(uneven, 1u);
-    for (std::size_t i = 0; i < heard.size(); ++i) {
-        EXPECT_NE(beats[i] % 4, 2) << "beat 3 is muted";
+    // Every beat sounds once, on its own tick and pitch, none lost and none twice: the
+    // audible beats of the bar in order, beat 3 muted, up to the last one rendered.
+    std::vector<long> audible;
+    for (long beat = 0; audible.size() < beats.size(); ++beat)
+        if (beat % 4 != 2) audible.push_back(beat);
+    EXPECT_EQ(beats, audible);
+    for (std::size_t i = 0; i < heard.size(); ++i)
         EXPECT_NEAR(heard[i].frequency, beats[i] % 4 == 0 ? 2000 : 1500, 200)
             << "beat " << beats[i];
-    }
-    EXPECT_EQ(beats.front(), 0);
-    EXPECT_GE(beats.back(), 6);
+    EXPECT_GE(beats.back(), lastBeat);
 }
 
 // Stopping a file player lets the device go with what it still holds, so the player ends

@@ -189,11 +189,9 @@ TEST(TakeAnalysisCache, RacingWritersNeverLeaveATornFile) {
     TakeAnalysis a, b;
     a.waveform = {std::vector<float>(400, 0.25f), Seconds(12.5)};
     b.waveform = {std::vector<float>(400, 0.75f), Seconds(99.0)};
-    b.tempo = TempoEstimate{MeterTempo(128),
-                            0.5,
-                            {MeterBPM(64)},
-                            TempoEstimate::Drift{MeterBPM(126), MeterBPM(130)},
-                            false};
+    b.tempo = TempoEstimate{MeterTempo(128), 0.5,
+                            {MeterBPM(64)},  TempoEstimate::Drift{MeterBPM(126), MeterBPM(130)},
+                            false,           std::nullopt};
     cache.save(a, id, take);
 
     std::atomic<bool> done = false;

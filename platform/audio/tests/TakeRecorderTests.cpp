@@ -365,17 +365,28 @@ TEST_F(SinkOnADisk, AFailedWriteEndsTheFileAtTheFramesWrittenBefore) {
     expectFileHolds(4096);
 }
 
+// The writer keeps up, or it stood still while the input came and writes it all in one go.
 TEST_F(SinkOnADisk, ARealDiskThatFillsKeepsAWholeFileOfWhatFitted) {
-    const testsupport::SmallDisk small(256 * 1024);
-    file = small / "take.caf";
-    make({});
-    // More than the disk holds (about 87,000 frames of 24-bit mono), less than the ring.
-    feed(0, 60);
-    sink->close();
-    EXPECT_EQ(sink->failure(), RecordingSink::Failure::diskFull);
-    EXPECT_GT(sink->framesWritten(), 4096);
-    EXPECT_LT(sink->framesWritten(), 60 * 4096);
-    expectFileHolds(sink->framesWritten());
+    for (const bool stalled : {false, true}) {
+        SCOPED_TRACE(stalled);
+        const testsupport::SmallDisk small(256 * 1024);
+        file = small / "take.caf";
+        HeldDisk held;
+        if (stalled) {
+            make(held.options());
+        } else {
+            make({});
+        }
+        // More than the disk holds (about 87,000 frames of 24-bit mono), less than the ring.
+        feed(0, 60);
+        held.open();
+        sink->close();
+        EXPECT_EQ(sink->failure(), RecordingSink::Failure::diskFull);
+        EXPECT_GT(sink->framesWritten(), 4096);
+        EXPECT_LT(sink->framesWritten(), 60 * 4096);
+        expectFileHolds(sink->framesWritten());
+        sink.reset();
+    }
 }
 
 // The earliest date stands for none; a date Date can't hold reads as none, so a note with
@@ -497,8 +508,8 @@ TEST_F(RecorderOnPulse, RecordsTheInputIntoA24BitCAFAndCompressesItToAAC) {
     std::vector<std::int64_t> fedMap;
     std::mutex fedLock;
     TakeRecorder recorder(folder, defaults,
-                          [&](std::span<const float* const> channels, SampleFrames frames, double,
-                              const std::optional<std::vector<std::int64_t>>& map) {
+                          [&](std::span<const float* const> channels, SampleFrames frames, HostTime,
+                              double, const std::optional<std::vector<std::int64_t>>& map) {
                               std::lock_guard guard(fedLock);
                               fed.insert(fed.end(), channels[0], channels[0] + frames.value());
                               fedMap = map.value_or(std::vector<std::int64_t>{});
@@ -591,7 +602,7 @@ TEST_F(RecorderOnPulse, ADiskThatFillsKeepsAPlayableTakeOfWhatFittedOrLeavesNoFi
         testsupport::Signal fed;
         TakeRecorder recorder(
             folder, defaults,
-            [&](std::span<const float* const>, SampleFrames, double,
+            [&](std::span<const float* const>, SampleFrames, HostTime, double,
                 const std::optional<std::vector<std::int64_t>>&) { fed.raise(); });
         recorder.start(id, note(), [from = HostClock::now()] { return from; });
         if (fullAtStart) disk.fill();
@@ -613,8 +624,8 @@ TEST_F(RecorderOnPulse, ADiskThatFillsKeepsAPlayableTakeOfWhatFittedOrLeavesNoFi
         EXPECT_GT(recorder.stoppedLength().value(), 0.3);
         EXPECT_GT(*std::max_element(channels[0].begin(), channels[0].end()), 0.3f)
             << "the tone is there to its end";
-        EXPECT_EQ(TakeRecorder::failureMessage(recorder.failure(), Seconds(61.2)),
-                  "The disk is full, so the recording stopped. What was recorded up to 1:02 was "
+        EXPECT_EQ(TakeRecorder::failureMessage(recorder.failure(), Seconds(61.7)),
+                  "The disk is full, so the recording stopped. What was recorded up to 1:01 was "
                   "kept.");
     }
 }
@@ -624,7 +635,13 @@ TEST_F(RecorderOnPulse, ARecordingFileThatCannotBeMadeLeavesNoNote) {
     TakeRecorder recorder(folder, defaults);
     const fs::path caf = folder / (id.text() + ".caf");
     fs::create_directories(caf / "taken");
-    EXPECT_THROW(recorder.start(id, note(), [] { return HostClock::now(); }), std::exception);
+    try {
+        recorder.start(id, note(), [] { return HostClock::now(); });
+        FAIL() << "recorded into a folder";
+    } catch (const RecorderError& error) {
+        EXPECT_EQ(error.kind(), RecorderError::Kind::cannotWrite);
+        EXPECT_EQ(error.what(), RecorderError::cannotWriteMessage);
+    }
     EXPECT_FALSE(fs::exists(folder / (id.text() + ".json")));
     EXPECT_FALSE(recorder.noteURL());
 }

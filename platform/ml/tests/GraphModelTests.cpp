@@ -554,7 +554,8 @@ TEST(NoteTranscriptionModel, AMissingModelSaysSo) {
         FAIL();
     } catch (const NoteModelMissing& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "The note finder is missing from this copy of Cadrillo. Rebuild the app. "
+                  "The note finder is missing from this copy of Cadrillo. Run scripts/bootstrap in "
+                  "its source folder to fetch it. "
                   "“model.json” is not in " +
                       (dir.path() / "nothing-here").string() + ".");
         EXPECT_EQ(e.file(), dir.path() / "nothing-here" / "model.json");

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -164,6 +165,34 @@ TEST_F(HandoffTest, APeerOfAnotherUserIsNotHeard) {
     fs::permissions(socket.parent_path(), fs::perms::owner_all);
     EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback?code=mine"));
     EXPECT_EQ(pending->wait(), "cadrillo://auth/callback?code=mine");
+}
+
+TEST(SignInHandoffClaim, ASecondClaimAsksTheFirstToComeForwardAndGetsNoListener) {
+    TempDir runtime;
+    const fs::path socket = runtime / "app.cadrillo.Cadrillo" / "sign-in";
+    EXPECT_FALSE(SignInHandoff::claim(std::nullopt).listener);
+    const SignInHandoff::Claim first = SignInHandoff::claim(socket);
+    ASSERT_TRUE(first.listener);
+    EXPECT_FALSE(first.handedOver);
+    EXPECT_EQ(SignInHandoff::current(), first.listener);
+    std::atomic<int> asked = 0;
+    first.listener->onActivate([&] { ++asked; });
+
+    // The second start returns once the first has dealt with it.
+    const SignInHandoff::Claim second = SignInHandoff::claim(socket);
+    EXPECT_TRUE(second.handedOver);
+    EXPECT_FALSE(second.listener);
+    EXPECT_EQ(asked, 1);
+    // Asking to come forward is no sign-in callback.
+    const auto pending = first.listener->expect();
+    EXPECT_TRUE(SignInHandoff::claim(socket).handedOver);
+    EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback?code=real"));
+    EXPECT_EQ(pending->wait(), "cadrillo://auth/callback?code=real");
+    EXPECT_EQ(asked, 2);
+
+    first.listener->onActivate({});
+    EXPECT_TRUE(SignInHandoff::claim(socket).handedOver);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST(URLSchemeHandler, RegistersTheExecutableForCadrilloURLs) {

@@ -464,6 +464,30 @@ TEST_F(BeatsSheetByMouse, AfterListeningWithTheClickTheTakePlaysAlone) {
     }
 }
 
+// Done ends the click listened to here: a click playing stops, and one still being
+// rendered as the sheet closes never starts.
+TEST_F(BeatsSheetByMouse, DoneEndsTheClickListenedTo) {
+    store(beatMap(everyBeat(0.25, 0.5, 24), 5));
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "playing" : "still being rendered");
+        BeatsSheet& s = open();
+        pump();
+        QTest::mouseClick(s.buttons()->clickButton(), Qt::LeftButton);
+        if (playing) {
+            pump();
+            ASSERT_TRUE(player().isPlaying());
+            ASSERT_TRUE(player().mixer().overlay());
+        }
+        QTest::mouseClick(s.doneButton(), Qt::LeftButton);
+        pump();
+        EXPECT_FALSE(s.isVisible());
+        EXPECT_FALSE(player().isPlaying());
+        EXPECT_FALSE(player().mixer().overlay());
+        sheet.reset();
+        pump();
+    }
+}
+
 // "Play from Bar 1" plays the take from bar 1 with a playhead drawn at most 30 times a
 // second while it plays, and nothing once it stopped.
 TEST_F(BeatsSheetByMouse, PlayingFromBarOneMovesThePlayhead) {

@@ -350,6 +350,28 @@ TEST(DrummerMainTab, StylePresetsAndRegenerateGoToTheirOwnHostOperations) {
     EXPECT_EQ(tab->followRow(), nullptr) << "a host of another kind has no follow row";
 }
 
+// The style draws a section's title without widening the menu for it: the menu must be
+// wide enough for the longest title, past the inset the title is drawn at.
+TEST(DrummerMainTab, TheStyleMenuShowsEverySectionTitleWhole) {
+    Tabs tabs(fresh());
+    QMenu* menu = tabs.main()->styleMenu()->menu();
+    menu->popup(tabs.tabs.mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    testsupport::savePicture(menu, "style-menu.png");
+    const QFontMetrics metrics(menu->font());
+    int sections = 0;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) continue;
+        ++sections;
+        const int inset = 5;  // on each side of a section's title
+        EXPECT_GE(menu->actionGeometry(action).width(),
+                  metrics.horizontalAdvance(action->text()) + 2 * inset)
+            << action->text().toStdString();
+    }
+    EXPECT_EQ(sections, 5);
+    menu->hide();
+}
+
 TEST(DrummerMainTab, TheStyleButtonShowsAnAmpersandAsItStands) {
     Tabs tabs(DrummerSettings(DrummerStyle::rnb, 7));
     EXPECT_EQ(tabs.main()->styleMenu()->text(), "R&&B") << "drawn as R&B";

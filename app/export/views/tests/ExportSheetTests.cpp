@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +25,7 @@
 #include "core/library/PackageFolders.h"
 #include "core/model/SongMeta.h"
 #include "core/testing/RecordFiles.h"
+#include "core/testing/SessionBus.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/tests/EngineFixture.h"
 
@@ -431,4 +436,75 @@ TEST_F(ExportSheetTest, CancelWhileExportingClosesAtOnceAndTheExportGoesOnUnseen
     EXPECT_EQ(model->snapshot().allSongs().size(), 2u) << "the library is untouched";
 }
 
+QString qPath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// What the desktop was asked: the folders opened by its handler of folders, and the items
+// its file manager on the bus was asked to show.
+class DesktopStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+  public:
+    QList<QUrl> opened;
+    QStringList shown;
+
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
+
+// "Show in File Manager" asks the file manager on the bus; without one it opens the
+// files' folder, and where nothing opens that either it says where the files are.
+TEST(ShareButton, ShowsTheFilesOrOpensTheirFolderOrSaysWhereTheyAre) {
+    SessionBus::ensure();
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    TempDir dir;
+    const fs::path folder = dir / "Out";
+    const std::vector<fs::path> files{folder / "01 A.m4a", folder / "02 B.m4a"};
+    DesktopStandIn desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    QWidget window;
+    auto* button = new ShareButton(&window);
+    button->setFiles(files);
+    window.show();
+    const auto answered = [&] {
+        return QTest::qWaitFor(
+            [&] { return button->findChildren<QDBusPendingCallWatcher*>().isEmpty(); });
+    };
+
+    button->showInFileManager();
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(qPath(folder))});
+
+    {
+        QDBusConnection manager = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                                QStringLiteral("fileManager"));
+        ASSERT_TRUE(manager.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        ASSERT_TRUE(manager.registerObject(QStringLiteral("/org/freedesktop/FileManager1"),
+                                           &desktop, QDBusConnection::ExportScriptableSlots));
+        desktop.opened.clear();
+        button->showInFileManager();
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(desktop.shown, (QStringList{QUrl::fromLocalFile(qPath(files[0])).toString(),
+                                              QUrl::fromLocalFile(qPath(files[1])).toString()}));
+        EXPECT_TRUE(desktop.opened.isEmpty());
+        manager.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("fileManager"));
+
+    // This platform opens no folders by itself.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    button->showInFileManager();
+    ASSERT_TRUE(answered());
+    auto* message = window.findChild<QMessageBox*>(QStringLiteral("noFileManager"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("No file manager could be opened. The files are in "
+                                              "\u201C") +
+                                   qPath(folder) + QStringLiteral("\u201D."));
+}
+
 }  // namespace
+
+#include "app/export/views/tests/ExportSheetTests.moc"

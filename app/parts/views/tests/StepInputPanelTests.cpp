@@ -9,7 +9,7 @@
 
 #include "app/parts/PartStepInput.h"
 #include "app/parts/views/StepInputPanel.h"
-#include "app/parts/views/tests/PartEditorFixture.h"
+#include "app/testing/PartEditorFixture.h"
 #include "app/testing/Pictures.h"
 
 namespace cadrillo {

@@ -16,7 +16,7 @@
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/ChordBuilderSheet.h"
 #include "app/songtools/views/FretboardView.h"
-#include "app/tuner/views/TuningPopover.h"
+#include "app/songtools/views/TuningPopover.h"
 #include "app/window/SectionHeader.h"
 #include "core/theory/ChordShape.h"
 #include "core/theory/ChordSymbol.h"

@@ -1,11 +1,14 @@
 // The corkboard by mouse: moving and resizing cards, the zoom, and the current take.
 
+#include <QLabel>
 #include <QToolButton>
 
 #include "app/song/views/CorkboardView.h"
 #include "app/song/views/CurrentTakePicker.h"
 #include "app/song/views/SongHeader.h"
+#include "app/song/views/TakesSection.h"
 #include "app/song/views/tests/SongPageFixture.h"
+#include "app/takes/views/RecordingControls.h"
 #include "core/model/SongCorkboard.h"
 #include "core/testing/SecondWriter.h"
 
@@ -145,6 +148,42 @@ TEST_F(Corkboard, ChoosingATakeKeepsWhatAnotherWriterStoredBetweenItsReadAndWrit
     EXPECT_TRUE(other.finish());
     EXPECT_EQ(stored().currentTakeID, taken.front().id);
     EXPECT_EQ(stored().key, "E minor");
+}
+
+// The Takes card at its first size shows its controls, its menu and its text whole, with
+// no takes and with some.
+TEST_F(Corkboard, TheTakesCardShowsItsRecordButtonMenuAndTextWhole) {
+    CorkboardView::stepZoom(*defaults, 0);
+    settleWidgets();
+    const auto within = [](const QWidget* part, const QWidget* card) {
+        return card->rect().contains(QRect(part->mapTo(card, QPoint(0, 0)), part->size()));
+    };
+    for (const bool withTakes : {false, true}) {
+        SCOPED_TRACE(withTakes);
+        if (withTakes) {
+            fs::create_directories(dir / "drop");
+            writeFile(dir / "drop" / "Demo.wav", "RIFF");
+            ASSERT_EQ(models->takes.importTakes({dir / "drop" / "Demo.wav"}, songID).size(), 1u);
+            settleWidgets();
+        }
+        QWidget* card = board->card("takes");
+        ASSERT_NE(card, nullptr);
+        auto* takes = card->findChild<TakesSection*>();
+        ASSERT_NE(takes, nullptr);
+        QToolButton* record = takes->controls()->recordButton();
+        EXPECT_TRUE(record->isVisible());
+        EXPECT_TRUE(within(record, card));
+        EXPECT_TRUE(within(page().sectionMenu("takes"), card));
+        EXPECT_EQ(takes->controls()->layersButton()->isVisible(), withTakes);
+        EXPECT_TRUE(within(takes->controls()->layersButton(), card) || !withTakes);
+        if (QLabel* empty = takes->emptyText()) {
+            EXPECT_TRUE(within(empty, card));
+            EXPECT_GE(empty->height(), empty->heightForWidth(empty->width()));
+        }
+        EXPECT_EQ(takes->emptyText() == nullptr, withTakes);
+        savePicture(card,
+                    withTakes ? "corkboard-takes-card.png" : "corkboard-takes-card-empty.png");
+    }
 }
 
 }  // namespace

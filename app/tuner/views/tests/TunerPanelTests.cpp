@@ -344,6 +344,7 @@ TEST_F(TunerViews, HidingOrMinimisingTheWindowAndRemovingTheLayerCloseTheTuner) 
     takes->setPhase(TakesModel::Phase::recording);
     open();
     window->hide();
+    QApplication::processEvents();
     EXPECT_FALSE(tuner->isOpen());
     window->show();
     open();

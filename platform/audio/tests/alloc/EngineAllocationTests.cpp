@@ -184,7 +184,7 @@ TEST(CaptureAllocations, TheInputThreadNeitherAllocatesNorWritesTheFileWhileATak
     std::atomic<long> inputThread = 0;
     testsupport::Signal fed;
     TakeRecorder recorder(dir / "Recording", defaults,
-                          [&](std::span<const float* const>, SampleFrames, double,
+                          [&](std::span<const float* const>, SampleFrames, HostTime, double,
                               const std::optional<std::vector<std::int64_t>>&) {
                               // From the first buffer on, all this thread does is counted:
                               // the stream's reads, the engine, the sink and this feed.

@@ -4,7 +4,7 @@
 #include <QScrollArea>
 
 #include "app/metronome/views/FrameTimeline.h"
-#include "app/tuner/views/tests/MetronomeViewFixture.h"
+#include "app/metronome/views/tests/MetronomeViewFixture.h"
 
 namespace cadrillo {
 namespace {

@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "app/kit/Color.h"
+#include "app/songtools/views/TuningChip.h"
 #include "app/testing/AppModelFixture.h"
 #include "app/testing/LoadLibraryNow.h"
 #include "app/testing/Pictures.h"
-#include "app/tuner/views/TuningChip.h"
 #include "core/testing/OtherUser.h"
 
 namespace cadrillo {

@@ -12,7 +12,7 @@
 #include "app/metronome/views/BeatDots.h"
 #include "app/metronome/views/FrameTimeline.h"
 #include "app/metronome/views/MetronomeSettingsView.h"
-#include "app/tuner/views/tests/MetronomeViewFixture.h"
+#include "app/metronome/views/tests/MetronomeViewFixture.h"
 
 namespace cadrillo {
 namespace {

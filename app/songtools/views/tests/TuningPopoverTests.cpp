@@ -11,9 +11,9 @@
 
 #include "app/kit/Stepper.h"
 #include "app/songtools/views/CustomTuningEditor.h"
+#include "app/songtools/views/TuningPopover.h"
 #include "app/testing/MenuChoice.h"
 #include "app/testing/Pictures.h"
-#include "app/tuner/views/TuningPopover.h"
 #include "core/model/JSONValue.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/theory/RecentTunings.h"

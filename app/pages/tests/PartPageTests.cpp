@@ -18,9 +18,9 @@
 #include "app/pages/PartView.h"
 #include "app/parts/views/KeyboardView.h"
 #include "app/parts/views/PartKeyboard.h"
-#include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/roll/views/PianoRollView.h"
 #include "app/score/views/ScoreView.h"
+#include "app/testing/PartEditorFixture.h"
 #include "app/testing/Pictures.h"
 #include "core/drums/DrumParts.h"
 
@@ -125,7 +125,8 @@ TEST_F(PartPages, AnUnreadableMIDIFileShowsTheRedTextAndDisablesWhatNeedsItsNote
     parts->clearCaches();
     PartView& view = *open(part()).editor();
     EXPECT_TRUE(view.unreadableNotice()->isVisible());
-    EXPECT_EQ(view.unreadableNotice()->text(), PartView::unreadableText);
+    EXPECT_EQ(view.unreadableNotice()->text(),
+              PartView::unreadableText(PartUnreadable::midi, part()));
     for (QWidget* control :
          std::initializer_list<QWidget*>{view.recordButton(), view.backToStartButton(),
                                          view.playButton(), view.stepInputButton()})
@@ -133,6 +134,47 @@ TEST_F(PartPages, AnUnreadableMIDIFileShowsTheRedTextAndDisablesWhatNeedsItsNote
     // The record can still be changed.
     EXPECT_TRUE(view.barsStepper()->isEnabled());
     EXPECT_TRUE(view.moreButton()->isEnabled());
+}
+
+TEST_F(PartPages, TheNoticeNamesTheFileThatCantBeReadAndTryAgainReadsItAgain) {
+    const InstrumentPart record = part();
+    const fs::path sidecar = songFolder / "parts" / PartExtras::fileName(record.file);
+    const std::string good = readFile(midiFile());
+    const struct {
+        const char* picture;
+        std::function<void()> damage;
+        PartUnreadable why;
+        QString names;
+    } cases[] = {
+        {"part-notice-midi.png", [&] { writeFile(midiFile(), ""); }, PartUnreadable::midi,
+         QStringLiteral("\u201CKeys.mid\u201D")},
+        {"part-notice-sidecar.png", [&] { fs::create_directory(sidecar); }, PartUnreadable::sidecar,
+         QStringLiteral("\u201C.Keys.mid.cadrillo.json\u201D")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        c.damage();
+        reloadFromOutside();
+        PartView& view = *open(record).editor();
+        ASSERT_TRUE(view.unreadableNotice()->isVisible());
+        EXPECT_EQ(view.unreadableNotice()->text(), PartView::unreadableText(c.why, record));
+        EXPECT_TRUE(view.unreadableNotice()->text().contains(c.names));
+        EXPECT_FALSE(view.recordButton()->isEnabled());
+        savePicture(window.get(), c.picture);
+
+        // Still unreadable: the notice stays; mended: the notes, with no refresh of the library.
+        QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
+        pump();
+        EXPECT_TRUE(view.unreadableNotice()->isVisible());
+        fs::remove(sidecar);
+        writeFile(midiFile(), good);
+        QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
+        pump();
+        EXPECT_FALSE(view.unreadableNotice()->isVisible());
+        ASSERT_TRUE(view.roll());
+        EXPECT_TRUE(view.roll()->isVisible());
+        EXPECT_TRUE(view.recordButton()->isEnabled());
+    }
 }
 
 TEST_F(PartPages, TheBarsStepperSaysOneBarAndStaysWithinOneTo999) {

@@ -14,7 +14,7 @@
 #include "app/drums/DrumsModel.h"
 #include "app/kit/ViewEnvironment.h"
 #include "app/parts/PartRecording.h"
-#include "app/parts/tests/PartsTakesFixture.h"
+#include "app/testing/PartsTakesFixture.h"
 #include "core/model/Take.h"
 #include "platform/audio/tests/WavWriting.h"
 

@@ -18,11 +18,12 @@
 #include "app/metronome/views/MetronomeCircle.h"
 #include "app/metronome/views/MetronomeCircleFace.h"
 #include "app/metronome/views/MetronomePanel.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/takes/TakesModel.h"
 #include "app/testing/AppModelFixture.h"
 #include "app/tuner/TunerModel.h"
-#include "app/tuner/views/MetronomePanelLayer.h"
+#include "app/tuner/views/TunerPanelLayer.h"
 #include "platform/audio/tests/EngineFixture.h"
 
 namespace cadrillo::testsupport {
@@ -79,7 +80,8 @@ class MetronomeViewTest : public AppModelTest {
         column->addStretch(1);
         window->resize(width, height);
         layer = new MetronomePanelLayer(*metronome, models->model, models->selection,
-                                        models->records, tuner.get(), window.get());
+                                        models->records, window.get());
+        TunerPanelLayer::closeEachOther(*tuner, *metronome, *layer);
         window->show();
         window->activateWindow();
         QApplication::setActiveWindow(window.get());

@@ -21,8 +21,8 @@
 #include "app/parts/views/KeyboardView.h"
 #include "app/parts/views/PartKeyboard.h"
 #include "app/parts/views/StepInputPanel.h"
-#include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/roll/views/PianoRollView.h"
+#include "app/testing/PartEditorFixture.h"
 #include "app/testing/Pictures.h"
 #include "core/library/SongParts.h"
 
@@ -173,7 +173,8 @@ TEST_F(PartEditor, TheConfirmationsNameThePartInCurlyQuotesAndOnlyTheirButtonAct
     item(view.moreButton()->menu(), "Delete Part")->trigger();
     ASSERT_TRUE(view.confirmation());
     EXPECT_EQ(view.confirmation()->windowTitle(), "Delete “Keys”?");
-    EXPECT_EQ(view.confirmation()->text(), "Its MIDI file goes to Recently Deleted.");
+    EXPECT_EQ(view.confirmation()->text(), "Delete “Keys”?") << "shown in the sheet itself";
+    EXPECT_EQ(view.confirmation()->informativeText(), "Its MIDI file goes to Recently Deleted.");
     savePicture(view.confirmation(), "delete-confirmation.png");
     view.confirmation()->reject();
     pump();
@@ -183,6 +184,27 @@ TEST_F(PartEditor, TheConfirmationsNameThePartInCurlyQuotesAndOnlyTheirButtonAct
         if (button->text() == "Delete Part") button->click();
     pump();
     EXPECT_TRUE(song().parts().empty());
+}
+
+TEST_F(PartEditor, KeysTypedAfterAClickOnRecordPlayIntoTheTake) {
+    PartView& view = open(keys);
+    QApplication::setActiveWindow(window.get());
+    view.keyboard()->foldButton()->click();
+    pump();
+    ASSERT_TRUE(view.keyboard()->folded());
+    const HostTime downbeat =
+        countIn([&] { QTest::mouseClick(view.recordButton(), Qt::LeftButton); });
+    EXPECT_FALSE(view.keyboard()->folded()) << "shown to be played";
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, pianoKeys(view)) << "the keyboard has the typed keys, not the button";
+    at(downbeat, 0);
+    sendKey(focused, QEvent::KeyPress, Qt::Key_A, "a");
+    EXPECT_EQ(view.keyboard()->held(), std::set<std::uint8_t>{48}) << "it sounds";
+    at(downbeat, 1);
+    sendKey(focused, QEvent::KeyRelease, Qt::Key_A, "a");
+    QTest::mouseClick(view.recordButton(), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(storedNotes(), std::vector{PartNote(48, QuarterNotes(0), QuarterNotes(1), 100)});
 }
 
 TEST_F(PartEditor, TheFocusedKeyboardStepsNotesInAndAHeldKeyPlaysOnce) {

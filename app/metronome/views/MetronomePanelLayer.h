@@ -2,15 +2,14 @@
 
 // The layer over the library window's content that holds the metronome panel while it
 // is open: a dimming scrim that closes the panel on a click, and the panel in the
-// top-trailing corner, growing out of the corner where the circle sits. Opening the
-// panel closes the tuner, and opening the tuner closes the panel.
+// top-trailing corner, growing out of the corner where the circle sits. The tuner, which
+// shares the corner, and the panel close each other (TunerPanelLayer::closeEachOther).
 
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 #include "app/metronome/views/MetronomePanel.h"
-#include "app/tuner/TunerModel.h"
 
 class QPropertyAnimation;
 
@@ -34,10 +33,9 @@ class MetronomePanelLayer : public QWidget {
     static constexpr int topInset = 8;
     static constexpr int trailingInset = 10;
 
-    // Over the whole of the parent, following its size. Without a tuner nothing closes
-    // one.
+    // Over the whole of the parent, following its size.
     MetronomePanelLayer(MetronomeModel& metronome, AppModel& model, LibrarySelection& selection,
-                        SongRecords& records, TunerModel* tuner, QWidget* parent);
+                        SongRecords& records, QWidget* parent);
 
     // The panel stands below the bar (the window's toolbar), so the bar's buttons stay in
     // sight; without one, at the top inset.
@@ -69,7 +67,6 @@ class MetronomePanelLayer : public QWidget {
     AppModel& model_;
     LibrarySelection& selection_;
     SongRecords& records_;
-    QPointer<TunerModel> tuner_;
     QPointer<QWidget> bar_;
     QPointer<MetronomePanel> panel_;
     // The panel's picture, drawn scaled and faded while the spring runs.

@@ -1,4 +1,4 @@
-#include "app/tuner/views/MetronomePanelLayer.h"
+#include "app/metronome/views/MetronomePanelLayer.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -10,19 +10,17 @@
 #include "app/metronome/MetronomeModel.h"
 #include "app/metronome/views/MetronomePanel.h"
 #include "app/metronome/views/Spring.h"
-#include "app/tuner/TunerModel.h"
 
 namespace cadrillo {
 
 MetronomePanelLayer::MetronomePanelLayer(MetronomeModel& metronome, AppModel& model,
                                          LibrarySelection& selection, SongRecords& records,
-                                         TunerModel* tuner, QWidget* parent)
+                                         QWidget* parent)
     : QWidget(parent),
       metronome_(metronome),
       model_(model),
       selection_(selection),
       records_(records),
-      tuner_(tuner),
       animation_(new QPropertyAnimation(this, "progress", this)) {
     QEasingCurve spring;
     spring.setCustomType([](qreal share) -> qreal {
@@ -36,13 +34,6 @@ MetronomePanelLayer::MetronomePanelLayer(MetronomeModel& metronome, AppModel& mo
     parent->installEventFilter(this);
     setGeometry(parent->rect());
     connect(&metronome_, &MetronomeModel::panelOpenChanged, this, &MetronomePanelLayer::followOpen);
-    if (tuner_)
-        connect(tuner_, &TunerModel::isOpenChanged, this, [this] {
-            if (!tuner_->isOpen()) return;
-            // The tuner takes the corner at once, without the spring.
-            metronome_.setPanelOpen(false);
-            finishAnimation();
-        });
     setVisible(false);
     if (metronome_.panelOpen()) followOpen();
 }
@@ -85,7 +76,6 @@ void MetronomePanelLayer::followOpen() {
     const bool open = metronome_.panelOpen();
     animation_->stop();
     if (open) {
-        if (tuner_) tuner_->close();
         if (!panel_) {
             panel_ = new MetronomePanel(metronome_, model_, selection_, records_, panelMaxHeight(),
                                         this);

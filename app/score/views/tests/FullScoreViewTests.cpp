@@ -12,15 +12,18 @@
 #include <set>
 #include <sstream>
 
+#include "app/kit/SheetFrame.h"
 #include "app/pages/PartView.h"
+#include "app/parts/views/KeyboardView.h"
+#include "app/parts/views/PartKeyboard.h"
 #include "app/parts/views/StepInputPanel.h"
-#include "app/parts/views/tests/PartEditorFixture.h"
 #include "app/score/views/FullScoreView.h"
 #include "app/score/views/ScoreExportMenu.h"
 #include "app/score/views/ScoreExporter.h"
 #include "app/score/views/ScoreRowCanvas.h"
 #include "app/score/views/ScoreView.h"
 #include "app/testing/MenuChoice.h"
+#include "app/testing/PartEditorFixture.h"
 #include "app/testing/Pictures.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/ToolRun.h"
@@ -104,6 +107,30 @@ TEST_F(FullScore, AtTwiceTheZoomTheScoreIsHalfAsWideInStaffSpacesAndHoldsFewerBa
     EXPECT_DOUBLE_EQ(view.rows().front()->drawing().sp, 6 * 1.9999999999999998);
     // Rows below the fold are not drawn until scrolled to.
     EXPECT_TRUE(view.rows().back()->visibleRegion().isEmpty());
+}
+
+TEST_F(FullScore, TheWindowBehindIsDimmedAndTheSheetHasItsOutlineAsEveryOtherSheet) {
+    // The part editor behind it, a white key of its keyboard showing.
+    PartView& page = show(new PartView(environment, song(), part()));
+    QWidget* keys = page.keyboard()->keyboard();
+    const QPoint whiteKey = keys->mapTo(window.get(), QPoint(4, keys->height() - 4));
+    const int before = QColor(window->grab().toImage().pixel(whiteKey)).lightness();
+    ASSERT_GT(before, 200);
+    FullScoreView& view = open();
+    QWidget* shade = SheetFrame::shade(view);
+    ASSERT_TRUE(shade);
+    EXPECT_TRUE(shade->isVisible());
+    EXPECT_EQ(shade->geometry(), window->rect());
+    EXPECT_LT(QColor(window->grab().toImage().pixel(whiteKey)).lightness(), before - 60)
+        << "the white key under it is grey";
+    QWidget* outline = SheetFrame::outline(view);
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->geometry(), view.rect());
+    savePicture(window.get(), "full-score-behind.png");
+    savePicture(&view, "full-score-sheet.png");
+    view.reject();
+    pump();
+    EXPECT_FALSE(SheetFrame::shade(view)) << "the shade goes with the sheet";
 }
 
 TEST_F(FullScore, EscapeClosesTheSheetLikeDone) {

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 #include "app/audio/AudioNotices.h"
@@ -30,6 +33,7 @@
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/AudioDevices.h"
+#include "platform/audio/tests/AudioTestSupport.h"
 
 namespace cadrillo {
 namespace {
@@ -63,7 +67,8 @@ TEST_F(TakesCardTest, RowsAreNewestFirstWithPartsFoldedUnderTheirTake) {
     EXPECT_FALSE(card.emptyText());
     TakeRow* source = row("Take 1");
     ASSERT_TRUE(source->widgets().partsButton);
-    EXPECT_EQ(source->widgets().partsButton->text(), "1 parts");
+    EXPECT_EQ(source->widgets().partsButton->text(), "1 part");
+    EXPECT_EQ(source->widgets().partsButton->accessibleName(), "Show 1 part");
     EXPECT_EQ(source->widgets().partsButton->toolTip(), "Show the parts this take was split into");
     EXPECT_FALSE(row("Self")->widgets().partsButton);
 
@@ -166,6 +171,7 @@ TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
     }));
     EXPECT_EQ(card.recordingRow()->titleLabel()->text(), "Take 1");
     testsupport::savePicture(card.recordingRow(), "takes-recording-strip.png");
+    testsupport::savePicture(card.controls(), "takes-controls-recording.png");
     QTest::mouseClick(record, Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::idle; }));
     pump();
@@ -188,6 +194,85 @@ TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
     QTest::mouseClick(card.rows().front()->widgets().starButton, Qt::LeftButton);
     pump();
     EXPECT_TRUE(stored().takes.front().starred);
+}
+
+// The recording's disk stands still at its first write while the input fills a ring of a
+// second and a half: the take stops at once, says so and shows as stopped, and what the
+// ring held is saved once the disk moves again.
+TEST_F(RecordingOnTheCard, ADiskThatCantKeepUpStopsTheTakeAtOnceAndSaysSo) {
+    MetronomeModel& metronome = app->delegate().metronome();
+    MetronomeSettings settings = metronome.settings();
+    settings.countInBars = 0;
+    metronome.setSettings(settings);
+    std::mutex mutex;
+    std::condition_variable moved;
+    bool held = true;
+    std::atomic<bool> written = false;
+    RecordingSink::Options options;
+    options.ringFrames = 72000;
+    options.beforeFileWrite = [&](std::int64_t) {
+        std::unique_lock lock(mutex);
+        // Bounded, so a stop that waits for the disk fails the test rather than hangs it.
+        moved.wait_for(lock, std::chrono::seconds(10), [&] { return !held; });
+        written = true;
+        return true;
+    };
+    const auto letGo = [&] {
+        std::lock_guard lock(mutex);
+        held = false;
+        moved.notify_all();
+    };
+    // Whatever fails, nothing is left waiting on this test's disk once it ends.
+    struct AtTheEnd {
+        std::function<void()> run;
+        ~AtTheEnd() { run(); }
+    } atTheEnd{[&] {
+        letGo();
+        if (takes().recorder().isRecording()) takes().recorder().stop();
+        models().model.pool().waitForDone();
+    }};
+    takes().recorder().setSinkOptions(options);
+    std::vector<std::pair<QString, bool>> said;  // and whether the disk had written yet
+    QObject::connect(&takes(), &TakesModel::errorMessageChanged, &takes(), [&] {
+        said.emplace_back(takes().errorMessage().value_or(""), written.load());
+    });
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    TakesSection& card = open();
+    QToolButton* record = card.controls()->recordButton();
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::recording; }));
+    ASSERT_TRUE(runUntil([&] { return takes().phase() != TakesModel::Phase::recording; }));
+
+    const QString message = QString::fromUtf8(
+        "The disk couldn't keep up with the recording, so it stopped. What was recorded up to "
+        "0:01 was kept.");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].first, message);
+    EXPECT_FALSE(said[0].second) << "said before the disk wrote what the ring held";
+    EXPECT_EQ(takes().phase(), TakesModel::Phase::saving);
+    card.recordingRow()->frame();
+    EXPECT_EQ(card.recordingRow()->statusLabel()->text(), QString::fromUtf8("Saving…"));
+    EXPECT_EQ(record->text(), "Record");
+    EXPECT_FALSE(record->isEnabled());
+    // Laid out anew, without waiting for the work behind the take.
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
+    testsupport::savePicture(card.recordingRow(), "takes-recording-strip-stopped.png");
+    testsupport::savePicture(card.controls(), "takes-controls-stopped.png");
+
+    letGo();
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::idle; }));
+    pump();
+    EXPECT_EQ(said.size(), 1u) << "said once";
+    ASSERT_EQ(card.rows().size(), 1u);
+    const Take made = card.rows().front()->take();
+    const auto audio = testsupport::decodeWithOurReader(song().takesFolder() / made.file);
+    const double length = static_cast<double>(audio.mono().size()) / audio.sampleRate;
+    EXPECT_GT(length, 1.4);
+    EXPECT_LE(length, 1.5);
+    EXPECT_NEAR(length, takes().recorder().stoppedLength().value(), 1e-3);
+    EXPECT_EQ(record->text(), "Record");
+    EXPECT_TRUE(record->isEnabled());
 }
 
 TEST_F(RecordingOnTheCard, TwoTickedTakesRecordAsLayersAndTheOutputIsChosen) {

@@ -1,4 +1,4 @@
-#include "app/tuner/views/TuningPopover.h"
+#include "app/songtools/views/TuningPopover.h"
 
 #include <QAbstractButton>
 #include <QFrame>

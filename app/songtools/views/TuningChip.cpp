@@ -1,4 +1,4 @@
-#include "app/tuner/views/TuningChip.h"
+#include "app/songtools/views/TuningChip.h"
 
 #include <QPainter>
 

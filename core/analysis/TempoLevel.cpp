@@ -1,0 +1,147 @@
+#include "core/analysis/TempoLevel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "core/analysis/TempoDetector.h"
+#include "core/model/RecordCoding.h"
+
+namespace cadrillo::TempoLevel {
+
+namespace {
+
+// Thirds and triples for meters of three, and the halves and doubles of the tempo's 3/2
+// and 2/3 for a found tempo that is a fifth off in a meter of two.
+constexpr double multiples[] = {0.25, 1.0 / 3, 0.375, 0.5, 2.0 / 3, 0.75, 1, 4.0 / 3, 1.5, 2, 3, 4};
+
+constexpr double threeFactors[] = {0.25, 1.0 / 3, 0.5, 2.0 / 3, 1, 1.5, 2, 3, 4};
+
+// A quarter-note beat is mostly divided in two: below this share of its beats' strength
+// between them, a level counts as undivided.
+constexpr double divided = 0.25;
+// Slower than this a quarter-note level is rather a song of chords on every beat counted
+// in halves.
+constexpr double slowestQuarters = 56;
+
+const Pulse* at(const Evidence& evidence, double bpm) {
+    for (const Pulse& pulse : evidence.pulses)
+        if (std::fabs(pulse.bpm / bpm - 1) < 1e-6) return &pulse;
+    return nullptr;
+}
+
+// Whether bpm is the base times a power of two from a quarter to four.
+bool folds(double bpm, double base) {
+    const double octaves = std::log2(bpm / base);
+    return std::fabs(octaves - std::round(octaves)) < 1e-6 && std::fabs(octaves) < 2.5;
+}
+
+// In a meter of two or four a found tempo that pulses clearly weaker than its 3/2 or its
+// 2/3 was heard across the beats (1.5 beats of a fast rock song sound like one).
+double dupleBase(const Evidence& evidence, double found) {
+    const Pulse* here = at(evidence, found);
+    if (!here) return found;
+    for (double f : {1.5, 2.0 / 3}) {
+        const Pulse* other = at(evidence, found * f);
+        if (other && other->strength >= 1.15 * here->strength) return other->bpm;
+    }
+    return found;
+}
+
+// The strongest level weighed by the likelihood of its tempo.
+double likeliest(const Evidence& evidence, double found, bool threes, double centre) {
+    const double base = threes ? found : dupleBase(evidence, found);
+    double best = base;
+    double bestScore = 0;
+    for (const Pulse& pulse : evidence.pulses) {
+        const bool counted =
+            threes
+                ? std::any_of(std::begin(threeFactors), std::end(threeFactors),
+                              [&](double f) { return std::fabs(found * f / pulse.bpm - 1) < 1e-6; })
+                : folds(pulse.bpm, base);
+        if (!counted) continue;
+        const double z = std::log2(pulse.bpm / centre) / 0.8;
+        const double score = pulse.strength * std::exp(-0.5 * z * z);
+        if (score > bestScore) {
+            bestScore = score;
+            best = pulse.bpm;
+        }
+    }
+    return best;
+}
+
+// Half of the level when the level is no quarter-note beat: every other beat of it empty,
+// or nothing between its beats while its half is divided.
+bool halves(const Evidence& evidence, double level) {
+    const Pulse* here = at(evidence, level);
+    const Pulse* half = at(evidence, level / 2);
+    if (!here || !half || half->bpm < slowestQuarters) return false;
+    if (here->strength < 0.6 * half->strength) return true;
+    return here->between < divided && half->between >= divided;
+}
+
+// The backbeat of a fast song heard as the beat of a slow one: the double pulses nearly as
+// strongly as the level, has something between its beats, and lands where this level's
+// midpoints sound about as loud as its beats.
+bool doubles(const Evidence& evidence, double level) {
+    const Pulse* here = at(evidence, level);
+    const Pulse* twice = at(evidence, 2 * level);
+    if (!evidence.holds || !here || !twice || twice->bpm < 150 || twice->bpm > 210) return false;
+    return twice->strength >= 0.8 * here->strength && twice->between >= 0.33 &&
+           here->between >= 0.69;
+}
+
+}  // namespace
+
+Evidence measure(std::span<const float> envelope, double fps, double bpm) {
+    Evidence out;
+    const auto smoothed = TempoDetector::smooth(envelope, fps);
+    for (double f : multiples) {
+        const double c = bpm * f;
+        if (c < 30 || c > 330) continue;
+        out.pulses.push_back({c, TempoDetector::pulseStrength(smoothed, fps, c),
+                              TempoDetector::betweenBeats(smoothed, fps, c)});
+    }
+    const auto moving = TempoDetector::windowTempos(envelope, fps);
+    out.holds = !moving || !moving->moves();
+    return out;
+}
+
+double choose(const Evidence& evidence, double found, std::int64_t beatsPerBar,
+              std::int64_t beatUnit, std::optional<double> expected) {
+    const bool threes = beatsPerBar % 3 == 0;
+    const double centre = expected ? *expected : beatUnit >= 8 ? 190.0 : 125.0;
+    double best = likeliest(evidence, found, threes, centre);
+    if (expected || beatUnit != 4 || threes) return best;
+    while (halves(evidence, best))
+        best /= 2;
+    if (doubles(evidence, best)) best *= 2;
+    return best;
+}
+
+Pulse Pulse::fromJSON(const JSONValue& value) {
+    RecordReader r(value);
+    return {r.require<double>("bpm"), r.require<double>("strength"), r.require<double>("between")};
+}
+
+JSONValue Pulse::toJSON() const {
+    RecordWriter w;
+    w.set("bpm", bpm);
+    w.set("strength", strength);
+    w.set("between", between);
+    return std::move(w).finish();
+}
+
+Evidence Evidence::fromJSON(const JSONValue& value) {
+    RecordReader r(value);
+    return {r.require<std::vector<Pulse>>("pulses"), r.require<bool>("holds")};
+}
+
+JSONValue Evidence::toJSON() const {
+    RecordWriter w;
+    w.set("pulses", pulses);
+    w.set("holds", holds);
+    return std::move(w).finish();
+}
+
+}  // namespace cadrillo::TempoLevel
