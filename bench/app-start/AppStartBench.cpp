@@ -12,8 +12,9 @@
 // files are evicted from the page cache (each written back with fdatasync, then dropped
 // with posix_fadvise; nothing else is dropped, and no root is needed); beside it stands
 // the physical limit: one cold read of exactly the files the sidebar shows, every
-// project, album and song record, a thread per core. The warm start follows the cold one,
-// whose whole load has read the library into the cache.
+// project, album and song record, once on a thread per core and once on four per core
+// (as the quick pass reads them: a cold disk answers many reads at once faster). The warm
+// start follows the cold one, whose whole load has read the library into the cache.
 //
 // The libraries, and the home folder the starts keep their settings in, are made beside
 // this program's binary and removed at the end.
@@ -40,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -251,15 +253,32 @@ std::vector<fs::path> recordFiles(const std::vector<fs::path>& files) {
     return records;
 }
 
-// Writes each file back and drops its pages from the page cache.
+// Calls work(i) for every file, on `threads` threads.
+void onThreads(const std::vector<fs::path>& files, unsigned threads,
+               const std::function<void(const fs::path&)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::jthread> started;
+    for (unsigned t = 0; t < threads; ++t)
+        started.emplace_back([&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < files.size();)
+                work(files[i]);
+        });
+}
+
+unsigned cores() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Writes each file back and drops its pages from the page cache; a few files at a time,
+// as each write-back waits on the disk.
 void evict(const std::vector<fs::path>& files) {
-    for (const fs::path& file : files) {
+    onThreads(files, cores(), [](const fs::path& file) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) return;
         ::fdatasync(fd);
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
-    }
+    });
 }
 
 // The share of the files' pages still in the page cache, to show an eviction took.
@@ -289,24 +308,17 @@ double residentShare(const std::vector<fs::path>& files) {
     return pages == 0 ? 0 : static_cast<double>(resident) / static_cast<double>(pages);
 }
 
-// One read of each file, whole, a thread per core; its wall time.
-double readAll(const std::vector<fs::path>& files) {
+// One read of each file, whole, on `threads` threads; its wall time.
+double readAll(const std::vector<fs::path>& files, unsigned threads) {
     const auto start = Clock::now();
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
-        threads.emplace_back([&] {
-            std::vector<char> buffer(1 << 16);
-            for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-                const int fd = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) continue;
-                while (::read(fd, buffer.data(), buffer.size()) > 0) {
-                }
-                ::close(fd);
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
+    onThreads(files, threads, [](const fs::path& file) {
+        std::vector<char> buffer(1 << 16);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    });
     return millisecondsSince(start);
 }
 
@@ -329,7 +341,8 @@ double median(std::vector<double> values) {
 }
 
 struct Rounds {
-    std::vector<double> limit;
+    std::vector<double> limit;      // a thread per core
+    std::vector<double> limitMany;  // four threads per core
     std::vector<StartFigures> cold;
     std::vector<StartFigures> warm;
 };
@@ -354,7 +367,8 @@ void printSummary(int songs, const Rounds& rounds) {
         std::printf("  %-34s min %8.1f  median %8.1f\n", name, minimum(values), median(values));
     };
     std::printf("%d songs, %zu rounds (min / median):\n", songs, rounds.limit.size());
-    row("cold read of the sidebar's files", rounds.limit);
+    row("cold read, a thread per core, ms", rounds.limit);
+    row("cold read, four per core, ms", rounds.limitMany);
     for (const auto& [kind, starts] :
          {std::pair<const char*, const std::vector<StartFigures>*>{"cold", &rounds.cold},
           {"warm", &rounds.warm}}) {
@@ -365,12 +379,17 @@ void printSummary(int songs, const Rounds& rounds) {
         row((k + "   its CPU, ms").c_str(), pick(*starts, &StartFigures::wholeCPU));
         row((k + " longest hold, ms").c_str(), pick(*starts, &StartFigures::longestHold));
     }
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < rounds.cold.size() && i < rounds.limit.size(); ++i)
-        ratios.push_back(rounds.cold[i].sidebar / rounds.limit[i]);
-    std::printf(
-        "  cold start to the sidebar / cold read: min %.2f, median %.2f (target at most 2)\n",
-        minimum(ratios), median(ratios));
+    for (const auto& [name, limit] :
+         {std::pair<const char*, const std::vector<double>*>{"a thread per core", &rounds.limit},
+          {"four per core", &rounds.limitMany}}) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < rounds.cold.size() && i < limit->size(); ++i)
+            ratios.push_back(rounds.cold[i].sidebar / (*limit)[i]);
+        std::printf(
+            "  cold start to the sidebar / cold read (%s): min %.2f, median %.2f (target at "
+            "most 2)\n",
+            name, minimum(ratios), median(ratios));
+    }
     std::printf("  warm start to the sidebar: median %.0f ms (target at most 1500 ms at 20,000)\n",
                 median(pick(rounds.warm, &StartFigures::sidebar)));
     std::fflush(stdout);
@@ -397,11 +416,14 @@ Rounds measure(int songs, const fs::path& work) {
     for (int round = 1; round <= 3; ++round) {
         evict(files);
         const double left = residentShare(records);
-        rounds.limit.push_back(readAll(records));
+        rounds.limit.push_back(readAll(records, cores()));
+        evict(files);
+        rounds.limitMany.push_back(readAll(records, 4 * cores()));
         std::printf(
-            "  round %d: cold read of %zu records %.0f ms (%.1f %% in the cache before); "
-            "%s\n",
-            round, records.size(), rounds.limit.back(), left * 100, machineLoad().c_str());
+            "  round %d: cold read of %zu records %.0f ms, on four threads per core %.0f ms "
+            "(%.1f %% in the cache before); %s\n",
+            round, records.size(), rounds.limit.back(), rounds.limitMany.back(), left * 100,
+            machineLoad().c_str());
         evict(files);
         if (auto cold = runStart()) {
             rounds.cold.push_back(*cold);

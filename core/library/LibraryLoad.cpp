@@ -291,12 +291,13 @@ GatheredProject gatherProject(const Library& library, const fs::path& folder) {
 }
 
 // Every project's albums first, then every folder of songs (each album's, each project's
-// unsorted) side by side on every core: how the songs are spread over projects and albums
-// does not limit how many are read at once, nor how many reads wait on the disk together.
+// unsorted) side by side, several per core: how the songs are spread over projects and
+// albums does not limit how many are read at once, and on a cold disk many reads wait
+// together while others are decoded.
 std::vector<GatheredProject> gatherOutline(const Library& library,
                                            const std::vector<fs::path>& projects) {
     std::vector<GatheredProject> gathered(projects.size());
-    Parallel::forEachOnCores(projects.size(), [&](std::size_t i) {
+    Parallel::forEachReading(projects.size(), [&](std::size_t i) {
         gathered[i].albums = gather<AlbumMeta>(library, projects[i]);
         // Held until every project is settled: no folder stays open that long.
         gathered[i].albums.opened.reset();
@@ -309,7 +310,7 @@ std::vector<GatheredProject> gatherOutline(const Library& library,
         for (std::size_t a = 0; a < gathered[i].albums.entries.size(); ++a)
             if (gathered[i].albums.loaded[a]) folders.emplace_back(i, a);
     }
-    Parallel::forEachOnCores(folders.size(), [&](std::size_t k) {
+    Parallel::forEachReading(folders.size(), [&](std::size_t k) {
         const auto& [i, album] = folders[k];
         GatheredProject& project = gathered[i];
         if (album)
