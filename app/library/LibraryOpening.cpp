@@ -1,13 +1,13 @@
 #include "app/library/LibraryOpening.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 
 #include <chrono>
 #include <utility>
 #include <vector>
 
-#include "app/base/BackgroundTask.h"
-#include "app/library/AppModel.h"
 #include "app/library/CloudUIState.h"
 #include "app/library/LibraryCloudFiles.h"
 #include "core/cloud/CloudAPI.h"
@@ -27,6 +27,32 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Calls `call` on the context's thread once the events already queued at low priority,
+// the paints of the widgets that changed among them, have been handled; never once the
+// context is gone.
+class AfterQueuedPaints : public QObject {
+  public:
+    AfterQueuedPaints(QObject* context, std::function<void()> call)
+        : QObject(context), call_(std::move(call)) {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+    }
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) return QObject::event(event);
+        deleteLater();
+        if (auto call = std::exchange(call_, nullptr)) call();
+        return true;
+    }
+
+  private:
+    std::function<void()> call_;
+};
+
+void afterQueuedPaints(QObject* context, std::function<void()> call) {
+    new AfterQueuedPaints(context, std::move(call));
+}
 
 // Two folders are the same library when they resolve to the same place.
 std::string resolvedPathText(const fs::path& folder) {
@@ -108,9 +134,33 @@ QFuture<void> LibraryOpening::open(const fs::path& folder, bool remember) {
 
 void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) {
     LibraryLocation::startAccessing(folder);
-    const Library opened(folder, nullptr, AppModel::readTimeout);
-    const std::int64_t generation = model_.beginOpen();
+    Opening opening{Library(folder, nullptr, AppModel::readTimeout), model_.beginOpen(), folder,
+                    remember, std::move(done)};
+    // A library already open stays shown until the whole load replaces it.
+    if (model_.library()) return loadWhole(std::move(opening));
+    // Else the quick first pass draws the sidebar first. What the sidebar does not show
+    // (the folders' fingerprint, the whole load) waits until it has been painted: its paint
+    // is queued at low priority by the outline's arrival, and the whole load after it.
+    // Copied before the open moves into the ending, whose capture may be made first.
+    const Library library = opening.library;
+    runInBackground(
+        model_.pool(), this, TaskPriority::userInitiated,
+        [library] {
+            return std::make_shared<const LibrarySnapshot>(LibraryLoad(library).outline());
+        },
+        [this, opening = std::move(opening)](
+            Outcome<std::shared_ptr<const LibrarySnapshot>> outline) mutable {
+            // A failed pass is met again by the whole load, which reports it.
+            if (!outline.failed() && opening.generation == model_.openGeneration() &&
+                !model_.library())
+                model_.setOutline(std::move(*outline.value));
+            afterQueuedPaints(this, [this, opening = std::move(opening)]() mutable {
+                loadWhole(std::move(opening));
+            });
+        });
+}
 
+void LibraryOpening::loadWhole(Opening opening) {
     // Reports arrive on the loading thread; each one passed on is applied by a call of
     // its own on the main thread, so a late one may land after the open has finished.
     auto throttle = std::make_shared<LoadProgressThrottle>(
@@ -123,30 +173,11 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
             QMetaObject::invokeMethod(
                 this, [this, progress] { setLoadProgress(progress); }, Qt::QueuedConnection);
         });
-
-    // The quick first pass draws the sidebar while no library is open; handed over by a
-    // queued call of its own, so it lands before the whole load does. A library already
-    // open stays shown until the whole load replaces it.
-    const bool outline = !model_.library();
-    auto outlined = [this, generation](std::shared_ptr<const LibrarySnapshot> outline) {
-        if (generation != model_.openGeneration() || model_.library()) return;
-        model_.setOutline(std::move(outline));
-    };
-
+    // Copied before the open moves into the ending, whose capture may be made first.
+    const Library read = opening.library;
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
-        [this, opened, throttle, outline, outlined, gate = model_.services().openGate] {
-            Library library = opened;
-            try {
-                if (outline) {
-                    auto tree =
-                        std::make_shared<const LibrarySnapshot>(LibraryLoad(library).outline());
-                    QMetaObject::invokeMethod(
-                        this, [outlined, tree] { outlined(tree); }, Qt::QueuedConnection);
-                }
-            } catch (const std::exception&) {
-                // The whole load below meets the same trouble and reports it.
-            }
+        [library = read, throttle, gate = model_.services().openGate]() mutable {
             if (gate) gate();
             PackageFolders(library).createStandardFolders();
             try {
@@ -161,34 +192,38 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
                 [throttle](const LoadProgress& p) { throttle->report(p); });
             return loaded;
         },
-        [this, opened, generation, folder, remember, done](Outcome<AppModel::Loaded> outcome) {
-            // Every open shows its failure, also one that a newer open overtook.
-            if (generation != model_.openGeneration()) {
-                if (outcome.failed()) model_.reportError(outcome.error);
-                return done();
-            }
-            if (outcome.failed()) {
-                model_.setOutline(nullptr);
-                model_.reportError(outcome.error);
-                return done();
-            }
-            if (remember) {
-                try {
-                    LibraryLocation::saveBookmark(folder, model_.defaults());
-                } catch (const std::exception& error) {
-                    model_.setOutline(nullptr);
-                    model_.reportError(error);
-                    return done();
-                }
-            }
-            model_.setLibrary(opened);
-            model_.applyLoad(std::move(*outcome.value));
-            setLoadProgress(std::nullopt);
-            pruneAllHistory();
-            cloudFiles_.startOfflineSync();
-            model_.retryWhileStillSyncing();
-            done();
+        [this, opening = std::move(opening)](Outcome<AppModel::Loaded> outcome) {
+            applyWhole(opening, std::move(outcome));
         });
+}
+
+void LibraryOpening::applyWhole(const Opening& opening, Outcome<AppModel::Loaded> outcome) {
+    // Every open shows its failure, also one that a newer open overtook.
+    if (opening.generation != model_.openGeneration()) {
+        if (outcome.failed()) model_.reportError(outcome.error);
+        return opening.done();
+    }
+    if (outcome.failed()) {
+        model_.setOutline(nullptr);
+        model_.reportError(outcome.error);
+        return opening.done();
+    }
+    if (opening.remember) {
+        try {
+            LibraryLocation::saveBookmark(opening.folder, model_.defaults());
+        } catch (const std::exception& error) {
+            model_.setOutline(nullptr);
+            model_.reportError(error);
+            return opening.done();
+        }
+    }
+    model_.setLibrary(opening.library);
+    model_.applyLoad(std::move(*outcome.value));
+    setLoadProgress(std::nullopt);
+    pruneAllHistory();
+    cloudFiles_.startOfflineSync();
+    model_.retryWhileStillSyncing();
+    opening.done();
 }
 
 void LibraryOpening::pruneAllHistory() {

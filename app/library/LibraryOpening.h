@@ -18,11 +18,13 @@
 #include <string_view>
 
 #include "app/base/AppClock.h"
+#include "app/base/BackgroundTask.h"
+#include "app/library/AppModel.h"
+#include "core/library/Library.h"
 #include "core/library/LoadProgress.h"
 
 namespace cadrillo {
 
-class AppModel;
 class CloudUIState;
 class LibraryCloudFiles;
 
@@ -94,9 +96,21 @@ class LibraryOpening : public QObject {
   private:
     using Done = std::function<void()>;
 
+    // One open under way: the library read, the open's count and what follows its end.
+    struct Opening {
+        Library library;
+        std::int64_t generation = 0;
+        std::filesystem::path folder;
+        bool remember = false;
+        Done done;
+    };
+
     void setStarting(bool starting);
     void startLaunchCap();
     void openThen(const std::filesystem::path& folder, bool remember, Done done);
+    // The whole load of the open on the pool, then applied (applyWhole) unless overtaken.
+    void loadWhole(Opening opening);
+    void applyWhole(const Opening& opening, Outcome<AppModel::Loaded> outcome);
     void waitForStartupThen(Done done);
 
     AppModel& model_;

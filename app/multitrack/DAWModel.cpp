@@ -7,6 +7,7 @@
 #include "app/base/WhenFinished.h"
 #include "app/library/AppModel.h"
 #include "app/multitrack/DAWFutures.h"
+#include "core/library/OfflineCopies.h"
 #include "core/library/SongTakes.h"
 #include "core/multitrack/DAWLibraryFiles.h"
 
@@ -66,7 +67,7 @@ DAWPlan DAWModel::buildPlan(Library library, const std::filesystem::path& song,
     } catch (const std::exception&) {
         takes.clear();
     }
-    const DAWLibraryFiles files(library, folder, song);
+    const DAWLibraryFiles files(library, folder, song, DAWLibraryFiles::Copies::leftWaiting);
     return DAWPlan::build(session, files, takes);
 }
 
@@ -107,6 +108,10 @@ QFuture<void> DAWModel::adoptPlan(DAWPlan plan) {
 }
 
 QFuture<void> DAWModel::loadEngine() {
+    // The copies the plan's reads left waiting are stored beside the engine's loading.
+    if (library_.offline() && library_.offline()->waitingCount() > 0)
+        pool_.start([library = library_] { library.storeWaitingCopies(); },
+                    static_cast<int>(TaskPriority::utility));
     auto promise = startedPromise<void>();
     whenFinished(playback_->load(*session_, *plan_, song_, library_), this, [this, promise] {
         assign(soundError_, playback_->loadError());

@@ -111,7 +111,8 @@ class DAWModel : public QObject {
     // A revision the store committed; its plan follows (adoptPlan) unless only the mix changed.
     void adoptRevision(DAWSession session);
     QFuture<void> adoptPlan(DAWPlan plan);
-    // The session's plan, with the song's takes (none when they can't be read).
+    // The session's plan, with the song's takes (none when they can't be read). The
+    // offline copies of the clip files it read wait until the plan is shown.
     static DAWPlan buildPlan(Library library, const std::filesystem::path& song,
                              const std::string& folder, const DAWSession& session);
 

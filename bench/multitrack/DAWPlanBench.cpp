@@ -1,11 +1,18 @@
 // What building the playback plan costs: a session of 32 lanes and 500 clips (MIDI and
 // Drummer clips, each with its own file in a real session folder) planned with an empty
-// source cache the first time the library reads its files (so each read also takes the
-// file's offline copy), with an empty cache once those copies are current (a session
-// opened again after a restart), and again with the cache warm, as after every edit.
+// source cache the first time the library reads its files, once with the session's files
+// evicted from the page cache (each written back with fdatasync, then dropped with
+// posix_fadvise) and once with them in it; the reads leave the files' offline copies
+// waiting, and they are stored after the plan is ready (timed apart). Then with an empty
+// cache once those copies are current (a session opened again after a restart), and
+// again with the cache warm, as after every edit.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -78,45 +85,83 @@ struct BigSession {
     }
 };
 
+// Writes each file of the folder back and drops its pages from the page cache.
+void evict(const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// A library whose offline copies are still to be taken, over the same files.
+struct FirstRead {
+    Library library;
+    DAWLibraryFiles files;
+
+    FirstRead(const BigSession& big, const fs::path& copies)
+        : library(big.library.root(),
+                  std::make_shared<OfflineCopies>(copies, std::chrono::seconds(5)),
+                  std::chrono::seconds(5)),
+          files(library, "Big", big.song, DAWLibraryFiles::Copies::leftWaiting) {}
+};
+
 void BM_PlanBuildEmptyAndWarmCache(benchmark::State& state) {
     BigSession big;
-    double first = 0, cold = 0, warm = 0;
+    double firstCold = 0, firstWarm = 0, slowestFirst = 0, copying = 0, cold = 0, warm = 0;
     std::size_t events = 0;
     int round = 0;
     const auto ms = [](auto from, auto to) {
         return std::chrono::duration<double, std::milli>(to - from).count();
     };
     for (auto _ : state) {
-        // A library whose offline copies are still to be taken, over the same files.
-        state.PauseTiming();
-        const auto copiesFolder = big.dir / ("copies " + std::to_string(++round));
-        Library library{big.library.root(),
-                        std::make_shared<OfflineCopies>(copiesFolder, std::chrono::seconds(5)),
-                        std::chrono::seconds(5)};
-        DAWLibraryFiles files(library, "Big", big.song);
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        DAWSourceCache firstCache;
-        const DAWPlan firstPlan = DAWPlan::build(big.session, files, {}, firstCache);
-        const auto t1 = std::chrono::steady_clock::now();
-        DAWSourceCache cache;
-        const DAWPlan coldPlan = DAWPlan::build(big.session, files, {}, cache);
+        std::unique_ptr<FirstRead> read;
+        for (const bool fromDisk : {true, false}) {
+            state.PauseTiming();
+            const auto copiesFolder = big.dir / ("copies " + std::to_string(++round));
+            read = std::make_unique<FirstRead>(big, copiesFolder);
+            if (fromDisk) evict(big.files->sessionFolder());
+            state.ResumeTiming();
+            const auto t0 = std::chrono::steady_clock::now();
+            DAWSourceCache firstCache;
+            const DAWPlan firstPlan = DAWPlan::build(big.session, read->files, {}, firstCache);
+            const auto t1 = std::chrono::steady_clock::now();
+            // The copies the reads left waiting, once the plan is ready.
+            read->library.storeWaitingCopies();
+            const auto t2 = std::chrono::steady_clock::now();
+            (fromDisk ? firstCold : firstWarm) += ms(t0, t1);
+            slowestFirst = std::max(slowestFirst, ms(t0, t1));
+            copying += ms(t1, t2);
+            if (!firstPlan.unreadableClips.empty()) state.SkipWithError("a clip did not read");
+            if (read->library.offline()->state().entries.size() != big.session.clips.size())
+                state.SkipWithError("the clips' offline copies were not all made");
+            state.PauseTiming();
+            if (fromDisk) std::filesystem::remove_all(copiesFolder);
+            state.ResumeTiming();
+        }
         const auto t2 = std::chrono::steady_clock::now();
-        const DAWPlan warmPlan = DAWPlan::build(big.session, files, {}, cache);
+        DAWSourceCache cache;
+        const DAWPlan coldPlan = DAWPlan::build(big.session, read->files, {}, cache);
         const auto t3 = std::chrono::steady_clock::now();
-        first += ms(t0, t1);
-        cold += ms(t1, t2);
-        warm += ms(t2, t3);
+        const DAWPlan warmPlan = DAWPlan::build(big.session, read->files, {}, cache);
+        const auto t4 = std::chrono::steady_clock::now();
+        cold += ms(t2, t3);
+        warm += ms(t3, t4);
         events = warmPlan.events.size();
         benchmark::DoNotOptimize(coldPlan);
-        if (!firstPlan.unreadableClips.empty() || !coldPlan.unreadableClips.empty())
-            state.SkipWithError("a clip did not read");
+        if (!coldPlan.unreadableClips.empty()) state.SkipWithError("a clip did not read");
         state.PauseTiming();
-        std::filesystem::remove_all(copiesFolder);
+        std::filesystem::remove_all(read->library.offline()->folder());
         state.ResumeTiming();
     }
     const auto n = static_cast<double>(state.iterations());
-    state.counters["first_read_ms"] = first / n;
+    state.counters["first_read_cold_ms"] = firstCold / n;
+    state.counters["first_read_warm_ms"] = firstWarm / n;
+    state.counters["first_read_slowest_ms"] = slowestFirst;
+    state.counters["copies_after_ms"] = copying / (2 * n);
     state.counters["empty_cache_ms"] = cold / n;
     state.counters["warm_cache_ms"] = warm / n;
     state.counters["limit_ms"] = 500;

@@ -122,8 +122,18 @@ std::optional<std::string> Library::relativePath(const fs::path& url) const {
 }
 
 std::string Library::readData(const fs::path& file, std::optional<std::uint64_t> maxSize) const {
-    if (offline_) return readWithOfflineCopies(file, *offline_, maxSize);
+    if (offline_) return readWithOfflineCopies(file, *offline_, maxSize, false);
     return readWithDeadline(file, maxSize);
+}
+
+std::string Library::readDataCopyingLater(const fs::path& file,
+                                          std::optional<std::uint64_t> maxSize) const {
+    if (offline_) return readWithOfflineCopies(file, *offline_, maxSize, true);
+    return readWithDeadline(file, maxSize);
+}
+
+void Library::storeWaitingCopies() const noexcept {
+    if (offline_) offline_->storeWaiting();
 }
 
 std::string Library::readWithDeadline(const fs::path& file,
@@ -138,7 +148,8 @@ std::string Library::readWithDeadline(const fs::path& file,
 }
 
 std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& offline,
-                                           std::optional<std::uint64_t> maxSize) const {
+                                           std::optional<std::uint64_t> maxSize,
+                                           bool copyLater) const {
     const auto path = relativePath(file);
     // Files outside the library and audio files are not copied.
     if (!path || OfflineCopies::isAudio(*path)) return readWithDeadline(file, maxSize);
@@ -194,8 +205,12 @@ std::string Library::readWithOfflineCopies(const fs::path& file, OfflineCopies& 
     const auto after = fileSizeAndDate(file);
     if (before && after && *before == *after &&
         static_cast<std::int64_t>(bytes.size()) == after->size) {
-        offline.store(bytes, *path, after->size, after->modified);
-        offline.saveManifestIfDue(offline.now());
+        if (copyLater) {
+            offline.storeLater({file, *path, bytes, *after});
+        } else {
+            offline.store(bytes, *path, after->size, after->modified);
+            offline.saveManifestIfDue(offline.now());
+        }
     }
     return bytes;
 }

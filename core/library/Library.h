@@ -46,6 +46,14 @@ class Library {
     // library's deadline.
     std::string readData(const std::filesystem::path& file,
                          std::optional<std::uint64_t> maxSize = std::nullopt) const;
+    // As readData, except that the offline copy of a fresh read is not stored now: it waits
+    // in the offline copies until storeWaitingCopies, so that a read many files wait for
+    // is not held up by writing their copies.
+    std::string readDataCopyingLater(const std::filesystem::path& file,
+                                     std::optional<std::uint64_t> maxSize = std::nullopt) const;
+    // Stores the copies that reads of this library left waiting (OfflineCopies::storeWaiting).
+    // Nothing to do without offline copies. Never throws.
+    void storeWaitingCopies() const noexcept;
 
     // Replaces the file's contents. Without `force`, a file whose offline copy was
     // served in place of it is refused with LibraryError outOfDate and left as it is.
@@ -149,7 +157,7 @@ class Library {
     template <PackageMeta T>
     LoadedMeta<T> damagedMeta(const std::filesystem::path& folder) const;
     std::string readWithOfflineCopies(const std::filesystem::path& file, OfflineCopies& offline,
-                                      std::optional<std::uint64_t> maxSize) const;
+                                      std::optional<std::uint64_t> maxSize, bool copyLater) const;
     std::string readWithDeadline(const std::filesystem::path& file,
                                  std::optional<std::uint64_t> maxSize) const;
 

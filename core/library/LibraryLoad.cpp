@@ -271,7 +271,7 @@ GatheredSongs gatherSongs(const Library& library, const fs::path& folder, bool o
     return songs;
 }
 
-GatheredProject gatherProject(const Library& library, const fs::path& folder, bool outline) {
+GatheredProject gatherProject(const Library& library, const fs::path& folder) {
     GatheredProject project;
     project.albums = gather<AlbumMeta>(library, folder);
     const std::size_t albums = project.albums.entries.size();
@@ -279,16 +279,47 @@ GatheredProject gatherProject(const Library& library, const fs::path& folder, bo
     // The albums' songs and the unsorted songs, side by side.
     Parallel::forEachIndex(albums + 1, [&](std::size_t i) {
         if (i == albums) {
-            project.unsorted = gatherSongs(library, folder, outline);
+            project.unsorted = gatherSongs(library, folder, false);
         } else if (project.albums.loaded[i]) {
             const fs::path& url = project.albums.entries[i];
             project.albumContents[i] =
-                outline ? GatheredAlbum{gatherSongs(library, url, true), {}, {}}
-                        : GatheredAlbum{gatherSongs(library, url, false), checklistOf(library, url),
-                                        unreadableTexts(url, {LibraryLayout::checklistFileName})};
+                GatheredAlbum{gatherSongs(library, url, false), checklistOf(library, url),
+                              unreadableTexts(url, {LibraryLayout::checklistFileName})};
         }
     });
     return project;
+}
+
+// Every project's albums first, then every folder of songs (each album's, each project's
+// unsorted) side by side, several per core: how the songs are spread over projects and
+// albums does not limit how many are read at once, and on a cold disk many reads wait
+// together while others are decoded.
+std::vector<GatheredProject> gatherOutline(const Library& library,
+                                           const std::vector<fs::path>& projects) {
+    std::vector<GatheredProject> gathered(projects.size());
+    Parallel::forEachReading(projects.size(), [&](std::size_t i) {
+        gathered[i].albums = gather<AlbumMeta>(library, projects[i]);
+        // Held until every project is settled: no folder stays open that long.
+        gathered[i].albums.opened.reset();
+        gathered[i].albumContents.resize(gathered[i].albums.entries.size());
+    });
+    // Each folder of songs as its project and its album's entry; none for the unsorted.
+    std::vector<std::pair<std::size_t, std::optional<std::size_t>>> folders;
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        folders.emplace_back(i, std::nullopt);
+        for (std::size_t a = 0; a < gathered[i].albums.entries.size(); ++a)
+            if (gathered[i].albums.loaded[a]) folders.emplace_back(i, a);
+    }
+    Parallel::forEachReading(folders.size(), [&](std::size_t k) {
+        const auto& [i, album] = folders[k];
+        GatheredProject& project = gathered[i];
+        if (album)
+            project.albumContents[*album] = {
+                gatherSongs(library, project.albums.entries[*album], true), {}, {}};
+        else
+            project.unsorted = gatherSongs(library, projects[i], true);
+    });
+    return gathered;
 }
 
 }  // namespace
@@ -451,16 +482,18 @@ LibrarySnapshot LibraryLoad::read(const LoadProgressCallback& progress, bool out
     LibrarySnapshot snapshot;
     // An outline reports no progress, so it reads every project's folders side by side
     // before settling any: no project waits for the one before it to be settled.
-    std::vector<GatheredProject> gathered(outline ? projectPairs.size() : 0);
-    if (outline)
-        Parallel::forEachIndex(projectPairs.size(), [&](std::size_t i) {
-            gathered[i] = gatherProject(library_, projectPairs[i].first, true);
-        });
+    std::vector<GatheredProject> gathered;
+    if (outline) {
+        std::vector<fs::path> projects;
+        for (const auto& [url, loaded] : projectPairs)
+            projects.push_back(url);
+        gathered = gatherOutline(library_, projects);
+    }
     for (std::size_t i = 0; i < projectPairs.size(); ++i) {
         auto& [url, loaded] = projectPairs[i];
         snapshot.projects.push_back(LoadSteps::projectNode(
             *this, url, std::move(loaded),
-            outline ? std::move(gathered[i]) : gatherProject(library_, url, false)));
+            outline ? std::move(gathered[i]) : gatherProject(library_, url)));
     }
     std::stable_sort(snapshot.projects.begin(), snapshot.projects.end(),
                      [](const ProjectNode& a, const ProjectNode& b) {

@@ -146,6 +146,33 @@ void OfflineCopies::recordEntry(const std::string& path, std::int64_t size, Date
     state_.entries[path] = Entry{size, millisecondsSince1970(modified)};
 }
 
+void OfflineCopies::storeLater(Waiting waiting) {
+    std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(waiting));
+}
+
+std::size_t OfflineCopies::waitingCount() const {
+    std::lock_guard lock(mutex_);
+    return waiting_.size();
+}
+
+void OfflineCopies::storeWaiting() noexcept {
+    std::vector<Waiting> taken;
+    {
+        std::lock_guard lock(mutex_);
+        taken.swap(waiting_);
+    }
+    if (taken.empty()) return;
+    try {
+        for (const Waiting& waiting : taken)
+            if (fileSizeAndDate(waiting.file) == waiting.stamp)
+                store(waiting.bytes, waiting.path, waiting.stamp.size, waiting.stamp.modified);
+        saveManifest();
+    } catch (...) {
+        // A copy not stored now is stored by the path's next read or write.
+    }
+}
+
 void OfflineCopies::removeCopy(const std::string& path) noexcept {
     if (path.empty()) return;
     try {

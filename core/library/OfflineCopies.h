@@ -7,7 +7,8 @@
 // Library value.
 //
 // The state sits behind one mutex that is held only to look at or change the state,
-// never during file work.
+// never during file work. A fresh read may leave its copy waiting, to be stored later by
+// whoever read it (so a read that many files wait for is not held up by writing copies).
 
 #include <chrono>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/library/FileStamp.h"
 #include "core/library/OfflineFileState.h"
 #include "core/library/OfflineSyncAction.h"
 #include "core/model/Date.h"
@@ -44,6 +46,15 @@ class OfflineCopies {
         std::set<std::string> stale;           // paths whose copy was served in place of the file
         std::optional<Date> slowUntil;         // reads prefer copies until then
         std::optional<Date> lastSave;          // of saveManifestIfDue
+    };
+
+    // A fresh read's bytes waiting to be stored as its path's copy, with the file read and
+    // the stamp it was read with.
+    struct Waiting {
+        std::filesystem::path file;
+        std::string path;
+        std::string bytes;
+        FileStamp stamp;
     };
 
     // The current time; injected so the slow window and the save interval can be
@@ -77,6 +88,13 @@ class OfflineCopies {
     void store(std::string_view data, const std::string& path, std::int64_t size,
                Date modified) noexcept;
     void recordEntry(const std::string& path, std::int64_t size, Date modified);
+    // Keeps the copy to be stored by storeWaiting rather than now.
+    void storeLater(Waiting waiting);
+    std::size_t waitingCount() const;
+    // Stores each copy waiting whose file still has the stamp it was read with (a file
+    // changed since gets its copy from its next read or write), then saves the manifest.
+    // Never throws.
+    void storeWaiting() noexcept;
     // Forgets the path and everything under it, and saves the manifest. Never throws.
     void removeCopy(const std::string& path) noexcept;
     // Forgets the one path and deletes its copy; does not save. Never throws.
@@ -117,6 +135,7 @@ class OfflineCopies {
     Clock clock_;
     mutable std::mutex mutex_;
     State state_;
+    std::vector<Waiting> waiting_;
 };
 
 }  // namespace cadrillo

@@ -125,10 +125,11 @@ void forEachIndex(std::size_t count, const std::function<void(std::size_t)>& wor
     if (job->error) std::rethrow_exception(job->error);
 }
 
-void forEachOnCores(std::size_t count, std::size_t workers,
-                    const std::function<void(std::size_t, std::size_t)>& work) {
-    if (count == 0) return;
-    const std::size_t threads = std::max<std::size_t>(1, std::min({count, workers, coreCount()}));
+namespace {
+
+// Runs the job on `threads` threads, the caller's included.
+void runOnThreads(std::size_t count, std::size_t threads,
+                  const std::function<void(std::size_t, std::size_t)>& work) {
     Job job(count, work);
     {
         std::vector<std::jthread> started;
@@ -140,8 +141,28 @@ void forEachOnCores(std::size_t count, std::size_t workers,
     if (job.error) std::rethrow_exception(job.error);
 }
 
+}  // namespace
+
+void forEachOnCores(std::size_t count, std::size_t workers,
+                    const std::function<void(std::size_t, std::size_t)>& work) {
+    if (count == 0) return;
+    runOnThreads(count, std::max<std::size_t>(1, std::min({count, workers, coreCount()})), work);
+}
+
 void forEachOnCores(std::size_t count, const std::function<void(std::size_t)>& work) {
     forEachOnCores(count, coreCount(), [&](std::size_t i, std::size_t) { work(i); });
+}
+
+std::size_t readerCount() {
+    // A cold disk answers many small reads at once faster than a few in turn.
+    constexpr std::size_t readsPerCore = 4;
+    return readsPerCore * coreCount();
+}
+
+void forEachReading(std::size_t count, const std::function<void(std::size_t)>& work) {
+    if (count == 0) return;
+    runOnThreads(count, std::min(count, readerCount()),
+                 [&](std::size_t i, std::size_t) { work(i); });
 }
 
 }  // namespace cadrillo::Parallel

@@ -32,4 +32,13 @@ void forEachOnCores(std::size_t count, std::size_t workers,
 // The same with as many workers as cores.
 void forEachOnCores(std::size_t count, const std::function<void(std::size_t index)>& work);
 
+// The threads of a forEachReading call, the caller's included: several per core.
+std::size_t readerCount();
+
+// For reads that mostly wait on the disk: calls work(i) for every i below count on the
+// calling thread and on at most min(count, readerCount()) - 1 threads started for the
+// call, so that many reads wait on the disk together while others are decoded. Errors as
+// forEachIndex.
+void forEachReading(std::size_t count, const std::function<void(std::size_t index)>& work);
+
 }  // namespace cadrillo::Parallel

@@ -50,6 +50,7 @@ std::optional<std::string> DAWLibraryFiles::readClipFile(std::string_view name) 
     if (!DAWClip::isSafeFileName(name)) throw DAWError::refused("That file name isn't allowed.");
     const fs::path file = clipFileURL(name);
     if (!fileOrPlaceholderExists(file)) return std::nullopt;
+    if (copies_ == Copies::leftWaiting) return library_.readDataCopyingLater(file);
     return library_.readData(file);
 }
 

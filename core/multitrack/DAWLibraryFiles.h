@@ -27,9 +27,16 @@ class Library;
 
 class DAWLibraryFiles final : public DAWClipFiles {
   public:
-    DAWLibraryFiles(Library& library, std::string folder, std::filesystem::path song)
-        : library_(library), folder_(std::move(folder)), song_(std::move(song)) {}
-    DAWLibraryFiles(Library&&, std::string, std::filesystem::path) = delete;
+    // What clip reads do with the library's offline copies: store each copy as its file is
+    // read, or leave them waiting for Library::storeWaitingCopies, so that a plan's first
+    // read is not held up by writing them (its maker stores them once the plan is ready).
+    enum class Copies { storedAsRead, leftWaiting };
+
+    DAWLibraryFiles(Library& library, std::string folder, std::filesystem::path song,
+                    Copies copies = Copies::storedAsRead)
+        : library_(library), folder_(std::move(folder)), song_(std::move(song)), copies_(copies) {}
+    DAWLibraryFiles(Library&&, std::string, std::filesystem::path,
+                    Copies = Copies::storedAsRead) = delete;
 
     const std::string& folder() const { return folder_; }
     const std::filesystem::path& song() const { return song_; }
@@ -106,6 +113,7 @@ class DAWLibraryFiles final : public DAWClipFiles {
     Library& library_;
     std::string folder_;
     std::filesystem::path song_;
+    Copies copies_;
 };
 
 }  // namespace cadrillo

@@ -169,6 +169,26 @@ TEST(DAWModel, AUsersListWritesNoFileItselfAndUndoRestoresTheClipsFile) {
     EXPECT_EQ(stepNames(rig.model->editQueue().undoStack()), std::vector<std::string>{"Add Note"});
 }
 
+TEST(DAWModel, TheCopiesOfTheFilesASessionsPlanReadAreMadeOnceThePlanIsShown) {
+    ModelRig rig;
+    rig.addOutside({twoLanes().front(), DAWEdit::fileWrite("keys.mid", midiWithNotes({})),
+                    DAWEdit::addClip(DAWClip(UUID::random(), uuidFrom(keysID), QuarterNotes{0},
+                                             QuarterNotes{4}, QuarterNotes{0}, 1, 0, "keys.mid",
+                                             std::nullopt))});
+    // The clip's file as a sync brings it, newer than its copy.
+    const std::filesystem::path file = rig.files.sessionFolder() / "keys.mid";
+    testsupport::writeFile(file,
+                           midiWithNotes({PartNote(60, QuarterNotes{0}, QuarterNotes{1}, 90)}));
+    const std::string path = *rig.files.library.relativePath(file);
+    rig.open();
+    ASSERT_TRUE(rig.model->plan());
+    EXPECT_FALSE(rig.model->plan()->events.empty());
+    rig.pool.waitForDone();
+    EXPECT_EQ(rig.files.copies->waitingCount(), 0u);
+    EXPECT_EQ(testsupport::readFile(rig.files.copies->fileURL(path)), testsupport::readFile(file));
+    EXPECT_TRUE(rig.files.copies->state().entries.contains(path));
+}
+
 TEST(DAWModel, MixOnlyLaneChangesReloadNothingAndASoundChangeReloads) {
     ModelRig rig;
     rig.addOutside(twoLanes());

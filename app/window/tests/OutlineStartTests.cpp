@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <mutex>
@@ -26,8 +28,8 @@
 namespace cadrillo::testsupport {
 namespace {
 
-// Holds the first open on its loading thread once its quick pass is handed over, until
-// released.
+// Holds the first open on its loading thread as its whole load begins, until released;
+// `atEntry`, when set, runs there first.
 class OpenGate {
   public:
     std::function<void()> hook() {
@@ -36,11 +38,19 @@ class OpenGate {
                 std::lock_guard lock(mutex_);
                 if (++arrivals_ != 1) return;
             }
+            if (atEntry) atEntry();
             entered_.set_value();
             released_.wait();
         };
     }
-    void waitUntilHeld() { entered_.get_future().wait(); }
+    // Runs events meanwhile: the whole load begins once the main thread has shown the
+    // quick pass.
+    void waitUntilHeld() {
+        const std::future<void> entered = entered_.get_future();
+        while (entered.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            QApplication::processEvents();
+    }
+    std::function<void()> atEntry;
     void release() {
         if (!releasedOnce_) released_promise_.set_value();
         releasedOnce_ = true;
@@ -102,8 +112,8 @@ class OutlineStart : public WindowTest {
     }
 
     // Shows the window as the application starts it, and runs until the open is held
-    // after its quick pass was handed over. Background work cannot be waited for while
-    // the open is held, so only events run.
+    // as its whole load begins. Background work cannot be waited for while the open is
+    // held, so only events run.
     LibraryRootView& startHeld() {
         root_ = std::make_unique<LibraryRootView>(
             ViewEnvironment{.model = model, .models = models.get()});
@@ -163,6 +173,43 @@ TEST_F(OutlineStart, TheSidebarShowsTheQuickPassBeforeTheWholeLoadLands) {
     ASSERT_TRUE(model->library());
     EXPECT_EQ(model->snapshot().allSongs().size(), songs);
     EXPECT_FALSE(models->opening.isStarting());
+}
+
+// Notes the first paint of the sidebar's viewport with rows, whichever sidebar the root
+// view shows by then.
+class SidebarPaints : public QObject {
+  public:
+    explicit SidebarPaints(const std::unique_ptr<LibraryRootView>& root) : root_(root) {
+        qApp->installEventFilter(this);
+    }
+    ~SidebarPaints() override { qApp->removeEventFilter(this); }
+    std::atomic<bool> painted = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const SidebarView* sidebar = root_ ? root_->sidebar() : nullptr;
+        if (event->type() == QEvent::Paint && sidebar && watched == sidebar->tree()->viewport() &&
+            sidebar->rows()->rowCount() > 0)
+            painted = true;
+        return false;
+    }
+
+  private:
+    const std::unique_ptr<LibraryRootView>& root_;
+};
+
+TEST_F(OutlineStart, TheWholeLoadBeginsOnlyOnceTheSidebarHasPaintedTheQuickPass) {
+    const SidebarPaints paints(root_);
+    std::atomic<bool> paintedFirst = false;
+    gate.atEntry = [&] { paintedFirst = paints.painted.load(); };
+    LibraryRootView& view = startHeld();
+    EXPECT_TRUE(paintedFirst);
+    ASSERT_NE(view.sidebar(), nullptr);
+    EXPECT_TRUE(view.sidebar()->rows()->outlined());
+    EXPECT_FALSE(model->library());
+    landWholeLoad();
+    EXPECT_TRUE(model->library());
+    EXPECT_FALSE(view.sidebar()->rows()->outlined());
 }
 
 TEST_F(OutlineStart, TheWholeLoadKeepsTheChoiceTheScrollAndTheSearchMadeMeanwhile) {

@@ -12,12 +12,13 @@
 namespace cadrillo {
 namespace {
 
-// Both ways of spreading work: each index once, whatever the count, also from inside a call.
+// Every way of spreading work: each index once, whatever the count, also from inside a call.
 TEST(Parallel, EveryIndexRunsOnceAlsoInsideAnotherCall) {
     using Spread = std::function<void(std::size_t, const std::function<void(std::size_t)>&)>;
     const std::vector<std::pair<std::string, Spread>> ways{
         {"kept threads", [](std::size_t n, const auto& w) { Parallel::forEachIndex(n, w); }},
         {"every core", [](std::size_t n, const auto& w) { Parallel::forEachOnCores(n, w); }},
+        {"reading", [](std::size_t n, const auto& w) { Parallel::forEachReading(n, w); }},
     };
     for (const auto& [name, spread] : ways)
         for (const std::size_t count : {0u, 1u, 7u, 1000u}) {
@@ -83,6 +84,8 @@ TEST(Parallel, AnErrorReachesTheCaller) {
          Parallel::threadCount()},
         {"every core", [](std::size_t n, const auto& w) { Parallel::forEachOnCores(n, w); },
          Parallel::coreCount()},
+        {"reading", [](std::size_t n, const auto& w) { Parallel::forEachReading(n, w); },
+         Parallel::readerCount()},
     };
     for (const auto& [name, spread, threads] : ways) {
         SCOPED_TRACE(name);

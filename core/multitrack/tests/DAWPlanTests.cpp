@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/library/FileStamp.h"
 #include "core/model/Take.h"
 #include "core/multitrack/DAWDrumsContent.h"
 #include "core/multitrack/DAWError.h"
@@ -324,6 +325,55 @@ TEST(DAWPlan, ManyClipsReadSideBySideAreLaidOutInClipOrder) {
     EXPECT_EQ(f.build(), plan);
     DAWSourceCache fresh;
     EXPECT_EQ(DAWPlan::build(f.session, f.files, {}, fresh), plan);
+}
+
+TEST(DAWPlan, AFirstReadLeavesTheCopiesOfItsFilesForAfterThePlan) {
+    testsupport::SessionLibrary lib;
+    DAWSession session = lib.session();
+    session.lanes = {lane(drummerID, DAWLaneKind::drummer, InstrumentPreset::standardKit),
+                     lane(keysID, DAWLaneKind::instrument, InstrumentPreset::grandPiano)};
+    session.clips = {clip("CCCCCCCC-0000-0000-0000-000000000001", drummerID, 0, 4, "beat.drums"),
+                     clip("CCCCCCCC-0000-0000-0000-000000000002", keysID, 0, 4, "keys.mid")};
+    // Clip files as a sync brings them, so their copies are still to be taken.
+    const fs::path beat = lib.sessionFolder() / "beat.drums";
+    const fs::path keys = lib.sessionFolder() / "keys.mid";
+    DAWDrumsContent content;
+    content.name = "A";
+    writeFile(beat, content.fileData({4, 4}));
+    writeFile(keys, midiWithNotes({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)}));
+    const std::string beatPath = *lib.library.relativePath(beat);
+    const std::string keysPath = *lib.library.relativePath(keys);
+
+    const DAWLibraryFiles files(lib.library, lib.folder, lib.song,
+                                DAWLibraryFiles::Copies::leftWaiting);
+    DAWSourceCache cache;
+    const DAWPlan plan = DAWPlan::build(session, files, {}, cache);
+    EXPECT_TRUE(plan.unreadableClips.empty());
+    EXPECT_FALSE(plan.events.empty());
+    // Nothing was written before the plan was ready: both copies wait.
+    for (const std::string& path : {beatPath, keysPath}) {
+        EXPECT_FALSE(lib.copies->state().entries.contains(path)) << path;
+        EXPECT_FALSE(fs::exists(lib.copies->fileURL(path))) << path;
+    }
+    EXPECT_EQ(lib.copies->waitingCount(), 2u);
+
+    // A file changed since its read gets no copy of the bytes read; its next read takes one.
+    writeFile(keys, midiWithNotes({PartNote(62, QuarterNotes(0), QuarterNotes(2), 90),
+                                   PartNote(64, QuarterNotes(2), QuarterNotes(2), 90)}));
+    lib.library.storeWaitingCopies();
+    EXPECT_EQ(lib.copies->waitingCount(), 0u);
+    EXPECT_EQ(readFile(lib.copies->fileURL(beatPath)), readFile(beat));
+    const auto stamp = *FileStamp::of(beat);
+    EXPECT_EQ(lib.copies->state().entries.at(beatPath),
+              (OfflineCopies::Entry{stamp.size, stamp.modifiedMilliseconds()}));
+    EXPECT_FALSE(lib.copies->state().entries.contains(keysPath));
+    EXPECT_FALSE(fs::exists(lib.copies->fileURL(keysPath)));
+    // The manifest was saved with them.
+    EXPECT_TRUE(OfflineCopies(lib.copies->folder(), 1s).state().entries.contains(beatPath));
+
+    // Reads that store as they read (the editors' and the edit lists') still do.
+    EXPECT_TRUE(DAWLibraryFiles(lib.library, lib.folder, lib.song).readClipFile("keys.mid"));
+    EXPECT_EQ(readFile(lib.copies->fileURL(keysPath)), readFile(keys));
 }
 
 TEST(DAWPlan, DrummerHitsAreKeptByEverythingTheyAreMadeFrom) {
