@@ -43,11 +43,18 @@ TunerModel::TunerModel(TakesModel& takes, UserDefaults& defaults, std::shared_pt
       clock_(std::move(clock)),
       pool_(pool ? pool : QThreadPool::globalInstance()),
       feed_(feed ? *feed : TunerFeed::shared()),
-      reference_(storedReference(defaults)) {
+      reference_(storedReference(defaults)) {}
+
+void TunerModel::watchSight(bool watch) {
     // Linux reports no hidden application: the application is out of sight when every one
-    // of its windows is hidden or minimised.
-    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    // of its windows is hidden or minimised. Every event passes a filter on the
+    // application, so it stands only while the tuner is open.
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) return;
+    if (watch)
         application->installEventFilter(this);
+    else
+        application->removeEventFilter(this);
 }
 
 bool TunerModel::eventFilter(QObject* watched, QEvent* event) {
@@ -97,6 +104,7 @@ void TunerModel::setReference(double reference) {
 void TunerModel::open() {
     if (isOpen_) return;
     isOpen_ = true;
+    watchSight(true);
     emit isOpenChanged();
     setReading(std::nullopt);
     setMicUnavailable(false);
@@ -116,6 +124,7 @@ void TunerModel::open() {
 void TunerModel::close() {
     if (!isOpen_) return;
     isOpen_ = false;
+    watchSight(false);
     emit isOpenChanged();
     if (loop_) loop_->cancel();
     loop_.reset();

@@ -101,6 +101,7 @@ class TunerModel : public QObject {
     using TimePoint = AppClock::Duration;
 
     static bool everyWindowOutOfSight();
+    void watchSight(bool watch);
 
     void step();
     void tick();

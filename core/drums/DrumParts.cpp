@@ -62,13 +62,14 @@ std::optional<fs::path> DrumParts::drumFileURL(const InstrumentPart& part,
 
 void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::string>& keptLines,
                              const InstrumentPart& part, const fs::path& songFolder) {
-    const SongMeta song = library_.readSongMeta(songFolder).meta;
     const auto file = drumFileURL(part, songFolder);
     if (!file) throw LibraryError::unsafeFileName(part.file);
     SongParts parts(library_);
     // The notes' save reads what it needs before the drum file is written: a sidecar that
     // can't be read fails the save with the drum file and the MIDI file still in step.
-    parts.checkNotesSave(std::vector<ControllerEvent>{}, part, songFolder);
+    SongParts::NotesSave notesSave =
+        parts.prepareNotesSave(std::vector<ControllerEvent>{}, part, songFolder);
+    const SongMeta song = notesSave.song;
     keepDamaged(*file);
     library_.writeData(DrumFile::write(machine, keptLines, song.timeSignature), *file);
 
@@ -78,8 +79,9 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     if (!stored || stored->bars != bars)
         parts.updatePart(part.id, songFolder, [&](InstrumentPart& p) { p.bars = bars; });
 
-    parts.savePartNotes(machine.notes(song.timeSignature), std::vector<ControllerEvent>{}, part,
-                        songFolder);
+    // The song's meter and tempo, read above, are all the notes' file takes of the record.
+    const std::vector<PartNote> notes = machine.notes(song.timeSignature);
+    parts.writeNotes(std::move(notesSave), notes, songFolder);
 }
 
 std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& part,

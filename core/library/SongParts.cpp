@@ -153,15 +153,14 @@ SongParts::NotesSave SongParts::prepareNotesSave(
     return save;
 }
 
-void SongParts::checkNotesSave(const std::optional<std::vector<ControllerEvent>>& controllers,
-                               const InstrumentPart& part, const fs::path& songFolder) const {
-    prepareNotesSave(controllers, part, songFolder);
-}
-
 void SongParts::savePartNotes(const std::vector<PartNote>& notes,
                               const std::optional<std::vector<ControllerEvent>>& controllers,
                               const InstrumentPart& given, const fs::path& songFolder) {
-    NotesSave save = prepareNotesSave(controllers, given, songFolder);
+    writeNotes(prepareNotesSave(controllers, given, songFolder), notes, songFolder);
+}
+
+void SongParts::writeNotes(NotesSave save, const std::vector<PartNote>& notes,
+                           const fs::path& songFolder) {
     PartExtras::SplitNotes split = PartExtras::split(notes);
     library_.writeData(
         bytesOf(partMIDIFile(save.song, save.part, split.sounding, std::move(save.controllers))),

@@ -76,10 +76,24 @@ class SongParts {
                        const std::optional<std::vector<ControllerEvent>>& controllers,
                        const InstrumentPart& part, const std::filesystem::path& songFolder);
 
-    // Throws as savePartNotes with these arguments would before it writes anything: for a
-    // caller that writes other files of the part first.
-    void checkNotesSave(const std::optional<std::vector<ControllerEvent>>& controllers,
-                        const InstrumentPart& part, const std::filesystem::path& songFolder) const;
+    // What a save of a part's notes reads before it writes: the song's record, the part's
+    // record in it (else the given one), its MIDI file, the controller events to write and
+    // the stored sidecar. A caller that writes other files of the part first reads this
+    // before them, then writes the notes with writeNotes.
+    struct NotesSave {
+        SongMeta song;
+        InstrumentPart part;
+        std::filesystem::path file;
+        std::vector<ControllerEvent> controllers;
+        PartExtras extras;
+    };
+    // Throws as savePartNotes would, having written nothing.
+    NotesSave prepareNotesSave(const std::optional<std::vector<ControllerEvent>>& controllers,
+                               const InstrumentPart& part,
+                               const std::filesystem::path& songFolder) const;
+    // The second half of savePartNotes, over what prepareNotesSave read.
+    void writeNotes(NotesSave save, const std::vector<PartNote>& notes,
+                    const std::filesystem::path& songFolder);
 
     // Sounding notes with their offsets and muted notes, by start, then pitch.
     std::vector<PartNote> readPartNotes(const InstrumentPart& part,
@@ -121,20 +135,6 @@ class SongParts {
                          std::vector<PartNote> mutedNotes, std::vector<PartTimingRecord> timing);
 
   private:
-    // What a save of a part's notes reads before it writes: the song's record, the part's
-    // record in it (else the given one), its MIDI file, the controller events to write and
-    // the stored sidecar.
-    struct NotesSave {
-        SongMeta song;
-        InstrumentPart part;
-        std::filesystem::path file;
-        std::vector<ControllerEvent> controllers;
-        PartExtras extras;
-    };
-    NotesSave prepareNotesSave(const std::optional<std::vector<ControllerEvent>>& controllers,
-                               const InstrumentPart& part,
-                               const std::filesystem::path& songFolder) const;
-
     Library& library_;
 };
 

@@ -3,7 +3,9 @@
 // A busy machine for a test: every core spins in a program of its own beside the test,
 // until the test lets go of it.
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 

@@ -42,7 +42,8 @@ DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
         audio_.reset();
         throw AudioEngine::StartFailure(error.getMessage());
     }
-    sampler_ = std::thread([this] { sample(); });
+    onPulse_ = kind == SoundSystem::Kind::pulse;
+    if (onPulse_) sampler_ = std::thread([this] { sample(); });
 }
 
 DeviceOutputStream::~DeviceOutputStream() {
@@ -51,7 +52,7 @@ DeviceOutputStream::~DeviceOutputStream() {
         stopSampling_ = true;
     }
     samplingStop_.notify_all();
-    sampler_.join();
+    if (sampler_.joinable()) sampler_.join();
     try {
         if (audio_->isStreamRunning()) audio_->abortStream();
         if (audio_->isStreamOpen()) audio_->closeStream();
@@ -105,6 +106,7 @@ Seconds DeviceOutputStream::latency() const {
 }
 
 std::optional<Seconds> DeviceOutputStream::measured() const {
+    if (!onPulse_) return std::nullopt;
     const auto queued = PulseAudio::streamLatency(streamName_, PulseAudio::Direction::playback);
     if (!queued) return std::nullopt;
     const std::int64_t rendered = rendered_.load();

@@ -53,6 +53,9 @@ class DeviceOutputStream {
     // The stream's name towards the sound server, unique in the process, so the server's
     // view of the stream can be found.
     std::string streamName_;
+    // Only a PulseAudio server answers for the stream's delay; elsewhere RtAudio's figure
+    // stands and nothing is asked.
+    bool onPulse_ = false;
     // Host time of the first frame and frames rendered since; each buffer's host time
     // counts on from that anchor.
     std::atomic<std::uint64_t> anchor_ = 0;

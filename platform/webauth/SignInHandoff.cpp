@@ -205,13 +205,15 @@ SignInHandoff::SignInHandoff(fs::path socket) : socket_(std::move(socket)) {
 }
 
 SignInHandoff::~SignInHandoff() {
+    // Its name goes first: once the listener is closed, a new start may bind the same name,
+    // and that socket must not be removed from under it.
+    ::unlink(socket_.c_str());
     const char stop = 's';
     [[maybe_unused]] const ssize_t written = ::write(wake_[1], &stop, 1);
     thread_.join();
     ::close(listener_);
     ::close(wake_[0]);
     ::close(wake_[1]);
-    ::unlink(socket_.c_str());
     std::lock_guard lock(mutex_);
     if (pending_) pending_->cancel();
 }

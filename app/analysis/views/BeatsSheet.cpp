@@ -49,6 +49,12 @@ using namespace std::chrono_literals;
 
 constexpr auto playheadInterval = std::chrono::nanoseconds(1'000'000'000 / 30);
 
+// Whether what plays over the take is this sheet's click.
+bool clickOverlaid(const NowPlayingModel& player) {
+    const auto& overlay = player.mixer().overlay();
+    return overlay && overlay->title == QLatin1String(BeatsSheet::clickTitle);
+}
+
 QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setFont(font);
@@ -100,8 +106,7 @@ BeatsSheet::BeatsSheet(const ViewEnvironment& environment, Take take, SongNode s
     // plays of the take, the media keys' too, are of the take alone.
     connect(this, &QDialog::finished, this, [this] {
         NowPlayingModel& player = *environment_.nowPlaying;
-        const auto& overlay = player.mixer().overlay();
-        if (!overlay || overlay->title != QLatin1String(clickTitle)) return;
+        if (!clickOverlaid(player)) return;
         if (player.isPlaying()) environment_.takes->pausePlayback();
         player.clearOverlay();
     });
@@ -379,9 +384,8 @@ void BeatsSheet::refresh() {
     later_->setEnabled(map->barOne < count - 1);
     const bool playing = environment_.takes->nowPlayingItem() == shown.id;
     play_->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Play from Bar 1"));
-    const auto& overlay = environment_.nowPlaying->mixer().overlay();
-    const bool listening = environment_.nowPlaying->isPlaying() && overlay &&
-                           overlay->title == QLatin1String(clickTitle);
+    const bool listening =
+        environment_.nowPlaying->isPlaying() && clickOverlaid(*environment_.nowPlaying);
     click_->setText(listening ? QStringLiteral("Stop") : QStringLiteral("Listen with Click"));
     const QColor tint = PageAccent::of(this);
     play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 13, tint));
@@ -546,9 +550,7 @@ void BeatsSheet::playFromBarOne() {
 }
 
 void BeatsSheet::listenWithClick() {
-    const auto& overlay = environment_.nowPlaying->mixer().overlay();
-    if (environment_.nowPlaying->isPlaying() && overlay &&
-        overlay->title == QLatin1String(clickTitle)) {
+    if (environment_.nowPlaying->isPlaying() && clickOverlaid(*environment_.nowPlaying)) {
         environment_.takes->pausePlayback();
         return;
     }

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include <map>
 #include <optional>
 
 #include "app/base/SettingsDefaults.h"
@@ -235,14 +234,6 @@ TEST_F(RealApplication, TheSettingsWindowClosesWithEscapeAndCtrlW) {
     }
 }
 
-// Every entry under a folder with the bytes of each file.
-std::map<fs::path, std::string> contents(const fs::path& folder) {
-    std::map<fs::path, std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        out[entry.path()] = entry.is_regular_file() ? readFile(entry.path()) : "(folder)";
-    return out;
-}
-
 // A second start of the application binary hands over to this one, which comes forward,
 // and leaves without a window and without touching the library.
 TEST_F(RealApplication, ASecondStartBringsTheRunningWindowForwardAndLeaves) {
@@ -262,7 +253,7 @@ TEST_F(RealApplication, ASecondStartBringsTheRunningWindowForwardAndLeaves) {
     app_->showSettings();
     window.showMinimized();
     ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() != &window; }));
-    const auto before = contents(dir / "Lib");
+    const auto before = testsupport::folderContents(dir / "Lib");
 
     QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -277,7 +268,7 @@ TEST_F(RealApplication, ASecondStartBringsTheRunningWindowForwardAndLeaves) {
 
     EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &window; }));
     EXPECT_FALSE(window.isMinimized());
-    EXPECT_EQ(contents(dir / "Lib"), before);
+    EXPECT_EQ(testsupport::folderContents(dir / "Lib"), before);
 }
 
 // Moves every animation of the application by hand, so a test can stop at any moment of one.

@@ -1,7 +1,3 @@
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include <gtest/gtest.h>
 
 #include "core/library/DeletionRecord.h"
@@ -11,6 +7,7 @@
 #include "core/model/AlbumMeta.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/ProjectMeta.h"
+#include "core/testing/FileSizeLimit.h"
 #include "core/testing/TestNames.h"
 
 using namespace cadrillo;
@@ -19,26 +16,6 @@ using testsupport::entryCount;
 namespace {
 
 const Date when = *ISO8601::parse("2024-05-01T12:00:00Z");
-
-// While alive, no regular file may grow: every write of bytes fails with EFBIG.
-class NoFileGrowth {
-  public:
-    NoFileGrowth() {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit none = old_;
-        none.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoFileGrowth() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -118,7 +95,7 @@ TEST(RecentlyDeleted, FailuresLeaveNoWrapperBehind) {
     EXPECT_EQ(entryCount(library.root() / "Recently Deleted"), 0u);
 
     {
-        NoFileGrowth full;
+        testsupport::FileSizeLimit full(0);
         EXPECT_ANY_THROW(
             RecentlyDeleted(library).moveToRecentlyDeleted(library.root() / "a.txt", "A", when));
     }
