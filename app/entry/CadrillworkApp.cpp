@@ -116,6 +116,8 @@ CadrillworkApp::~CadrillworkApp() {
 
 MainWindow& CadrillworkApp::mainWindow() {
     if (window_) return *window_;
+    // The sidebar's first read goes on while the window is built.
+    delegate_->models().opening.readStartingOutline();
     LibraryPages::filledSlots().defaults = &defaults_;
     // Folded sections are kept in this application's settings, the ones it was made with.
     SectionCollapse::install(defaults_);

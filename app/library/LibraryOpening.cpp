@@ -104,6 +104,29 @@ void LibraryOpening::setLoadProgress(std::optional<LoadProgress> progress) {
 
 // ---- Start-up and opening ----
 
+void LibraryOpening::readOutline(const Library& library, OutlineDone done) {
+    runInBackground(
+        model_.pool(), this, TaskPriority::userInitiated,
+        [library] {
+            return std::make_shared<const LibrarySnapshot>(LibraryLoad(library).outline());
+        },
+        std::move(done));
+}
+
+void LibraryOpening::readStartingOutline() {
+    if (!startingFolder_ || readAhead_ || model_.library()) return;
+    auto ahead = std::make_shared<ReadAhead>();
+    ahead->folder = *startingFolder_;
+    readAhead_ = ahead;
+    readOutline(Library(ahead->folder, nullptr, AppModel::readTimeout),
+                [ahead](OutlineOutcome outline) {
+                    if (auto then = std::exchange(ahead->then, nullptr))
+                        then(std::move(outline));
+                    else
+                        ahead->outline = std::move(outline);
+                });
+}
+
 QFuture<void> LibraryOpening::beginStartup() {
     auto promise = startedPromise<void>();
     if (!isStarting_) {
@@ -143,21 +166,27 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
     // is queued at low priority by the outline's arrival, and the whole load after it.
     // Copied before the open moves into the ending, whose capture may be made first.
     const Library library = opening.library;
-    runInBackground(
-        model_.pool(), this, TaskPriority::userInitiated,
-        [library] {
-            return std::make_shared<const LibrarySnapshot>(LibraryLoad(library).outline());
-        },
-        [this, opening = std::move(opening)](
-            Outcome<std::shared_ptr<const LibrarySnapshot>> outline) mutable {
-            // A failed pass is met again by the whole load, which reports it.
-            if (!outline.failed() && opening.generation == model_.openGeneration() &&
-                !model_.library())
-                model_.setOutline(std::move(*outline.value));
-            afterQueuedPaints(this, [this, opening = std::move(opening)]() mutable {
-                loadWhole(std::move(opening));
-            });
+    OutlineDone shown = [this, opening = std::move(opening)](OutlineOutcome outline) mutable {
+        // A failed pass is met again by the whole load, which reports it.
+        if (!outline.failed() && opening.generation == model_.openGeneration() && !model_.library())
+            model_.setOutline(std::move(*outline.value));
+        afterQueuedPaints(this, [this, opening = std::move(opening)]() mutable {
+            loadWhole(std::move(opening));
         });
+    };
+    // The start-up's outline may have been read ahead: it is taken once, by the open of
+    // its folder.
+    if (auto ahead = std::exchange(readAhead_, nullptr); ahead && ahead->folder == folder) {
+        // Arrived already, it is shown from the event loop as a fresh read would be: never
+        // from inside the call that opens.
+        if (ahead->outline)
+            QMetaObject::invokeMethod(
+                this, [shown, ahead] { shown(std::move(*ahead->outline)); }, Qt::QueuedConnection);
+        else
+            ahead->then = std::move(shown);
+        return;
+    }
+    readOutline(library, std::move(shown));
 }
 
 void LibraryOpening::loadWhole(Opening opening) {

@@ -61,6 +61,9 @@ class LibraryOpening : public QObject {
     const std::optional<LoadProgress>& loadProgress() const { return loadProgress_; }
     void setLoadProgress(std::optional<LoadProgress> progress);
 
+    // Starts reading the starting folder's outline on the pool, so the start-up's open
+    // finds it read or under way while the window is still being built.
+    void readStartingOutline();
     // Opens the starting folder, if any, and ends the start-up, also when the open fails.
     QFuture<void> beginStartup();
     // Loads the folder in the background and makes it the open library, unless a newer
@@ -105,7 +108,18 @@ class LibraryOpening : public QObject {
         Done done;
     };
 
+    using OutlineOutcome = Outcome<std::shared_ptr<const LibrarySnapshot>>;
+    using OutlineDone = std::function<void(OutlineOutcome)>;
+
+    // An outline read ahead of its open: the open takes it, arrived or on its way.
+    struct ReadAhead {
+        std::filesystem::path folder;
+        std::optional<OutlineOutcome> outline;
+        OutlineDone then;
+    };
+
     void setStarting(bool starting);
+    void readOutline(const Library& library, OutlineDone done);
     void startLaunchCap();
     void openThen(const std::filesystem::path& folder, bool remember, Done done);
     // The whole load of the open on the pool, then applied (applyWhole) unless overtaken.
@@ -123,6 +137,7 @@ class LibraryOpening : public QObject {
     bool startupCapped_ = false;
     std::optional<LoadProgress> loadProgress_;
     std::shared_ptr<AppClock::Timer> launchCapTimer_;
+    std::shared_ptr<ReadAhead> readAhead_;
 };
 
 }  // namespace cadrillo

@@ -12,6 +12,7 @@
 #include "core/library/OfflineCopies.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
+#include "core/model/JSONFields.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/LibraryLayout.h"
 #include "core/model/RecordCoding.h"
@@ -86,11 +87,25 @@ std::optional<std::string> readCopy(const std::optional<fs::path>& copy,
 }
 
 template <PackageMeta T>
-std::optional<T> decodeRecord(std::string_view bytes,
-                              T (*fromJSON)(const JSONValue&) = &T::fromJSON) {
+std::optional<T> decodeRecord(std::string_view bytes) {
     if (bytes.size() > Library::maxRecordSize) return std::nullopt;
     try {
-        return fromJSON(LibraryJSONDecoder(Library::maxRecordValues).decode(bytes));
+        return T::fromJSON(LibraryJSONDecoder(Library::maxRecordValues).decode(bytes));
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+// The fields of a song record that its outline reads (SongMeta::outlineFromJSON): the rest
+// of a record, its takes above all, is not built for it.
+constexpr std::string_view songOutlineFields[] = {"id", "formatVersion", "title", "status",
+                                                  "parts"};
+
+std::optional<SongMeta> decodeSongOutlineRecord(std::string_view bytes) {
+    if (bytes.size() > Library::maxRecordSize) return std::nullopt;
+    try {
+        return SongMeta::outlineFromJSON(
+            parseJSONFields(bytes, Library::maxRecordValues, songOutlineFields));
     } catch (const DecodingError&) {
         return std::nullopt;
     }
@@ -318,7 +333,7 @@ LoadedMeta<T> Library::decodeMeta(std::string_view bytes, const fs::path& folder
 
 LoadedMeta<SongMeta> Library::decodeSongOutline(std::string_view bytes,
                                                 const fs::path& folder) const {
-    if (std::optional<SongMeta> meta = decodeRecord<SongMeta>(bytes, &SongMeta::outlineFromJSON))
+    if (std::optional<SongMeta> meta = decodeSongOutlineRecord(bytes))
         return {std::move(*meta), false};
     return damagedMeta<SongMeta>(folder);
 }

@@ -25,7 +25,9 @@ InstrumentPart InstrumentPart::fromJSON(const JSONValue& value) {
     RecordReader r(value);
     InstrumentPart part;
     part.file = r.require<std::string>("file");
-    part.id = r.get("id", defaultID(part.file));
+    // The default is a hash: made only when wanted.
+    const std::optional<UUID> id = r.optional<UUID>("id");
+    part.id = id ? *id : defaultID(part.file);
     part.title = r.get("title", fileNameWithoutExtension(part.file));
     if (auto text = r.optional<std::string>("preset")) {
         if (auto preset = instrumentPresetFromText(*text))

@@ -1,5 +1,7 @@
 #include "core/model/JSONValue.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -7,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/JSONFields.h"
 #include "core/model/UserError.h"
 
 namespace cadrillo {
@@ -22,7 +25,8 @@ class ValueBuilder {
   public:
     using Binary = nlohmann::json::binary_t;
 
-    explicit ValueBuilder(std::size_t maxValues) : maxValues_(maxValues) {}
+    explicit ValueBuilder(std::size_t maxValues, std::span<const std::string_view> fields = {})
+        : maxValues_(maxValues), fields_(fields) {}
 
     JSONValue take() { return std::move(root_); }
 
@@ -38,7 +42,11 @@ class ValueBuilder {
     bool binary(Binary&) { throw DecodingError("unsupported JSON value"); }
     bool start_object(std::size_t) { return open(JSONValue(JSONObject())); }
     bool key(std::string& k) {
-        key_ = std::move(k);
+        if (skipped_ == 0 && !fields_.empty() && open_.size() == 1 && root_.isObject() &&
+            std::find(fields_.begin(), fields_.end(), k) == fields_.end())
+            skipNext_ = true;
+        else
+            key_ = std::move(k);
         return true;
     }
     bool end_object() { return close(); }
@@ -50,22 +58,36 @@ class ValueBuilder {
 
   private:
     bool open(JSONValue container) {
-        if (open_.size() >= kMaxDepth) throw DecodingError("JSON nested too deeply");
+        if (open_.size() + skipped_ >= kMaxDepth) throw DecodingError("JSON nested too deeply");
+        if (skipped_ > 0 || std::exchange(skipNext_, false)) {
+            counted();
+            ++skipped_;
+            return true;
+        }
         open_.push_back(placed(std::move(container)));
         return true;
     }
     bool close() {
-        open_.pop_back();
+        if (skipped_ > 0)
+            --skipped_;
+        else
+            open_.pop_back();
         return true;
     }
     bool place(JSONValue value) {
-        placed(std::move(value));
+        if (skipped_ > 0 || std::exchange(skipNext_, false))
+            counted();
+        else
+            placed(std::move(value));
         return true;
+    }
+    void counted() {
+        if (++count_ > maxValues_) throw DecodingError("JSON holds too many values");
     }
     // Only the innermost open container ever grows, so the pointers to the open ones
     // stay valid.
     JSONValue* placed(JSONValue value) {
-        if (++count_ > maxValues_) throw DecodingError("JSON holds too many values");
+        counted();
         if (open_.empty()) {
             root_ = std::move(value);
             return &root_;
@@ -82,6 +104,11 @@ class ValueBuilder {
     }
 
     std::size_t maxValues_;
+    // The top-level members built; all when empty. The others are skipped: `skipNext_`
+    // for the value after an unwanted key, `skipped_` the containers open inside one.
+    std::span<const std::string_view> fields_;
+    bool skipNext_ = false;
+    std::size_t skipped_ = 0;
     std::size_t count_ = 0;
     JSONValue root_;
     std::vector<JSONValue*> open_;
@@ -97,8 +124,9 @@ const JSONValue* JSONValue::find(std::string_view key) const {
     return it == o->end() ? nullptr : &it->second;
 }
 
-JSONValue JSONValue::parse(std::string_view text, std::size_t maxValues) {
-    ValueBuilder builder(maxValues);
+namespace {
+
+JSONValue parseWith(std::string_view text, ValueBuilder& builder) {
     try {
         if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder))
             throw DecodingError("malformed JSON");
@@ -106,6 +134,19 @@ JSONValue JSONValue::parse(std::string_view text, std::size_t maxValues) {
         throw DecodingError(std::string("malformed JSON: ") + e.what());
     }
     return builder.take();
+}
+
+}  // namespace
+
+JSONValue JSONValue::parse(std::string_view text, std::size_t maxValues) {
+    ValueBuilder builder(maxValues);
+    return parseWith(text, builder);
+}
+
+JSONValue parseJSONFields(std::string_view text, std::size_t maxValues,
+                          std::span<const std::string_view> fields) {
+    ValueBuilder builder(maxValues, fields);
+    return parseWith(text, builder);
 }
 
 bool operator==(const JSONValue& a, const JSONValue& b) {

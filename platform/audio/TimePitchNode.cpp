@@ -35,6 +35,16 @@ TimePitchNode::TimePitchNode(double sampleRate, std::size_t maxFrames)
       outLeft_(maxFrames),
       outRight_(maxFrames) {
     stretcher_->setMaxProcessSize(maxFrames);
+    // The warm-up takes tens of milliseconds: it runs beside whoever made the node (the
+    // application's start), and the render thread waits for it only if it needs the
+    // stretcher sooner.
+    warming_ = std::jthread([this] {
+        warmUp();
+        warm_.count_down();
+    });
+}
+
+void TimePitchNode::warmUp() {
     // Every ratio the controls reach, with pitch and speed at both ends, run through once
     // here so the stretcher has grown all its buffers before the render thread has it.
     std::fill(inLeft_.begin(), inLeft_.end(), 0.0f);
@@ -48,13 +58,13 @@ TimePitchNode::TimePitchNode(double sampleRate, std::size_t maxFrames)
             stretcher_->setPitchScale(pitchScale(cents));
             for (int block = 0; block < 8; ++block) {
                 const std::size_t want =
-                    std::clamp<std::size_t>(stretcher_->getSamplesRequired(), 1, maxFrames);
+                    std::clamp<std::size_t>(stretcher_->getSamplesRequired(), 1, maxFrames_);
                 stretcher_->process(in.data(), want, false);
                 while (stretcher_->available() > 0)
                     stretcher_->retrieve(
                         out.data(),
                         std::min<std::size_t>(static_cast<std::size_t>(stretcher_->available()),
-                                              maxFrames));
+                                              maxFrames_));
             }
         }
     stretcher_->reset();
@@ -144,6 +154,7 @@ int TimePitchNode::process(const RenderCycle& cycle, std::span<float* const> buf
         publishPlayed(cycle, static_cast<std::uint64_t>(std::llround(inputHost_)));
         return 0;
     }
+    warm_.wait();
     if (wasReset || wasBypassed_) restart(cycle, rate, cents);
     wasBypassed_ = false;
     if (rate != appliedRate_) {

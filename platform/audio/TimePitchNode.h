@@ -7,7 +7,9 @@
 // while playing allocates nothing.
 
 #include <atomic>
+#include <latch>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/AudioEffectNode.h"
@@ -25,7 +27,8 @@ class TimePitchNode : public AudioEffectNode {
     static constexpr float maxCents = 1200.0f;
 
     // Sized for cycles of at most `maxFrames`; also drives the stretcher once through the
-    // extreme ratios, so it has grown all it will before the render thread uses it.
+    // extreme ratios (on a thread of its own), so it has grown all it will before the
+    // render thread uses it.
     TimePitchNode(double sampleRate, std::size_t maxFrames);
     ~TimePitchNode() override;
 
@@ -57,6 +60,7 @@ class TimePitchNode : public AudioEffectNode {
     RenderCycle offlineInputCycle(const RenderCycle& cycle) const override;
 
   private:
+    void warmUp();
     void restart(const RenderCycle& cycle, float rate, float cents);
     void pullInput(AudioNode* input, std::size_t frames);
     void publishPlayed(const RenderCycle& cycle, std::uint64_t host);
@@ -78,6 +82,9 @@ class TimePitchNode : public AudioEffectNode {
     double inputHost_ = 0;
     double playedHost_ = 0;
     std::vector<float> inLeft_, inRight_, outLeft_, outRight_;
+    std::latch warm_{1};
+    // Last, so it is joined before what it warms is destroyed.
+    std::jthread warming_;
 };
 
 }  // namespace cadrillo

@@ -160,6 +160,9 @@ void saveBookmark(const fs::path& folder, UserDefaults& defaults) {
     if (!fs::is_directory(resolved))
         throw fs::filesystem_error("cannot remember the library folder", folder,
                                    std::make_error_code(std::errc::not_a_directory));
+    // Every start re-opens the remembered folder; the settings file, written through to the
+    // disk, is left alone when it holds that folder already.
+    if (defaults.data(bookmarkKey) == resolved.string()) return;
     defaults.setData(bookmarkKey, resolved.string());
 }
 

@@ -177,6 +177,52 @@ TEST_F(Startup, BeginStartupOpensTheRememberedFolderAndEndsTheStartUp) {
     EXPECT_FALSE(models->opening.isStarting());
 }
 
+// The start-up's outline read while the window is built is the one its open shows, arrived
+// before the open or after it; an open of another folder reads its own.
+TEST_F(Startup, TheStartingOutlineReadAheadIsShownByTheStartUpsOpenOnly) {
+    for (const bool arrivedFirst : {true, false}) {
+        SCOPED_TRACE(arrivedFirst ? "arrived before the open" : "arriving after it");
+        fs::remove_all(dir / "Songs");
+        Library songs = makeLibrary(dir / "Songs");
+        PackageFolders(songs).createProject("Band");
+        LibraryLocation::saveBookmark(dir / "Songs", *defaults);
+        AppModel& m = makeModel();
+        std::vector<std::vector<std::string>> shown;
+        QObject::connect(&m, &AppModel::outlineChanged, [&] {
+            if (!m.outline()) return;
+            std::vector<std::string> titles;
+            for (const ProjectNode& project : m.outline()->projects)
+                titles.push_back(project.title());
+            shown.push_back(titles);
+        });
+        models->opening.readStartingOutline();
+        if (arrivedFirst) settle();
+        // Made after the read ahead: only the whole load finds it.
+        PackageFolders(songs).createProject("Later");
+        await(models->opening.beginStartup());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], std::vector<std::string>{"Band"});
+        ASSERT_EQ(m.snapshot().projects.size(), 2u);
+        EXPECT_FALSE(m.outline());
+    }
+
+    // Read ahead, but another folder is opened first: that open reads its own outline, and
+    // the starting folder's read is not shown.
+    Library other = makeLibrary(dir / "Other");
+    PackageFolders(other).createProject("Elsewhere");
+    AppModel& m = makeModel();
+    models->opening.readStartingOutline();
+    settle();
+    std::vector<std::string> titles;
+    QObject::connect(&m, &AppModel::outlineChanged, [&] {
+        if (m.outline() && !m.outline()->projects.empty())
+            titles.push_back(m.outline()->projects.front().title());
+    });
+    await(models->opening.open(dir / "Other", false));
+    EXPECT_EQ(titles, std::vector<std::string>{"Elsewhere"});
+    EXPECT_EQ(title(m.snapshot()), "Elsewhere");
+}
+
 TEST_F(Startup, TheStartingFolderFollowsTheCloudSettingsTheAccountAndTheBookmark) {
     makeLibrary(dir / "Folder");
     const fs::path account = dir / "data" / "Cadrillo" / "Accounts" / "u1" / "Library";

@@ -88,7 +88,13 @@ TEST_F(PackageRecords, TheOutlineDecodeShowsWhatTheFullDecodeShows) {
             "{" + id + R"(,"parts":{"file":"Bass.mid"},"title":null,"status":"mixing"})", "{", "",
             "not json", "[1,2]", "{}", R"({"id":"nope"})", R"({"id":null})",
             R"({"title":"Kept?","parts":[{"file":"Bass.mid"}]})", "{" + id + ",}",
-            "{" + id + R"(,"title":"Twice"} {})"}) {
+            "{" + id + R"(,"title":"Twice"} {})",
+            // Fields the outline does not show may hold the names of those it does, and are
+            // still read through.
+            "{" + id +
+                R"(,"takes":[{"title":"Inner","parts":[1]}],"corkboard":{"id":"x","title":"Deep"},)"
+                R"("title":"Outer","status":"demo"})",
+            "{" + id + R"(,"takes":[{"title":[1,2,]}],"title":"Broken deep"})"}) {
         const LoadedMeta<SongMeta> whole = library.decodeMeta<SongMeta>(bytes, song);
         const LoadedMeta<SongMeta> outline = library.decodeSongOutline(bytes, song);
         EXPECT_EQ(outline.isDamaged, whole.isDamaged) << bytes;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "core/model/JSONFields.h"
 #include "core/model/JSONValue.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/UserError.h"
@@ -65,6 +66,32 @@ TEST(JSONValue, TextsOfMoreValuesThanAllowedAreRefused) {
     EXPECT_NO_THROW(LibraryJSONDecoder(3).decode("[null,null]"));
     // A repeated key keeps its last value, as it always has.
     EXPECT_EQ(JSONValue::parse(R"({"a":1,"a":[2]})"), JSONValue::parse(R"({"a":[2]})"));
+}
+
+// Only the top-level members named are built; the others are still read through, so what
+// the whole text would be refused for is refused here too.
+TEST(JSONFields, KeepsTheNamedMembersAndRefusesWhatParseRefuses) {
+    constexpr std::string_view wanted[] = {"id", "parts"};
+    const std::pair<const char*, const char*> kept[] = {
+        {R"({"id":1,"takes":[{"id":2,"parts":[3]}],"parts":[4],"x":{"id":{"parts":5}}})",
+         R"({"id":1,"parts":[4]})"},
+        {R"({"takes":[[[]]],"title":"t"})", "{}"},
+        {R"({"parts":{"id":[1,{"x":2}]}})", R"({"parts":{"id":[1,{"x":2}]}})"},
+        // What is no object stays whole.
+        {R"([{"title":1},2])", R"([{"title":1},2])"},
+        {"7", "7"},
+    };
+    for (const auto& [text, expected] : kept)
+        EXPECT_EQ(parseJSONFields(text, SIZE_MAX, wanted), JSONValue::parse(expected)) << text;
+
+    for (const char* text : {R"({"id":1,"takes":[{"a":}]})", R"({"takes":[1,]})",
+                             R"({"title":"\xff"})", R"({"takes":{"a" 1}})", "{"})
+        EXPECT_THROW(parseJSONFields(text, SIZE_MAX, wanted), DecodingError) << text;
+    // Skipped members count and nest as any other.
+    EXPECT_THROW(parseJSONFields(R"({"takes":[1,2,3]})", 4, wanted), DecodingError);
+    EXPECT_NO_THROW(parseJSONFields(R"({"takes":[1,2,3]})", 5, wanted));
+    const std::string deep = R"({"takes":)" + std::string(600, '[') + std::string(600, ']') + "}";
+    EXPECT_THROW(parseJSONFields(deep, SIZE_MAX, wanted), DecodingError);
 }
 
 TEST(LibraryJSONEncoder, WritesSortedKeysPlainSlashesAndWholeNumbers) {

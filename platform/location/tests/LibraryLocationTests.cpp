@@ -56,6 +56,27 @@ TEST(LibraryLocation, DefaultFolderIsInTheMusicFolder) {
     EXPECT_EQ(LL::iCloudDriveFolder(h, configured), h / "Music" / "Cadrillwork");
 }
 
+// Each start remembers the folder it opens again: the settings file, written through to the
+// disk on the main thread, is written only when the folder is another.
+TEST(LibraryLocation, RememberingTheRememberedFolderWritesNothing) {
+    struct CountingDefaults : MemoryDefaults {
+        int writes = 0;
+        void setData(std::string_view key, std::string_view bytes) override {
+            ++writes;
+            MemoryDefaults::setData(key, bytes);
+        }
+    } defaults;
+    TempDir home;
+    fs::create_directories(home / "Songs");
+    fs::create_directories(home / "Other");
+    LL::saveBookmark(home / "Songs", defaults);
+    LL::saveBookmark(home / "Songs" / ".", defaults);
+    EXPECT_EQ(defaults.writes, 1);
+    LL::saveBookmark(home / "Other", defaults);
+    EXPECT_EQ(defaults.writes, 2);
+    EXPECT_EQ(defaults.values.at("libraryBookmark"), fs::canonical(home / "Other").string());
+}
+
 TEST(LibraryLocation, RemembersTheChosenFolder) {
     TempDir home;
     const LL::Environment env{{"HOME", home.path().string()}};
