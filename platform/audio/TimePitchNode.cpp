@@ -1,6 +1,8 @@
 #include "platform/audio/TimePitchNode.h"
 
 #include <rubberband/RubberBandStretcher.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +41,8 @@ TimePitchNode::TimePitchNode(double sampleRate, std::size_t maxFrames)
     // application's start), and the render thread waits for it only if it needs the
     // stretcher sooner.
     warming_ = std::jthread([this] {
+        // Behind the start's own work on a machine of few cores; the thread ends with it.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
         warmUp();
         warm_.count_down();
     });
