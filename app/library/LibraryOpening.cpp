@@ -164,7 +164,7 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
     // Else the quick first pass draws the sidebar first. What the sidebar does not show
     // (the folders' fingerprint, the whole load) waits until it has been painted: its paint
     // is queued at low priority by the outline's arrival, and the whole load after it.
-    // Copied before the open moves into the ending, whose capture may be made first.
+    // Copied before the open moves into what follows the outline.
     const Library library = opening.library;
     OutlineDone shown = [this, opening = std::move(opening)](OutlineOutcome outline) mutable {
         // A failed pass is met again by the whole load, which reports it.

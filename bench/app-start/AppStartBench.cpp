@@ -55,9 +55,12 @@
 #include "app/window/LibraryRootView.h"
 #include "app/window/SidebarView.h"
 #include "bench/common/GeneratedLibrary.h"
+#include "bench/common/PageCache.h"
+#include "bench/common/Rounds.h"
 #include "platform/location/LibraryLocation.h"
 
 using namespace cadrillo;
+using namespace cadrillo::benchsupport;
 namespace fs = std::filesystem;
 
 namespace {
@@ -234,13 +237,6 @@ std::optional<StartFigures> runStart() {
     return std::nullopt;
 }
 
-std::vector<fs::path> filesBelow(const fs::path& root) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    return files;
-}
-
 // The files the sidebar shows: every project, album and song record.
 std::vector<fs::path> recordFiles(const std::vector<fs::path>& files) {
     std::vector<fs::path> records;
@@ -251,34 +247,6 @@ std::vector<fs::path> recordFiles(const std::vector<fs::path>& files) {
             records.push_back(file);
     }
     return records;
-}
-
-// Calls work(i) for every file, on `threads` threads.
-void onThreads(const std::vector<fs::path>& files, unsigned threads,
-               const std::function<void(const fs::path&)>& work) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::jthread> started;
-    for (unsigned t = 0; t < threads; ++t)
-        started.emplace_back([&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < files.size();)
-                work(files[i]);
-        });
-}
-
-unsigned cores() {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Writes each file back and drops its pages from the page cache; a few files at a time,
-// as each write-back waits on the disk.
-void evict(const std::vector<fs::path>& files) {
-    onThreads(files, cores(), [](const fs::path& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    });
 }
 
 // The share of the files' pages still in the page cache, to show an eviction took.
@@ -328,16 +296,6 @@ std::string machineLoad() {
     char text[64];
     std::snprintf(text, sizeof text, "load %.1f %.1f %.1f", load[0], load[1], load[2]);
     return text;
-}
-
-double minimum(std::vector<double> values) {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Rounds {

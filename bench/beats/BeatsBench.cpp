@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/common/Rounds.h"
 #include "core/analysis/BeatFinder.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/tests/KnownTruthScoring.h"
@@ -24,11 +25,6 @@ using namespace cadrillo::testsupport;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values) {
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -72,11 +68,11 @@ void beatSearchRows() {
             found = found && map;
         }
     }
-    const double aubioTime = median(aubio);
+    const double aubioTime = benchsupport::median(aubio);
     std::printf("The beat search on a %.0f s take at 44.1 kHz; aubio beat %.0f x real time.\n",
                 audio, audio / aubioTime);
     for (const bool drumsToo : {false, true}) {
-        const double took = median(drumsToo ? withDrums : alone);
+        const double took = benchsupport::median(drumsToo ? withDrums : alone);
         std::printf("%-24s %6.0f x real time, %5.2f x aubio's speed%s\n",
                     drumsToo ? "with its Drums stem" : "the take alone", audio / took,
                     aubioTime / took, found ? "" : " (no beats)");

@@ -38,6 +38,7 @@
 #include "app/window/SidebarView.h"
 #include "app/window/SongListSection.h"
 #include "bench/common/GeneratedLibrary.h"
+#include "bench/common/Rounds.h"
 #include "core/testing/MemoryDefaults.h"
 
 using namespace cadrillo;
@@ -80,12 +81,6 @@ double milliseconds(const QElapsedTimer& timer) {
 void runUntil(const std::function<bool()>& done) {
     while (!done())
         QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Figures {
@@ -158,7 +153,7 @@ Figures measure(const benchsupport::GeneratedLibrary& generated) {
     }
     figures.wholeLoad = milliseconds(timer);
     figures.keysDuringLoad = static_cast<int>(keys.size());
-    figures.medianKeyDuringLoad = median(keys);
+    figures.medianKeyDuringLoad = benchsupport::median(keys);
     figures.slowestKeyDuringLoad = keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
     // What the start left running in the background ends before typing begins.
     runUntil([&] { return model.pool().activeThreadCount() == 0; });

@@ -9,13 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
 
+#include "bench/common/PageCache.h"
 #include "core/library/Library.h"
 #include "core/library/OfflineCopies.h"
 #include "core/model/MIDIFile.h"
@@ -85,18 +83,6 @@ struct BigSession {
     }
 };
 
-// Writes each file of the folder back and drops its pages from the page cache.
-void evict(const fs::path& folder) {
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
 // A library whose offline copies are still to be taken, over the same files.
 struct FirstRead {
     Library library;
@@ -123,7 +109,7 @@ void BM_PlanBuildEmptyAndWarmCache(benchmark::State& state) {
             state.PauseTiming();
             const auto copiesFolder = big.dir / ("copies " + std::to_string(++round));
             read = std::make_unique<FirstRead>(big, copiesFolder);
-            if (fromDisk) evict(big.files->sessionFolder());
+            if (fromDisk) benchsupport::evict(benchsupport::filesBelow(big.files->sessionFolder()));
             state.ResumeTiming();
             const auto t0 = std::chrono::steady_clock::now();
             DAWSourceCache firstCache;

@@ -69,7 +69,8 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     // can't be read fails the save with the drum file and the MIDI file still in step.
     SongParts::NotesSave notesSave =
         parts.prepareNotesSave(std::vector<ControllerEvent>{}, part, songFolder);
-    const SongMeta song = notesSave.song;
+    // Read once, for the drum file, the part's bars and the notes alike.
+    const SongMeta& song = notesSave.song;
     keepDamaged(*file);
     library_.writeData(DrumFile::write(machine, keptLines, song.timeSignature), *file);
 

@@ -86,14 +86,22 @@ std::optional<std::string> readCopy(const std::optional<fs::path>& copy,
     }
 }
 
-template <PackageMeta T>
-std::optional<T> decodeRecord(std::string_view bytes) {
+// A record's bytes as `decode` reads them; none when they are too many or don't decode.
+template <PackageMeta T, class Decode>
+std::optional<T> decodeWith(std::string_view bytes, Decode decode) {
     if (bytes.size() > Library::maxRecordSize) return std::nullopt;
     try {
-        return T::fromJSON(LibraryJSONDecoder(Library::maxRecordValues).decode(bytes));
+        return decode(bytes);
     } catch (const DecodingError&) {
         return std::nullopt;
     }
+}
+
+template <PackageMeta T>
+std::optional<T> decodeRecord(std::string_view bytes) {
+    return decodeWith<T>(bytes, [](std::string_view b) {
+        return T::fromJSON(LibraryJSONDecoder(Library::maxRecordValues).decode(b));
+    });
 }
 
 // The fields of a song record that its outline reads (SongMeta::outlineFromJSON): the rest
@@ -102,13 +110,10 @@ constexpr std::string_view songOutlineFields[] = {"id", "formatVersion", "title"
                                                   "parts"};
 
 std::optional<SongMeta> decodeSongOutlineRecord(std::string_view bytes) {
-    if (bytes.size() > Library::maxRecordSize) return std::nullopt;
-    try {
+    return decodeWith<SongMeta>(bytes, [](std::string_view b) {
         return SongMeta::outlineFromJSON(
-            parseJSONFields(bytes, Library::maxRecordValues, songOutlineFields));
-    } catch (const DecodingError&) {
-        return std::nullopt;
-    }
+            parseJSONFields(b, Library::maxRecordValues, songOutlineFields));
+    });
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "core/model/JSONValue.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdint>
 #include <functional>

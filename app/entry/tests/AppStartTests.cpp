@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QTest>
-#include <QTreeView>
 
 #include <atomic>
 #include <memory>
@@ -12,8 +10,9 @@
 #include "app/entry/CadrillworkApp.h"
 #include "app/shell/MainWindow.h"
 #include "app/testing/LibraryWindowAppFixture.h"
+#include "app/testing/Pictures.h"
+#include "app/testing/SidebarPaints.h"
 #include "app/window/LibraryRootView.h"
-#include "app/window/SidebarModel.h"
 #include "app/window/SidebarView.h"
 #include "core/library/PackageFolders.h"
 #include "platform/location/LibraryLocation.h"
@@ -23,31 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Notes the first paint of the window's sidebar with rows in it.
-class SidebarPaints : public QObject {
-  public:
-    explicit SidebarPaints(MainWindow& window) : window_(window) { qApp->installEventFilter(this); }
-    ~SidebarPaints() override { qApp->removeEventFilter(this); }
-    std::atomic<bool> painted = false;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Paint) return false;
-        const SidebarView* sidebar = shownSidebar(window_);
-        if (sidebar && watched == sidebar->tree()->viewport() && sidebar->rows()->rowCount() > 0)
-            painted = true;
-        return false;
-    }
-
-  public:
-    static SidebarView* shownSidebar(MainWindow& window) {
-        auto* root = window.findChild<LibraryRootView*>();
-        return root ? root->sidebar() : nullptr;
-    }
-
-  private:
-    MainWindow& window_;
-};
+// The sidebar the window shows, if any.
+SidebarView* shownSidebar(MainWindow& window) {
+    auto* root = window.findChild<LibraryRootView*>();
+    return root ? root->sidebar() : nullptr;
+}
 
 class AppStart : public testsupport::LibraryWindowAppTest {
   protected:
@@ -73,7 +52,7 @@ TEST_F(AppStart, TheSidebarPaintsBeforeTheWholeLoadBeginsAndTheWholeLoadStillLan
 
     std::atomic<int> loads = 0;
     std::atomic<bool> paintedFirst = false;
-    std::unique_ptr<SidebarPaints> paints;
+    std::unique_ptr<testsupport::SidebarPaints> paints;
     AppModel::Services started = services();
     // On the loading thread, as the whole load begins.
     started.openGate = [&] {
@@ -82,7 +61,8 @@ TEST_F(AppStart, TheSidebarPaintsBeforeTheWholeLoadBeginsAndTheWholeLoadStillLan
     };
     app_ = std::make_unique<CadrillworkApp>(*defaults, std::move(started));
     MainWindow& window = app_->mainWindow();
-    paints = std::make_unique<SidebarPaints>(window);
+    paints = std::make_unique<testsupport::SidebarPaints>(
+        [&window]() -> const SidebarView* { return shownSidebar(window); });
     window.resize(1000, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -92,12 +72,13 @@ TEST_F(AppStart, TheSidebarPaintsBeforeTheWholeLoadBeginsAndTheWholeLoadStillLan
     pump();
     EXPECT_EQ(loads.load(), 1);
     EXPECT_TRUE(paintedFirst.load()) << "the whole load began before the sidebar was painted";
-    SidebarView* sidebar = SidebarPaints::shownSidebar(window);
+    SidebarView* sidebar = shownSidebar(window);
     ASSERT_NE(sidebar, nullptr);
     EXPECT_FALSE(sidebar->rows()->outlined());
     ASSERT_EQ(model.snapshot().projects.size(), 1u);
     ASSERT_EQ(model.snapshot().projects.front().albums.size(), 1u);
     EXPECT_EQ(model.snapshot().projects.front().albums.front().songs.size(), 1u);
+    testsupport::savePicture(&window, "app-start-library.png");
 }
 
 }  // namespace

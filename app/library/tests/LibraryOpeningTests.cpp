@@ -196,13 +196,16 @@ TEST_F(Startup, TheStartingOutlineReadAheadIsShownByTheStartUpsOpenOnly) {
             shown.push_back(titles);
         });
         models->opening.readStartingOutline();
-        if (arrivedFirst) settle();
-        // Made after the read ahead: only the whole load finds it.
-        PackageFolders(songs).createProject("Later");
+        // Made once the read ahead has ended: only the whole load finds it. (While the read
+        // is under way, it may or may not; a second read would still show a second outline.)
+        if (arrivedFirst) {
+            settle();
+            PackageFolders(songs).createProject("Later");
+        }
         await(models->opening.beginStartup());
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0], std::vector<std::string>{"Band"});
-        ASSERT_EQ(m.snapshot().projects.size(), 2u);
+        ASSERT_EQ(m.snapshot().projects.size(), arrivedFirst ? 2u : 1u);
         EXPECT_FALSE(m.outline());
     }
 

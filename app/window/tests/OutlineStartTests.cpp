@@ -18,6 +18,8 @@
 #include <mutex>
 
 #include "app/kit/DetailView.h"
+#include "app/testing/Pictures.h"
+#include "app/testing/SidebarPaints.h"
 #include "app/window/LibraryRootView.h"
 #include "app/window/SearchResultsView.h"
 #include "app/window/SidebarView.h"
@@ -175,31 +177,9 @@ TEST_F(OutlineStart, TheSidebarShowsTheQuickPassBeforeTheWholeLoadLands) {
     EXPECT_FALSE(models->opening.isStarting());
 }
 
-// Notes the first paint of the sidebar's viewport with rows, whichever sidebar the root
-// view shows by then.
-class SidebarPaints : public QObject {
-  public:
-    explicit SidebarPaints(const std::unique_ptr<LibraryRootView>& root) : root_(root) {
-        qApp->installEventFilter(this);
-    }
-    ~SidebarPaints() override { qApp->removeEventFilter(this); }
-    std::atomic<bool> painted = false;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const SidebarView* sidebar = root_ ? root_->sidebar() : nullptr;
-        if (event->type() == QEvent::Paint && sidebar && watched == sidebar->tree()->viewport() &&
-            sidebar->rows()->rowCount() > 0)
-            painted = true;
-        return false;
-    }
-
-  private:
-    const std::unique_ptr<LibraryRootView>& root_;
-};
-
 TEST_F(OutlineStart, TheWholeLoadBeginsOnlyOnceTheSidebarHasPaintedTheQuickPass) {
-    const SidebarPaints paints(root_);
+    const SidebarPaints paints(
+        [this]() -> const SidebarView* { return root_ ? root_->sidebar() : nullptr; });
     std::atomic<bool> paintedFirst = false;
     gate.atEntry = [&] { paintedFirst = paints.painted.load(); };
     LibraryRootView& view = startHeld();
@@ -207,9 +187,11 @@ TEST_F(OutlineStart, TheWholeLoadBeginsOnlyOnceTheSidebarHasPaintedTheQuickPass)
     ASSERT_NE(view.sidebar(), nullptr);
     EXPECT_TRUE(view.sidebar()->rows()->outlined());
     EXPECT_FALSE(model->library());
+    savePicture(&view, "start-quick-pass.png");
     landWholeLoad();
     EXPECT_TRUE(model->library());
     EXPECT_FALSE(view.sidebar()->rows()->outlined());
+    savePicture(&view, "start-whole-load.png");
 }
 
 TEST_F(OutlineStart, TheWholeLoadKeepsTheChoiceTheScrollAndTheSearchMadeMeanwhile) {
