@@ -158,6 +158,7 @@ void MusicEngine::schedule(Seconds second) {
 }
 
 void MusicEngine::play(Seconds second) {
+    timePitch_->waitUntilWarm();
     schedule(second);
     if (!engine_->isRunning() && !engine_->isOffline()) {
         // A starting stream fills the sound server at once, its host times running ahead

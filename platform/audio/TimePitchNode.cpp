@@ -38,8 +38,8 @@ TimePitchNode::TimePitchNode(double sampleRate, std::size_t maxFrames)
       outRight_(maxFrames) {
     stretcher_->setMaxProcessSize(maxFrames);
     // The warm-up takes tens of milliseconds: it runs beside whoever made the node (the
-    // application's start), and the render thread waits for it only if it needs the
-    // stretcher sooner.
+    // application's start); a stream's start waits for it (waitUntilWarm), and the render
+    // thread only if it needs the stretcher sooner.
     warming_ = std::jthread([this] {
         // Behind the start's own work on a machine of few cores; the thread ends with it.
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);

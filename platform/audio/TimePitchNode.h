@@ -40,6 +40,10 @@ class TimePitchNode : public AudioEffectNode {
     void setPitchCents(float cents);
     float pitchCents() const { return cents_.load(std::memory_order_relaxed); }
     bool isBypassed() const { return rate() == 1.0f && pitchCents() == 0.0f; }
+    // Returns once the warm-up has ended. A stream is started after it rather than beside
+    // it: the warm-up's work would compete with the stream's first cycles, and the render
+    // thread never waits for it then.
+    void waitUntilWarm() const { warm_.wait(); }
     // The stretcher starts afresh at the next cycle (its start pad fed, its start delay
     // dropped), so what follows a new scheduling is not smeared with what went before.
     void reset();
