@@ -2,8 +2,6 @@
 
 #include <openssl/rand.h>
 
-#include <QMetaObject>
-
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -23,16 +21,21 @@ namespace cadrillo {
 
 namespace {
 
-std::optional<InstrumentPart> partIn(const SongNode& song, const UUID& partID) {
-    for (const InstrumentPart& part : song.meta.parts)
-        if (part.id == partID) return part;
-    return std::nullopt;
-}
-
 // Whether the file holds what this model last wrote or read: compared as the drum file
 // stores them, since a machine with regions keeps no chain there and reads back with one.
 bool sameInFile(const DrumMachine& a, const DrumMachine& b, TimeSignature meter) {
     return a == b || DrumFile::write(a, {}, meter) == DrumFile::write(b, {}, meter);
+}
+
+// The grid as the page shows it and a change saves it: in the song's meter. Reading writes
+// nothing; the file takes the song's meter, and the part's record the machine's bars, at
+// the next change the user makes.
+DrumFile::Parsed inSongMeter(DrumFile::Parsed grid, TimeSignature songMeter) {
+    const bool sameMeter =
+        grid.meter && grid.meter->beats == songMeter.beats && grid.meter->unit == songMeter.unit;
+    if (grid.meter && !sameMeter) grid.machine = grid.machine.withMeter(*grid.meter, songMeter);
+    grid.meter = songMeter;
+    return grid;
 }
 
 }  // namespace
@@ -79,7 +82,8 @@ std::optional<DrumFile::Parsed> DrumsModel::machine(const InstrumentPart& part,
     std::optional<DrumFile::Parsed> grid;
     try {
         Library library = *model_.library();
-        grid = DrumParts(library).readDrumFile(part, song.url);
+        if (auto read = DrumParts(library).readDrumFile(part, song.url))
+            grid = inSongMeter(std::move(*read), song.meta.timeSignature);
         unreadableGrids_.erase(part.id);
     } catch (const std::exception&) {
         unreadableGrids_.insert(part.id);
@@ -91,7 +95,6 @@ std::optional<DrumFile::Parsed> DrumsModel::machine(const InstrumentPart& part,
             !sameInFile(saved->second, grid->machine, song.meta.timeSignature))
             histories_.erase(part.id);  // changed elsewhere: its steps no longer apply
         lastSaved_[part.id] = grid->machine;
-        adoptSongMeter(part, song, *grid);
     }
     emit changed();
     return grid;
@@ -112,43 +115,6 @@ void DrumsModel::clearGrids() {
     grids_.clear();
     unreadableGrids_.clear();
     emit changed();
-}
-
-void DrumsModel::adoptSongMeter(const InstrumentPart& part, const SongNode& song,
-                                const DrumFile::Parsed& grid) {
-    const TimeSignature songMeter = song.meta.timeSignature;
-    const bool sameMeter =
-        grid.meter && grid.meter->beats == songMeter.beats && grid.meter->unit == songMeter.unit;
-    if (sameMeter && part.bars == grid.machine.bars()) return;
-    if (!updating_.insert(part.id).second) return;
-    const DrumMachine adopted =
-        grid.meter ? grid.machine.withMeter(*grid.meter, songMeter) : grid.machine;
-    const DrumMachine read = grid.machine;
-    const std::vector<std::string> kept = grid.unknownLines;
-    const UUID partID = part.id;
-    const UUID songID = song.id();
-    QMetaObject::invokeMethod(
-        this,
-        [this, adopted, read, kept, partID, songID] {
-            const SongNode* fresh = model_.snapshot().song(songID);
-            const auto record = fresh ? partIn(*fresh, partID) : std::nullopt;
-            // An edit saved since the read, here or elsewhere, is never overwritten.
-            const auto cached = grids_.find(partID);
-            bool untouched = cached != grids_.end() && cached->second &&
-                             cached->second->machine == read && model_.library();
-            if (untouched && record) {
-                try {
-                    Library library = *model_.library();
-                    const auto onDisk = DrumParts(library).readDrumFile(*record, fresh->url);
-                    untouched = onDisk && onDisk->machine == read;
-                } catch (const std::exception&) {
-                    untouched = false;
-                }
-            }
-            if (untouched && record) write(adopted, kept, *record, *fresh);
-            updating_.erase(partID);
-        },
-        Qt::QueuedConnection);
 }
 
 std::string DrumsModel::currentPattern(const InstrumentPart& part, const SongNode& song) {

@@ -71,7 +71,9 @@ class DrumsModel : public QObject {
 
     // ---- Reading ----
 
-    // The part's grid: from the cache, else read from its drum file.
+    // The part's grid: from the cache, else read from its drum file, in the song's meter.
+    // Reading never writes; a file that holds less than the part's record says is
+    // unreadable.
     std::optional<DrumFile::Parsed> machine(const InstrumentPart& part, const SongNode& song);
     bool hasGrid(const InstrumentPart& part, const SongNode& song);
     // The next machine() reads the file again.
@@ -131,8 +133,6 @@ class DrumsModel : public QObject {
     void errorMessageChanged();
 
   private:
-    void adoptSongMeter(const InstrumentPart& part, const SongNode& song,
-                        const DrumFile::Parsed& grid);
     // Writes a machine from the history; a failed write moves the history back.
     void install(const InstrumentPart& part, const SongNode& song, bool undoing);
 
@@ -142,7 +142,6 @@ class DrumsModel : public QObject {
     std::set<UUID> unreadableGrids_;
     std::map<UUID, History> histories_;
     std::map<UUID, DrumMachine> lastSaved_;
-    std::set<UUID> updating_;
     std::map<UUID, std::string> selected_;
     std::optional<QString> errorMessage_;
     std::unique_ptr<DrumRegions> regions_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "core/text/Split.h"
 #include "core/text/TextLines.h"
@@ -77,18 +79,39 @@ bool isRowText(std::string_view rowText) {
 
 class Reader {
   public:
-    void read(std::string_view raw) {
+    // `open`: the text ends with this line, no line feed after it.
+    void read(std::string_view raw, bool open) {
         const std::string_view line = text::trimSpaces(raw);
         if (line.empty()) return;
-        if (understood(raw, line)) {
+        lastRow_.reset();
+        keptInBlock_ = false;
+        const bool known = understood(raw, line);
+        if (known)
             understood_ = true;
-            return;
-        }
-        unknown_.emplace_back(raw);
+        else
+            unknown_.emplace_back(raw);
+        if (open) openLineTaken_ = known && !keptInBlock_;
     }
 
     // Whether any line was a drum file's own.
     bool understoodAny() const { return understood_; }
+    // Whether a pattern header or a voice row was read.
+    bool heldPattern() const { return !patterns_.empty(); }
+    const std::optional<std::vector<std::string>>& chainNames() const { return chain_; }
+    const std::optional<std::vector<std::string>>& regionTokens() const { return regionTokens_; }
+
+    // Whether the last line, with no line feed after it, stops mid-way: one the reader did
+    // not take whole, or a row shorter than its pattern in the file's own meter (a file
+    // without one was made by hand; its rows have nothing to be measured against).
+    bool lastLineCut() const {
+        if (!openLineTaken_) return false;
+        if (!*openLineTaken_) return true;
+        if (!lastRow_ || !meter_) return false;
+        const DrumPattern& p = patterns_[lastRow_->first];
+        const auto steps = static_cast<std::int64_t>(p.rows.at(lastRow_->second).size());
+        return steps <
+               p.bars * DrumMachine::stepsPerBar(meter_->beats, meter_->unit, stepsPerBeat_);
+    }
 
     Parsed finish() && {
         settlePending();
@@ -100,8 +123,12 @@ class Reader {
             std::move(unknown_), meter_};
         if (regionTokens_) {
             const auto unused = parsed.machine.placeRegions(*regionTokens_);
-            if (!unused.empty())
-                parsed.unknownLines.push_back(std::string(unusedRegionsKey) + joined(unused, " "));
+            std::string line = std::string(unusedRegionsKey) + joined(unused, " ");
+            // The same line kept from an earlier read is not added again, so that saving a
+            // machine that did not change never makes its file grow.
+            auto& kept = parsed.unknownLines;
+            if (!unused.empty() && std::find(kept.begin(), kept.end(), line) == kept.end())
+                kept.push_back(std::move(line));
         }
         if (parsed.machine.regions.empty()) parsed.machine.regionsFromChain();
         return parsed;
@@ -163,6 +190,7 @@ class Reader {
     void blockLine(std::string_view raw, std::string_view line, std::string_view lower) {
         DrumPattern& p = patterns_.back();
         if (p.drummer->applyLine(line)) return;
+        keptInBlock_ = true;
         const bool manualRow =
             lower.starts_with("manual kick:") || lower.starts_with("manual snare:");
         const bool followLine = lower.starts_with("follow kick:") ||
@@ -232,6 +260,7 @@ class Reader {
             if (!isRowText(rowText)) return false;
             if (patterns_.empty()) patterns_.emplace_back("A", 1, Rows{});
             patterns_.back().rows[voice] = DrumSteps::parseRow(rowText);
+            lastRow_ = {patterns_.size() - 1, voice};
             return true;
         }
         return false;
@@ -247,17 +276,33 @@ class Reader {
     std::optional<TimeSignature> meter_;
     std::vector<std::string> unknown_;
     bool understood_ = false;
+    // Of the line being read: kept in a Drummer block rather than applied.
+    bool keptInBlock_ = false;
+    // Of the line with no line feed after it: whether it was taken whole.
+    std::optional<bool> openLineTaken_;
+    // The pattern (by index) and voice of the row on the line read last.
+    std::optional<std::pair<std::size_t, DrumVoice>> lastRow_;
 };
 
 Reader readAll(std::string_view text) {
     Reader reader;
-    for (auto piece : TextLines::split(text)) {
+    const auto pieces = TextLines::split(text);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::string_view piece = pieces[i];
         // Every carriage return at the end, or a kept line would lose one at each save.
         while (piece.ends_with('\r'))
             piece.remove_suffix(1);
-        reader.read(piece);
+        reader.read(piece, i + 1 == pieces.size());
     }
     return reader;
+}
+
+// A Regions token that ends in "@" and a bar number after some text: one that names a
+// pattern, whether or not the machine holds it.
+bool namesABar(std::string_view token) {
+    const auto at = token.rfind('@');
+    return at != std::string_view::npos && at > 0 &&
+           text::parseWholeNumber(token.substr(at + 1)).has_value();
 }
 
 // Bars count from 1 in the file.
@@ -284,6 +329,26 @@ Parsed parse(std::string_view text) {
 
 bool isDrumText(std::string_view text) {
     return readAll(text).understoodAny();
+}
+
+std::optional<Parsed> parseWhole(std::string_view text, std::int64_t recordBars) {
+    Reader reader = readAll(text);
+    if (!reader.understoodAny() || !reader.heldPattern() || reader.lastLineCut())
+        return std::nullopt;
+    const auto chain = reader.chainNames();
+    const auto tokens = reader.regionTokens();
+    Parsed parsed = std::move(reader).finish();
+    const DrumMachine& machine = parsed.machine;
+    if (chain && std::any_of(chain->begin(), chain->end(),
+                             [&](const std::string& name) { return !machine.pattern(name); }))
+        return std::nullopt;
+    if (tokens && std::any_of(tokens->begin(), tokens->end(), [&](const std::string& token) {
+            return namesABar(token) && !machine.regionToken(token);
+        }))
+        return std::nullopt;
+    const auto& bars = DrumMachine::barRange;
+    if (bars.clamped(machine.bars()) < bars.clamped(recordBars)) return std::nullopt;
+    return parsed;
 }
 
 std::string write(const DrumMachine& machine, const std::vector<std::string>& unknownLines,

@@ -37,6 +37,13 @@ Parsed parse(std::string_view text);
 // (cut short by a copy or sync, or something else under its name), not an empty machine.
 bool isDrumText(std::string_view text);
 
+// The text read as the drum file of a part whose record says it is `recordBars` long;
+// none when it holds less than that record says, as a file cut short by a copy, a sync or
+// a power cut does: no line of a drum file's own, no pattern, a pattern its Chain or
+// Regions line names missing, fewer bars than the record, or a last line cut mid-way
+// (no line feed after it, and not taken whole). Holding more than the record is whole.
+std::optional<Parsed> parseWhole(std::string_view text, std::int64_t recordBars);
+
 // The file's text: the header lines, the kept lines, then one block per pattern with the
 // rows fitted to the meter (a meter that is not valid is written as 4/4).
 std::string write(const DrumMachine& machine, const std::vector<std::string>& unknownLines,

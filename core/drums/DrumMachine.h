@@ -71,7 +71,7 @@ struct DrumMachine {
     std::optional<std::string> duplicatePattern(std::string_view name);
     // Renames the first pattern of the old name in the chain and in the regions too.
     // Refused for a name that is empty once trimmed, holds white space, "]" or "@"
-    // (a Regions line could not carry it), or is taken.
+    // (earlier versions could not read it back from a Regions line), or is taken.
     bool renamePattern(std::string_view oldName, std::string_view newName);
     // Removes every pattern of the name and its chain entries; regions stay as they are.
     // Nothing happens while fewer than two patterns exist.
@@ -135,6 +135,18 @@ struct DrumMachine {
     // A new seed from the source for each chosen region, and no tempo.
     void regenerateRegions(const std::set<std::int64_t>& indexes,
                            const std::function<std::uint32_t()>& seedSource);
+    // A token of a drum file's Regions line: a pattern's name, "@" and a bar counted from 1.
+    struct RegionToken {
+        std::string pattern;
+        std::int64_t bar = 1;
+
+        friend bool operator==(const RegionToken&, const RegionToken&) = default;
+    };
+    // What the token names: the text before its last "@" when a pattern has that very name
+    // (a name from a file edited elsewhere may hold "@"), otherwise its two pieces between
+    // "@"s as every earlier version read them. None when it names no pattern of the
+    // machine or no bar number.
+    std::optional<RegionToken> regionToken(std::string_view token) const;
     // The regions of a drum file's Regions line ("A@1 B@9", bars from 1, clamped to
     // barRange); returns the tokens that could not be placed, in line order.
     std::vector<std::string> placeRegions(const std::vector<std::string>& tokens);

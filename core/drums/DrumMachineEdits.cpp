@@ -11,7 +11,8 @@ namespace cadrillo {
 namespace {
 
 // One name per pattern on the Regions line and in headers: no white space, and none of
-// the characters that end a header ("]") or split a region token ("@").
+// the characters that end a header ("]") or that earlier versions split a region token at
+// ("@").
 bool isUsableName(std::string_view name) {
     if (name.empty() || name.find_first_of("]@") != std::string_view::npos) return false;
     const auto pieces = text::whitespaceSeparated(name);

@@ -71,14 +71,21 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
         parts.prepareNotesSave(std::vector<ControllerEvent>{}, part, songFolder);
     // Read once, for the drum file, the part's bars and the notes alike.
     const SongMeta& song = notesSave.song;
-    keepDamaged(*file);
-    library_.writeData(DrumFile::write(machine, keptLines, song.timeSignature), *file);
+    const auto stored = partWithID(song, part.id);
+    keepDamaged(*file, stored ? stored->bars : part.bars);
 
     // A part's record holds 1 to 999 bars; a longer timeline would never compare equal.
     const std::int64_t bars = DrumMachine::barRange.clamped(machine.bars());
-    const auto stored = partWithID(song, part.id);
-    if (!stored || stored->bars != bars)
+    const auto writeBars = [&] {
         parts.updatePart(part.id, songFolder, [&](InstrumentPart& p) { p.bars = bars; });
+    };
+    // The record never says more than the drum file holds, or a failure between the two
+    // writes would leave a whole file read as cut short: fewer bars are recorded before the
+    // file is written, more after.
+    const bool shorter = stored && bars < stored->bars;
+    if (shorter) writeBars();
+    library_.writeData(DrumFile::write(machine, keptLines, song.timeSignature), *file);
+    if (!shorter && (!stored || stored->bars != bars)) writeBars();
 
     // The song's meter and tempo, read above, are all the notes' file takes of the record.
     const std::vector<PartNote> notes = machine.notes(song.timeSignature);
@@ -90,9 +97,21 @@ std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& pa
     const auto file = drumFileURL(part, songFolder);
     if (!file || !fileOrPlaceholderExists(*file)) return std::nullopt;
     const auto bytes = readBytes(*file);
-    if (!bytes || !text::isValidUTF8(*bytes) || !DrumFile::isDrumText(*bytes))
-        throw LibraryError::unreadableText(file->filename().string());
-    return DrumFile::parse(*bytes);
+    auto parsed = bytes && text::isValidUTF8(*bytes)
+                      ? DrumFile::parseWhole(*bytes, recordedBars(part, songFolder))
+                      : std::nullopt;
+    if (!parsed) throw LibraryError::unreadableText(file->filename().string());
+    return parsed;
+}
+
+std::int64_t DrumParts::recordedBars(const InstrumentPart& part, const fs::path& songFolder) const {
+    try {
+        if (const auto stored = partWithID(library_.readSongMeta(songFolder).meta, part.id))
+            return stored->bars;
+    } catch (const std::exception&) {
+        // The given record is all there is to go by.
+    }
+    return part.bars;
 }
 
 std::optional<std::string> DrumParts::readBytes(const fs::path& file) const {
@@ -103,14 +122,15 @@ std::optional<std::string> DrumParts::readBytes(const fs::path& file) const {
     }
 }
 
-void DrumParts::keepDamaged(const fs::path& file) const {
+void DrumParts::keepDamaged(const fs::path& file, std::int64_t recordBars) const {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) {
         if (ec && ec != std::errc::no_such_file_or_directory) throw unreadableDrumFile(file, ec);
         return;
     }
     const auto bytes = readBytes(file);
-    if (bytes && text::isValidUTF8(*bytes) && (isBlank(*bytes) || DrumFile::isDrumText(*bytes)))
+    if (bytes && text::isValidUTF8(*bytes) &&
+        (isBlank(*bytes) || DrumFile::parseWhole(*bytes, recordBars)))
         return;
     LibraryDocument::keep(file,
                           file.filename().string() + std::string(LibraryLayout::damagedSuffix));

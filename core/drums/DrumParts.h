@@ -34,15 +34,16 @@ class DrumParts {
     // Writes the drum file in the song's meter, keeps the part's bars equal to the
     // machine's (leaving "song.json" alone when they already are) and rewrites the MIDI
     // file with the rendered notes and no controller events. A damaged drum file there
-    // (past the bounds of a record, not UTF-8, or holding nothing of a drum file) is kept
-    // beside it as ".damaged" first; one that can't be read stops the save before anything
-    // is written.
+    // (past the bounds of a record, not UTF-8, or holding less than the part's record
+    // says: DrumFile::parseWhole) is kept beside it as ".damaged" first; one that can't be
+    // read stops the save before anything is written.
     void saveDrumPart(const DrumMachine& machine, const std::vector<std::string>& keptLines,
                       const InstrumentPart& part, const std::filesystem::path& songFolder);
 
     // None when the part has no drum file; LibraryError unreadableText when its bytes are
-    // not UTF-8, past the bounds of a record (LibraryDocument) or hold nothing of a drum
-    // file (an empty one among them); a UserError in plain words when it can't be read.
+    // not UTF-8, past the bounds of a record (LibraryDocument) or hold less than the part's
+    // record says (an empty file, or one cut short: DrumFile::parseWhole); a UserError in
+    // plain words when it can't be read. Reads only.
     std::optional<DrumFile::Parsed> readDrumFile(const InstrumentPart& part,
                                                  const std::filesystem::path& songFolder) const;
 
@@ -64,10 +65,14 @@ class DrumParts {
                                            const std::filesystem::path& songFolder);
 
   private:
+    // The part's bars as "song.json" holds them now, so that a caller's older copy of the
+    // record never makes a whole file look cut short; the given record's when none is read.
+    std::int64_t recordedBars(const InstrumentPart& part,
+                              const std::filesystem::path& songFolder) const;
     // The file's bytes (none past the bounds of a record); a failure to read them is
     // thrown in plain words.
     std::optional<std::string> readBytes(const std::filesystem::path& file) const;
-    void keepDamaged(const std::filesystem::path& file) const;
+    void keepDamaged(const std::filesystem::path& file, std::int64_t recordBars) const;
 
     Library& library_;
 };

@@ -234,6 +234,20 @@ void DrumMachine::regenerateRegions(const std::set<std::int64_t>& indexes,
     });
 }
 
+std::optional<DrumMachine::RegionToken> DrumMachine::regionToken(std::string_view token) const {
+    // The bar never holds "@", so a whole name is all before the last one.
+    if (const auto at = token.rfind('@'); at != std::string_view::npos && at > 0) {
+        const std::string_view name = token.substr(0, at);
+        const auto bar = text::parseWholeNumber(token.substr(at + 1));
+        if (bar && pattern(name)) return RegionToken{std::string(name), *bar};
+    }
+    const auto pieces = text::splitDroppingEmpty(token, '@');
+    if (pieces.size() != 2 || !pattern(pieces[0])) return std::nullopt;
+    const auto bar = text::parseWholeNumber(pieces[1]);
+    if (!bar) return std::nullopt;
+    return RegionToken{std::string(pieces[0]), *bar};
+}
+
 std::vector<std::string> DrumMachine::placeRegions(const std::vector<std::string>& tokens) {
     struct Candidate {
         std::string name;
@@ -243,15 +257,14 @@ std::vector<std::string> DrumMachine::placeRegions(const std::vector<std::string
     std::vector<Candidate> candidates;
     std::set<std::string> unused;
     for (const auto& token : tokens) {
-        const auto pieces = text::splitDroppingEmpty(token, '@');
-        const auto bar = pieces.size() == 2 ? text::parseWholeNumber(pieces[1]) : std::nullopt;
-        const DrumPattern* p = bar && *bar >= 1 ? pattern(pieces[0]) : nullptr;
+        const auto named = regionToken(token);
+        const DrumPattern* p = named && named->bar >= 1 ? pattern(named->pattern) : nullptr;
         if (!p || !p->drummer) {
             unused.insert(token);
             continue;
         }
         // Bars in the file count from 1; a hand-written bar far out is held to the timeline.
-        candidates.push_back({std::string(pieces[0]), barRange.clamped(*bar) - 1, token});
+        candidates.push_back({named->pattern, barRange.clamped(named->bar) - 1, token});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.start < b.start; });

@@ -30,6 +30,25 @@ void LibraryDocument::keep(const fs::path& file, std::string_view keptName) {
     CoordinatedFile::copy(file, FileNaming::uniqueFileURL(file.parent_path(), keptName));
 }
 
+std::vector<fs::path> LibraryDocument::damagedCopies(const fs::path& file) {
+    const std::string kept = file.filename().string() + std::string(LibraryLayout::damagedSuffix);
+    std::vector<fs::path> copies;
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(kept)) continue;
+        // "<kept>" itself, or "<kept> N" as FileNaming::uniqueFileURL numbers it.
+        const std::string_view number = std::string_view(name).substr(kept.size());
+        if (number.empty() || (number.size() > 1 && number.front() == ' ' &&
+                               std::all_of(number.begin() + 1, number.end(),
+                                           [](char c) { return c >= '0' && c <= '9'; })))
+            copies.push_back(it->path());
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
 void LibraryDocument::keepDamagedText(const Library& library, const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) {

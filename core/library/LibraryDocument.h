@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cadrillo {
 
@@ -24,6 +25,10 @@ std::optional<std::string> read(const Library& library, const std::filesystem::p
 // Copies the stored file beside itself under `keptName` (the first free numbered form of
 // it when taken) without holding it in memory.
 void keep(const std::filesystem::path& file, std::string_view keptName);
+
+// The copies of the file kept beside it as "<name>.damaged" (or a numbered form of it, as
+// `keep` names them), in name order. None when the folder can't be listed.
+std::vector<std::filesystem::path> damagedCopies(const std::filesystem::path& file);
 
 // Before a text document is written over: a stored one that is damaged (past the bounds,
 // or not UTF-8) is kept as "<name>.damaged". A missing file or a placeholder has nothing

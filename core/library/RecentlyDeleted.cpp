@@ -266,7 +266,10 @@ fs::path RecentlyDeleted::restore(const DeletedItem& item) {
         ext.empty() ? std::nullopt : std::optional<std::string_view>(ext));
     CoordinatedFile::move(item.itemURL, destination);
 
-    if (item.part || item.tab) restorePartOrTab(item, destination);
+    if (item.part || item.tab)
+        restorePartOrTab(item, destination);
+    else
+        restoreDamagedCopies(item, destination);
 
     std::vector<std::string> left;
     try {
@@ -317,6 +320,18 @@ void RecentlyDeleted::restorePartOrTab(const DeletedItem& item, const fs::path& 
                              [&](const TabPartRef& t) { return t.id == tab.id; }))
                 meta.tabs.push_back(tab);
         });
+    }
+}
+
+void RecentlyDeleted::restoreDamagedCopies(const DeletedItem& item, const fs::path& restored) {
+    const std::string itemName = item.itemURL.filename().string();
+    const std::string kept = itemName + std::string(LibraryLayout::damagedSuffix);
+    for (const std::string& name : listNames(item.wrapper, true)) {
+        if (!name.starts_with(kept)) continue;
+        const fs::path target =
+            restored.parent_path() / (restored.filename().string() + name.substr(itemName.size()));
+        if (itemExists(target)) continue;
+        CoordinatedFile::move(item.wrapper / name, target);
     }
 }
 

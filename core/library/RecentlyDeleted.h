@@ -60,6 +60,9 @@ class RecentlyDeleted {
     // Moves a restored part's side files next to it and records the part or tab in its
     // song.
     void restorePartOrTab(const DeletedItem& item, const std::filesystem::path& restored);
+    // Moves the copies of any other item kept as "<name>.damaged" that went with it next to
+    // it, under its restored name.
+    void restoreDamagedCopies(const DeletedItem& item, const std::filesystem::path& restored);
     // Whether an album with the id lies in Recently Deleted.
     bool isAlbumInRecentlyDeleted(const UUID& albumID) const;
     // Remove for good: one item, every listed item, or every item deleted more than the

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
@@ -83,6 +86,35 @@ MIDIFile readMIDIFile(const Library& library, const fs::path& file) {
 std::string bytesOf(const MIDIFile& file) {
     const auto encoded = file.encoded();
     return std::string(encoded.begin(), encoded.end());
+}
+
+// Moves the companions into the wrapper where the item (from, to) went. On a failure what
+// moved goes back where it was, so the record that still lists the part finds its files.
+void moveBeside(const std::pair<fs::path, fs::path>& item,
+                const std::vector<fs::path>& companions) {
+    const fs::path wrapper = item.second.parent_path();
+    std::vector<std::pair<fs::path, fs::path>> done{item};
+    for (const fs::path& companion : companions) {
+        const fs::path destination = wrapper / companion.filename();
+        try {
+            CoordinatedFile::move(companion, destination);
+        } catch (...) {
+            bool allBack = true;
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                try {
+                    CoordinatedFile::move(it->second, it->first);
+                } catch (...) {
+                    allBack = false;
+                }
+            }
+            if (allBack) {
+                std::error_code ignored;
+                fs::remove_all(wrapper, ignored);
+            }
+            throw;
+        }
+        done.emplace_back(companion, destination);
+    }
 }
 
 }  // namespace
@@ -227,38 +259,24 @@ void SongParts::deletePart(const InstrumentPart& part, const fs::path& songFolde
     RecentlyDeleted recentlyDeleted(library_);
     const auto midi = midiFileURL(part, songFolder);
     const auto drum = drumFileURL(part, songFolder);
+    std::vector<fs::path> companions;
+    std::optional<std::pair<fs::path, fs::path>> item;
     if (midi && itemExists(*midi)) {
-        const fs::path moved = recentlyDeleted.moveToRecentlyDeleted(
-            *midi, part.title, std::chrono::system_clock::now(), part);
-        const fs::path wrapper = moved.parent_path();
-        // What moved, so that a failure part-way can put it all back.
-        std::vector<std::pair<fs::path, fs::path>> done{{*midi, moved}};
         for (const auto& companion :
-             {PartExtras::fileURL(part.file, songFolder), drum, ScoreFile::url(part, songFolder)}) {
-            if (!companion || !itemExists(*companion)) continue;
-            const fs::path destination = wrapper / companion->filename();
-            try {
-                CoordinatedFile::move(*companion, destination);
-            } catch (...) {
-                // The record still lists the part, so its files go back where they were.
-                bool allBack = true;
-                for (auto it = done.rbegin(); it != done.rend(); ++it) {
-                    try {
-                        CoordinatedFile::move(it->second, it->first);
-                    } catch (...) {
-                        allBack = false;
-                    }
-                }
-                if (allBack) {
-                    std::error_code ignored;
-                    fs::remove_all(wrapper, ignored);
-                }
-                throw;
-            }
-            done.emplace_back(*companion, destination);
-        }
+             {PartExtras::fileURL(part.file, songFolder), drum, ScoreFile::url(part, songFolder)})
+            if (companion && itemExists(*companion)) companions.push_back(*companion);
+        item.emplace(*midi, recentlyDeleted.moveToRecentlyDeleted(
+                                *midi, part.title, std::chrono::system_clock::now(), part));
     } else if (drum && itemExists(*drum)) {
-        recentlyDeleted.moveToRecentlyDeleted(*drum, part.title, std::chrono::system_clock::now());
+        item.emplace(*drum, recentlyDeleted.moveToRecentlyDeleted(
+                                *drum, part.title, std::chrono::system_clock::now()));
+    }
+    if (item) {
+        // The drum file's bytes kept as ".damaged" go with the part, to come back with it.
+        if (drum)
+            for (fs::path& copy : LibraryDocument::damagedCopies(*drum))
+                companions.push_back(std::move(copy));
+        moveBeside(*item, companions);
     }
 
     library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& song) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/drums/tests/DrumsFixture.h"
+#include "core/drums/tests/DrumFileCuts.h"
 #include "core/testing/OtherUser.h"
 
 namespace cadrillo::testsupport {
@@ -145,6 +146,75 @@ TEST_F(DrumsTest, AnEmptyOrGarbledDrumFileIsUnreadableAndNothingIsWritten) {
     EXPECT_EQ(readFile(midiFile("Beat 1")), notes);
 }
 
+// A drum file cut short (a copy, a sync or a power cut that stopped part-way) still holds a
+// line or two of a drum file, but less than its part's record says. Opening the part shows
+// the "can't be read" notice and writes nothing: no drum file, no MIDI file, no record.
+TEST_F(DrumsTest, OpeningAPartWhoseDrumFileWasCutShortWritesNothing) {
+    // The starter chained twice, and an 8-bar Drummer part.
+    change("Add to Chain", [](DrumMachine& m) { m.chain = {"A", "A"}; });
+    const UUID drummerID = [&] {
+        Library library = *model->library();
+        return DrumParts(library).createDrumPart(songFolder, true, 11).id;
+    }();
+    loadLibraryNow(*model);
+    settle();
+    for (const UUID& id : {beatID, drummerID}) {
+        const InstrumentPart record = part(id);
+        const fs::path file =
+            songFolder / "parts" / (fs::path(record.file).stem().string() + ".drums");
+        const std::string whole = readFile(file);
+        ASSERT_GT(midoWritten(record.title).size(), 20u) << record.title << " plays notes";
+        for (const auto& [what, bytes] : drumFileCuts(whole)) {
+            writeFile(file, bytes);
+            const auto before = folderContents(songFolder);
+            drums->reloadGrid(id);
+            EXPECT_FALSE(drums->machine(part(id), song()).has_value())
+                << record.title << ", " << what;
+            EXPECT_TRUE(drums->unreadableGrids().contains(id)) << record.title << ", " << what;
+            settle();
+            EXPECT_EQ(folderContents(songFolder), before) << record.title << ", " << what;
+            EXPECT_FALSE(model->errorMessage().has_value()) << record.title << ", " << what;
+        }
+        writeFile(file, whole);
+        drums->reloadGrid(id);
+        EXPECT_TRUE(drums->hasGrid(part(id), song())) << record.title;
+    }
+}
+
+// A whole file made by hand whose chain is longer than its record's bars is shown as it is;
+// opening it writes nothing, and the user's first change records the machine's bars.
+TEST_F(DrumsTest, AHandMadeChainLongerThanItsRecordIsShownAndWrittenOnlyAtAChange) {
+    std::string text = drumText();
+    const std::string chain = "Chain: A\n";
+    ASSERT_NE(text.find(chain), std::string::npos);
+    text.replace(text.find(chain), chain.size(), "chain: A A A A\n# four times through\n");
+    writeFile(drumFile(), text);
+    const auto before = folderContents(songFolder);
+    drums->reloadGrid(beatID);
+    const auto grid = drums->machine(beat(), song());
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(grid->machine.chain, (std::vector<std::string>{"A", "A", "A", "A"}));
+    EXPECT_EQ(grid->machine.bars(), 4);
+    EXPECT_EQ(beat().bars, 1);
+    settle();
+    EXPECT_EQ(folderContents(songFolder), before);
+
+    drums->setSwing(beat(), song(), "Swing", 20);
+    EXPECT_EQ(beat().bars, 4);
+    EXPECT_NE(drumText().find("Chain: A A A A\n# four times through\n"), std::string::npos);
+    EXPECT_EQ(drums->undoName(beatID), "Swing");
+}
+
+// The file was cut after its grid was read: the change saved over it keeps its bytes.
+TEST_F(DrumsTest, AChangeSavedOverADrumFileCutShortKeepsItBesideAsDamaged) {
+    ASSERT_TRUE(drums->hasGrid(beat(), song()));
+    const std::string cut = drumText().substr(0, drumText().find("Kick") + 16);
+    writeFile(drumFile(), cut);
+    drums->setSwing(beat(), song(), "Swing", 25);
+    EXPECT_EQ(stored().swing, 25);
+    EXPECT_EQ(readFile(fs::path(drumFile()) += ".damaged"), cut);
+}
+
 // Junk that took the file's place after its grid was read is kept beside it before a
 // change of that grid is written.
 TEST_F(DrumsTest, AChangeSavedOverAGarbledFileKeepsItBesideAsDamaged) {
@@ -198,18 +268,43 @@ TEST_F(DrumsTest, ADrumKitPartWithoutADrumFileHasNoGridAndIsNotUnreadable) {
     EXPECT_FALSE(drums->hasGrid(part("Keys"), song()));
 }
 
-TEST_F(DrumsTest, AFileWithoutAMeterLineIsSavedInTheSongsMeterOnceAfterItsFirstRead) {
-    writeFile(drumFile(), withoutMeterLine(drumText()));
-    ASSERT_EQ(drumText().find("Meter:"), std::string::npos);
+// Opening never writes: the grid is read in the song's meter, and the file takes it with the
+// user's first change.
+TEST_F(DrumsTest, AFileWithoutAMeterLineTakesTheSongsMeterAtTheFirstChange) {
+    const std::string text = withoutMeterLine(drumText());
+    writeFile(drumFile(), text);
     ASSERT_TRUE(drums->machine(beat(), song()).has_value());
-    EXPECT_EQ(drumText().find("Meter:"), std::string::npos) << "saved later, not during the read";
     settle();
-    EXPECT_NE(drumText().find("Meter: 4/4"), std::string::npos);
+    EXPECT_EQ(drumText(), text);
+    EXPECT_EQ(drums->machine(beat(), song())->meter, song().meta.timeSignature);
     EXPECT_EQ(drums->history(beatID), nullptr);
-    ASSERT_TRUE(drums->machine(beat(), song())->meter.has_value());
+
+    drums->setSwing(beat(), song(), "Swing", 20);
+    EXPECT_NE(drumText().find("Meter: 4/4\n"), std::string::npos);
+    EXPECT_EQ(drums->undoName(beatID), "Swing");
 }
 
-TEST_F(DrumsTest, TheDeferredMeterSaveNeverOverwritesAnEditMadeSinceItsRead) {
+// A file in another meter than the song's is shown refitted to the song's, and written so
+// only when the user changes it.
+TEST_F(DrumsTest, AFileInAnotherMeterIsShownInTheSongsAndWrittenSoAtTheFirstChange) {
+    const TimeSignature waltz{3, 4};
+    DrumMachine machine = stored();
+    const std::string text = DrumFile::write(machine, {}, waltz);
+    writeFile(drumFile(), text);
+    const auto before = folderContents(songFolder);
+    const auto grid = drums->machine(beat(), song());
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(grid->machine, DrumFile::parse(text).machine.withMeter(waltz, {4, 4}));
+    settle();
+    EXPECT_EQ(folderContents(songFolder), before);
+
+    drums->setSwing(beat(), song(), "Swing", 20);
+    EXPECT_TRUE(drumText().starts_with("Meter: 4/4\n"));
+    drums->undo(beat(), song());
+    EXPECT_EQ(stored(), grid->machine) << "undo goes back to the grid as shown";
+}
+
+TEST_F(DrumsTest, ReadingAFileWithoutAMeterLineNeverOverwritesAnEditOrAnOutsideWrite) {
     writeFile(drumFile(), withoutMeterLine(drumText()));
     ASSERT_TRUE(drums->machine(beat(), song()).has_value());
     // A second read before the save runs starts no second save.

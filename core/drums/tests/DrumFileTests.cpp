@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/drums/DrumFile.h"
+#include "core/drums/tests/DrumFileCuts.h"
 #include "core/drums/tests/DrumTestPrinting.h"
 
 namespace cadrillo {
@@ -417,6 +418,101 @@ TEST(DrumFile, Regions) {
                       .unknownLines,
                   std::vector<std::string>{"Unused Regions: A@9223372036854775808"});
     }
+}
+
+// A drum file holds what its part's record says, or it was cut short: by a copy, a sync or
+// a power cut that stopped part-way, leaving a line or two a drum file has.
+TEST(DrumFile, ATextHoldingLessThanItsRecordSaysIsCutShort) {
+    const std::string drummer = DrumFile::write(DrumMachine::drummerStarter(3), {}, {4, 4});
+    DrumMachine twice = DrumMachine::starter();
+    twice.chain = {"A", "A"};
+    const std::string chained = DrumFile::write(twice, {}, {4, 4});
+    const std::string starter = DrumFile::write(DrumMachine::starter(), {}, {4, 4});
+    const std::string drummerLastLine = [&] {
+        const auto start = drummer.rfind('\n', drummer.size() - 2) + 1;
+        return drummer.substr(start, drummer.size() - 1 - start);
+    }();
+    struct Case {
+        std::string what;
+        std::string text;
+        std::int64_t recordBars;
+        bool whole;
+    };
+    std::vector<Case> cases{
+        {"the 8-bar Drummer file", drummer, 8, true},
+        {"the starter chained twice", chained, 2, true},
+        {"a chain longer than the record", chained, 1, true},
+        {"fewer bars than the record", drummer, 9, false},
+        {"empty", "", 1, false},
+        {"header lines without a pattern", "Meter: 4/4\nSwing: 10\n", 1, false},
+        {"a chain naming a pattern the file lacks", "Chain: A B\n[A] 1 bar\nKick x---\n", 1, false},
+        {"a region naming a pattern the file lacks", "Regions: A@1 B@9\n" + drummerPatterns({"A"}),
+         8, false},
+        {"tokens that name no bar, or overlap",
+         "Regions: A@1 C@x B@1\n" + drummerPatterns({"A", "B"}), 8, true},
+        {"a row cut mid-way", starter.substr(0, starter.find("Snare") + 17), 1, false},
+        {"a Drummer line cut mid-way",
+         drummer.substr(0, drummer.size() - 1 - drummerLastLine.size() / 2), 8, false},
+        {"no line feed after a whole row", starter.substr(0, starter.size() - 1), 1, true},
+        {"no line feed after a whole Drummer line", drummer.substr(0, drummer.size() - 1), 8, true},
+        // Made by hand without a meter: its rows have nothing to be measured against.
+        {"a hand-made row without a meter", "[A] 1 bar\nKick x---", 1, true},
+        {"an unknown last line without a line feed", starter + "Count in tw", 1, false},
+        {"an unknown last line with one", starter + "Count in twice\n", 1, true},
+    };
+    for (const auto& [what, bytes] : testsupport::drumFileCuts(drummer))
+        cases.push_back({"Drummer file, " + what, bytes, 8, false});
+    for (const auto& [what, bytes] : testsupport::drumFileCuts(chained))
+        cases.push_back({"chained starter, " + what, bytes, 2, false});
+    for (const Case& c : cases) {
+        const auto read = DrumFile::parseWhole(c.text, c.recordBars);
+        EXPECT_EQ(read.has_value(), c.whole) << c.what << "\n" << c.text;
+        if (read) {
+            EXPECT_EQ(*read, DrumFile::parse(c.text)) << c.what;
+        }
+    }
+}
+
+// A name holding "@" comes from a file edited elsewhere: it is read back from the Regions
+// line by the text before the token's last "@", and files without such names read as they
+// always did.
+TEST(DrumFile, PatternNamesHoldingAtKeepTheirRegionsSaveAfterSave) {
+    const std::vector<std::string> names{"Verse@2", "@B", "C@", "D@@E", "9@1", "F"};
+    std::string text = "Regions:";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += " " + names[i] + "@" + std::to_string(8 * i + 3);
+    text += "\n";
+    for (const std::string& name : names)
+        text += drummerPatterns({name});
+    const auto first = DrumFile::parse(text);
+    ASSERT_EQ(first.machine.regions.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(first.machine.regions[i],
+                  (DrumRegion{names[i], static_cast<std::int64_t>(8 * i + 2)}));
+    EXPECT_TRUE(first.unknownLines.empty());
+
+    const std::string once = DrumFile::write(first.machine, first.unknownLines, {4, 4});
+    const auto second = DrumFile::parse(once);
+    EXPECT_EQ(second.machine, first.machine);
+    EXPECT_EQ(DrumFile::write(second.machine, second.unknownLines, {4, 4}), once);
+
+    // Beside a pattern "G", the token "G@@9" of a file without "G@" plays G, as it always did.
+    const auto old = DrumFile::parse("Regions: G@@9 G@1@2\n" + drummerPatterns({"G"}));
+    EXPECT_EQ(old.machine.regions, (std::vector<DrumRegion>{{"G", 8}}));
+    EXPECT_EQ(old.unknownLines, std::vector<std::string>{"Unused Regions: G@1@2"});
+}
+
+// The line of tokens that could not be placed is kept once, however often it is read.
+TEST(DrumFile, AnUnusedRegionsLineIsKeptOnce) {
+    const std::string text = "Regions: A@1 B@1\n" + drummerPatterns({"A", "B"});
+    const auto first = DrumFile::parse(text);
+    ASSERT_EQ(first.unknownLines, std::vector<std::string>{"Unused Regions: B@1"});
+    // By hand, the Regions line the writer never writes back beside its kept line.
+    const auto again = DrumFile::parse("Unused Regions: B@1\n" + text);
+    EXPECT_EQ(again.unknownLines, first.unknownLines);
+    const std::string once = DrumFile::write(again.machine, again.unknownLines, {4, 4});
+    const auto read = DrumFile::parse(once);
+    EXPECT_EQ(DrumFile::write(read.machine, read.unknownLines, {4, 4}), once);
 }
 
 TEST(DrumFile, WritingPutsUnknownLinesAfterTheHeader) {

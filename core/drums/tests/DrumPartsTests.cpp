@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "core/drums/DrumParts.h"
+#include "core/drums/tests/DrumFileCuts.h"
 #include "core/drums/tests/DrumTestPrinting.h"
 #include "core/library/LibraryError.h"
 #include "core/library/SongParts.h"
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/model/MIDIFile.h"
 #include "core/testing/Mido.h"
+#include "core/testing/OtherUser.h"
 #include "core/testing/TestNames.h"
 
 namespace cadrillo {
@@ -176,6 +178,121 @@ TEST(DrumParts, ReadingDrumFiles) {
     EXPECT_EQ(s.drums.readDrumFile(escaping, s.song), std::nullopt);
     EXPECT_THROW(s.drums.saveDrumPart(expected, {}, escaping, s.song), LibraryError);
     EXPECT_FALSE(fs::exists(s.song / "Beat 1.drums"));
+}
+
+// A drum file cut short still holds a line or two of a drum file, but less than its part's
+// record says: it can't be read, like an empty one, and a save keeps its bytes first.
+TEST(DrumParts, ADrumFileCutShortCantBeReadAndASaveKeepsItAsDamaged) {
+    DrumSong s;
+    const InstrumentPart drummer = s.drums.createDrumPart(s.song, true, 31);
+    const InstrumentPart beat = s.drums.createDrumPart(s.song, false, 1);
+    DrumMachine twice = DrumMachine::starter();
+    twice.chain = {"A", "A"};
+    s.drums.saveDrumPart(twice, {}, beat, s.song);
+    const InstrumentPart chained = *partTitled(s.meta(), beat.title);
+    ASSERT_EQ(drummer.bars, 8);
+    ASSERT_EQ(chained.bars, 2);
+
+    for (const InstrumentPart& part : {drummer, chained}) {
+        const fs::path file = *DrumParts::drumFileURL(part, s.song);
+        const std::string whole = readFile(file);
+        for (const auto& [what, bytes] : testsupport::drumFileCuts(whole)) {
+            writeFile(file, bytes);
+            try {
+                s.drums.readDrumFile(part, s.song);
+                ADD_FAILURE() << part.title << ", " << what << ": read as whole";
+            } catch (const LibraryError& e) {
+                EXPECT_EQ(e.kind(), LibraryError::Kind::unreadableText) << what;
+            }
+            EXPECT_THROW(s.drums.convertDrumPartToNotes(part, {0}, s.song), LibraryError) << what;
+        }
+        writeFile(file, whole);
+        EXPECT_TRUE(s.drums.readDrumFile(part, s.song)) << part.title;
+    }
+
+    // The user's next change is saved over the cut file: its bytes are kept beside it.
+    const fs::path file = s.parts() / "Beat 2.drums";
+    const std::string cut = testsupport::drumFileCuts(readFile(file))[3].bytes;
+    writeFile(file, cut);
+    twice.swing = 20;
+    s.drums.saveDrumPart(twice, {}, chained, s.song);
+    EXPECT_EQ(readFile(s.parts() / "Beat 2.drums.damaged"), cut);
+    EXPECT_EQ(s.drums.readDrumFile(chained, s.song)->machine.swing, 20);
+}
+
+// Holding more than the record is no damage: a chain made longer by hand reads whole.
+TEST(DrumParts, AHandMadeChainLongerThanTheRecordReadsWhole) {
+    DrumSong s;
+    const InstrumentPart beat = s.drums.createDrumPart(s.song, false, 1);
+    DrumMachine longer = DrumMachine::starter();
+    longer.chain = {"A", "A", "A"};
+    writeFile(s.parts() / "Beat 1.drums", DrumFile::write(longer, {"# three times"}, fourFour));
+    const auto read = s.drums.readDrumFile(beat, s.song);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->machine, longer);
+    EXPECT_EQ(partTitled(s.meta(), "Beat 1")->bars, 1) << "reading writes no record";
+}
+
+// The record's bars never say more than the drum file holds, even when a save stops between
+// the two writes: a shorter machine's bars are recorded before its drum file is written.
+TEST(DrumParts, ASaveThatCantWriteTheRecordLeavesTheDrumFileReadable) {
+    DrumSong s;
+    const InstrumentPart beat = s.drums.createDrumPart(s.song, false, 1);
+    DrumMachine m = DrumMachine::starter();
+    m.chain = {"A", "A", "A"};
+    s.drums.saveDrumPart(m, {}, beat, s.song);
+    const InstrumentPart three = *partTitled(s.meta(), "Beat 1");
+    ASSERT_EQ(three.bars, 3);
+    const std::string before = readFile(s.parts() / "Beat 1.drums");
+
+    // Root writes anywhere, so the save runs as nobody, who may change neither "song.json"
+    // nor the song folder it would be replaced in; the "parts" folder stays writable.
+    testsupport::handOverToNobody(s.dir.path());
+    fs::permissions(s.song / "song.json", fs::perms::owner_read | fs::perms::group_read);
+    fs::permissions(s.song, fs::perms::owner_read | fs::perms::owner_exec);
+    const int outcome = testsupport::asNobody([&] {
+        m.chain = {"A"};
+        try {
+            s.drums.saveDrumPart(m, {}, three, s.song);
+        } catch (...) {
+            return 0;
+        }
+        return 1;
+    });
+    fs::permissions(s.song, fs::perms::owner_all);
+    EXPECT_EQ(outcome, 0) << "1: the record was written";
+    EXPECT_EQ(partTitled(s.meta(), "Beat 1")->bars, 3);
+    EXPECT_EQ(readFile(s.parts() / "Beat 1.drums"), before);
+    EXPECT_TRUE(s.drums.readDrumFile(three, s.song));
+}
+
+// A pattern name holding "@" comes only from a file edited elsewhere. Each save reads the
+// file first, as the drum page does: the region keeps its bar, and the file does not grow.
+TEST(DrumParts, APatternNameHoldingAtKeepsItsRegionSaveAfterSave) {
+    DrumSong s;
+    const InstrumentPart beat = s.drums.createDrumPart(s.song, true, 5);
+    const fs::path file = s.parts() / "Beat 1.drums";
+    std::string text = readFile(file);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"[A] ", "[Verse@2] "},
+                                   {"Regions: A@1\n", "Regions: Verse@2@5\n"}}) {
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        text.replace(text.find(from), from.size(), to);
+    }
+    writeFile(file, text);
+
+    std::vector<std::string> saves;
+    for (int save = 1; save <= 3; ++save) {
+        const InstrumentPart record = *partTitled(s.meta(), "Beat 1");
+        const auto read = s.drums.readDrumFile(record, s.song);
+        ASSERT_TRUE(read) << save;
+        EXPECT_EQ(read->machine.regions, (std::vector<DrumRegion>{{"Verse@2", 4}})) << save;
+        s.drums.saveDrumPart(read->machine, read->unknownLines, record, s.song);
+        saves.push_back(readFile(file));
+    }
+    EXPECT_EQ(saves[0], text);
+    EXPECT_EQ(saves[1], saves[0]);
+    EXPECT_EQ(saves[2], saves[0]);
+    EXPECT_EQ(partTitled(s.meta(), "Beat 1")->bars, 12);
 }
 
 TEST(DrumParts, ConvertingRegionsToAnInstrumentPart) {

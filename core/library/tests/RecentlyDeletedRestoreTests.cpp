@@ -33,6 +33,13 @@ class RecentlyDeletedRestore : public ::testing::Test {
         return items.empty() ? DeletedItem{} : items.front();
     }
 
+    // The part listed in the song's record, as its files' owner.
+    void addPartRecord(const InstrumentPart& part) {
+        SongMeta meta = lib.readSong();
+        meta.parts.push_back(part);
+        lib.library.writeSongMeta(meta, lib.song);
+    }
+
     // A wrapper written by hand, as sync or an edit might leave one.
     fs::path handMadeWrapper(const DeletionRecord& record, const std::string& itemName) {
         const fs::path wrapper = recentlyDeleted() / UUID::random().text();
@@ -145,6 +152,45 @@ TEST_F(RecentlyDeletedRestore, AlbumFindsItsRenamedProjectButNeverAnAlbum) {
     EXPECT_EQ(RecentlyDeleted(lib.library).restore(only()), renamed / "Odd.cwal");
 }
 
+// A drum file's bytes kept as ".damaged" before a save wrote over them go with the part to
+// Recently Deleted and come back with it, under its new name; another file's stay.
+TEST_F(RecentlyDeletedRestore, ADrumFilesDamagedCopiesGoAndComeBackWithItsPart) {
+    const fs::path parts = lib.song / "parts";
+    const std::vector<std::string> copies{".damaged", ".damaged 2"};
+    for (const bool withMIDI : {true, false}) {
+        SCOPED_TRACE(withMIDI ? "with its MIDI file" : "a drum file alone");
+        const InstrumentPart beat(UUID::random(), "Beat", "Beat.mid");
+        if (withMIDI) writeFile(parts / "Beat.mid", "notes");
+        writeFile(parts / "Beat.drums", "grid");
+        for (const std::string& copy : copies)
+            writeFile(parts / ("Beat.drums" + copy), "cut" + copy);
+        writeFile(parts / "Beat.drums.damaged.txt", "not a kept copy");
+        writeFile(parts / "Other.drums.damaged", "another part's");
+        addPartRecord(beat);
+
+        SongParts(lib.library).deletePart(beat, lib.song);
+        for (const std::string& copy : copies)
+            EXPECT_FALSE(fs::exists(parts / ("Beat.drums" + copy))) << copy;
+        EXPECT_TRUE(fs::exists(parts / "Beat.drums.damaged.txt"));
+        EXPECT_TRUE(fs::exists(parts / "Other.drums.damaged"));
+
+        // Another part took the names meanwhile.
+        writeFile(parts / "Beat.mid", "another part's notes");
+        writeFile(parts / "Beat.drums", "another grid");
+        RecentlyDeleted(lib.library).restore(only());
+        EXPECT_EQ(readFile(parts / "Beat 2.drums"), "grid");
+        for (const std::string& copy : copies)
+            EXPECT_EQ(readFile(parts / ("Beat 2.drums" + copy)), "cut" + copy) << copy;
+        EXPECT_TRUE(RecentlyDeleted(lib.library).recentlyDeleted().empty());
+        EXPECT_FALSE(fs::exists(recentlyDeleted()) && !fs::is_empty(recentlyDeleted()));
+        // Restored, it is listed again: gone for the next round.
+        fs::remove_all(parts);
+        SongMeta meta = lib.readSong();
+        meta.parts.clear();
+        lib.library.writeSongMeta(meta, lib.song);
+    }
+}
+
 TEST_F(RecentlyDeletedRestore, PartComesBackUnderAFreeNameWithItsSideFiles) {
     const fs::path parts = lib.song / "parts";
     InstrumentPart bass(UUID::random(), "Bass", "Bass.mid");
@@ -152,9 +198,7 @@ TEST_F(RecentlyDeletedRestore, PartComesBackUnderAFreeNameWithItsSideFiles) {
     writeFile(parts / ".Bass.mid.cadrillo.json", "sidecar");
     writeFile(parts / "Bass.score", "score");
     writeFile(parts / "Bass.drums", "grid");
-    SongMeta meta = lib.readSong();
-    meta.parts.push_back(bass);
-    lib.library.writeSongMeta(meta, lib.song);
+    addPartRecord(bass);
 
     SongParts(lib.library).deletePart(bass, lib.song);
     EXPECT_TRUE(lib.readSong().parts.empty());
@@ -167,7 +211,7 @@ TEST_F(RecentlyDeletedRestore, PartComesBackUnderAFreeNameWithItsSideFiles) {
     EXPECT_EQ(readFile(parts / "Bass 2.score"), "score");
     EXPECT_EQ(readFile(parts / "Bass 2.drums"), "grid");
     EXPECT_EQ(readFile(parts / "Bass.mid"), "another part's notes");
-    meta = lib.readSong();
+    const SongMeta meta = lib.readSong();
     ASSERT_EQ(meta.parts.size(), 1u);
     EXPECT_EQ(meta.parts[0].id, bass.id);
     EXPECT_EQ(meta.parts[0].file, "Bass 2.mid");
@@ -177,9 +221,7 @@ TEST_F(RecentlyDeletedRestore, PartComesBackUnderAFreeNameWithItsSideFiles) {
 TEST_F(RecentlyDeletedRestore, PartWhoseFolderIsGoneFailsAtOnce) {
     InstrumentPart bass(UUID::random(), "Bass", "Bass.mid");
     writeFile(lib.song / "parts" / "Bass.mid", "notes");
-    SongMeta meta = lib.readSong();
-    meta.parts.push_back(bass);
-    lib.library.writeSongMeta(meta, lib.song);
+    addPartRecord(bass);
     SongParts(lib.library).deletePart(bass, lib.song);
     fs::remove_all(lib.song / "parts");
 
