@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "app/entry/CadrillworkApp.h"
 #include "app/shell/MainWindow.h"
 #include "app/window/LibraryRootView.h"
+#include "platform/webauth/RuntimeFolder.h"
 #include "platform/webauth/SignInHandoff.h"
 
 int main(int argc, char** argv) {
@@ -18,8 +20,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     // A second start brings the running Cadrillo forward and leaves: two instances never
-    // write one library.
-    const auto instance = cadrillo::SignInHandoff::claim(cadrillo::SignInHandoff::defaultSocket());
+    // write one library. Without a private runtime folder it can't, and says why.
+    const auto runtime = cadrillo::RuntimeFolder::find();
+    if (!runtime.folder) std::fprintf(stderr, "Cadrillo: %s\n", runtime.problem.c_str());
+    const auto instance = cadrillo::SignInHandoff::claim(
+        runtime.folder ? std::optional(cadrillo::SignInHandoff::socketIn(*runtime.folder))
+                       : std::nullopt);
     if (instance.handedOver) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cadrillo"));

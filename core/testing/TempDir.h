@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/testing/EnvironmentOverride.h"
+
 namespace cadrillo::testsupport {
 
 class TempDir {
@@ -88,21 +90,11 @@ inline std::map<std::string, std::string> folderContents(const std::filesystem::
 // the code under test leaves there can be seen; the old setting comes back afterwards.
 class TemporaryFolderOverride {
   public:
-    explicit TemporaryFolderOverride(const std::filesystem::path& folder) {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old;
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TemporaryFolderOverride() {
-        if (old_)
-            ::setenv("TMPDIR", old_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
-    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
+    explicit TemporaryFolderOverride(const std::filesystem::path& folder)
+        : variable_("TMPDIR", folder.string()) {}
 
   private:
-    std::optional<std::string> old_;
+    EnvironmentOverride variable_;
 };
 
 }  // namespace cadrillo::testsupport

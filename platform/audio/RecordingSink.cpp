@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/audio/DiskSync.h"
+
 namespace cadrillo {
 
 namespace {
@@ -88,16 +90,21 @@ void RecordingSink::close() {
     if (!file_) return;
     sf_close(file_);
     file_ = nullptr;
-    if (failure_.load() == Failure::none) return;
-    // A failed write may have left part of a buffer behind the last whole one, and the
-    // header counting it; the file is cut back to what was written whole. Cutting frees
-    // room, so it works on a full disk.
-    SF_INFO info{};
-    SNDFILE* again = sf_open(path_.c_str(), SFM_RDWR, &info);
-    if (!again) return;
-    sf_count_t frames = framesWritten_.load();
-    sf_command(again, SFC_FILE_TRUNCATE, &frames, sizeof frames);
-    sf_close(again);
+    if (failure_.load() != Failure::none) {
+        // A failed write may have left part of a buffer behind the last whole one, and the
+        // header counting it; the file is cut back to what was written whole. Cutting
+        // frees room, so it works on a full disk.
+        SF_INFO info{};
+        if (SNDFILE* again = sf_open(path_.c_str(), SFM_RDWR, &info)) {
+            sf_count_t frames = framesWritten_.load();
+            sf_command(again, SFC_FILE_TRUNCATE, &frames, sizeof frames);
+            sf_close(again);
+        }
+    }
+    // The disk keeps the header's last rewrite and the audio in any order until they are
+    // synced: a stopped take is whole on the disk before anything is made of it.
+    syncToDisk(path_);
+    syncToDisk(path_.parent_path().empty() ? std::filesystem::path(".") : path_.parent_path());
 }
 
 float RecordingSink::exchangeLevel() {

@@ -64,7 +64,8 @@ class RecordingSink {
     void write(std::span<const float* const> channels, SampleFrames frames, HostTime firstFrame,
                double bufferSampleRate);
     // Waits until the writer has written what the ring holds, then closes the file (cut
-    // back to the frames written whole after a failure). Later writes write nothing.
+    // back to the frames written whole after a failure) and syncs it to the disk; not on
+    // the input's thread. Later writes write nothing.
     void close();
 
     // The frames the tap took in, which the file will hold unless a write fails.

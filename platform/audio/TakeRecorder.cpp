@@ -13,6 +13,8 @@
 #include "platform/audio/AACFileWriter.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioInputEngine.h"
+#include "platform/audio/CAFDataChunk.h"
+#include "platform/audio/DiskSync.h"
 #include "platform/audio/FFmpegAudioFileReader.h"
 #include "platform/audio/RecorderError.h"
 #include "platform/audio/SndfileAudioFileReader.h"
@@ -80,17 +82,19 @@ enum class Holds { nothing, audio, damaged };
 struct Judged {
     Holds holds = Holds::nothing;
     double seconds = 0;
+    // A recording whose header doesn't state the frames it holds: mended before it is read.
+    std::optional<CAFDataChunk> misstated;
 };
 
 Judged unreadable(const fs::path& file) {
     std::error_code sizing;
     const auto size = fs::file_size(file, sizing);
-    return {!sizing && size <= headerOnlySize ? Holds::nothing : Holds::damaged};
+    return {!sizing && size <= headerOnlySize ? Holds::nothing : Holds::damaged, 0, {}};
 }
 
 Judged heard(const Shape& shape) {
-    if (shape.frames <= 0 || !(shape.sampleRate > 0)) return {Holds::nothing};
-    return {Holds::audio, static_cast<double>(shape.frames) / shape.sampleRate};
+    if (shape.frames <= 0 || !(shape.sampleRate > 0)) return {Holds::nothing, 0, {}};
+    return {Holds::audio, static_cast<double>(shape.frames) / shape.sampleRate, {}};
 }
 
 // Decodes the AAC whole; none when it doesn't open, fails to decode or decodes to another
@@ -126,9 +130,15 @@ bool holdsConversionOf(const fs::path& m4a, const Shape& source) {
     return std::abs(static_cast<double>(converted->frames) - expected) <= 1;
 }
 
-// A recording that opens holds audio when its frames begin to read.
+// A recording holds the whole frames its data chunk holds, whatever its header says; one
+// whose header is right holds audio when its frames begin to read.
 Judged judgeRecording(const fs::path& caf) {
     if (!present(caf)) return {};
+    if (auto chunk = CAFDataChunk::measure(caf); chunk && !chunk->statesWhatItHolds()) {
+        Judged judged = heard(Shape{chunk->frames(), chunk->sampleRate(), chunk->channelCount()});
+        if (judged.holds == Holds::audio) judged.misstated = std::move(chunk);
+        return judged;
+    }
     try {
         const auto reader = openRecording(caf);
         const Shape shape = shapeOf(*reader);
@@ -148,15 +158,6 @@ Judged judgeConversion(const fs::path& m4a) {
     return converted ? heard(*converted) : unreadable(m4a);
 }
 
-// On the disk before its source goes, so a crash of the system keeps one of them.
-bool synced(const fs::path& file) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    const bool done = ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    return done;
-}
-
 // Writes the AAC of the recording and reads it back: true when it holds every frame.
 bool convert(const fs::path& caf, const fs::path& m4a) {
     try {
@@ -166,7 +167,8 @@ bool convert(const fs::path& caf, const fs::path& m4a) {
         AACFileWriter::write(*reader, m4a, aacBitRate);
         // It held less than its header says: damaged, so it stays as it is.
         if (reader->position().value() != source.frames) return false;
-        return holdsConversionOf(m4a, source) && synced(m4a);
+        // On the disk before its source goes, so a crash of the system keeps one of them.
+        return holdsConversionOf(m4a, source) && syncToDisk(m4a);
     } catch (const std::exception&) {
         return false;
     }
@@ -342,6 +344,8 @@ TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note) {
     m4a.replace_extension("m4a");
     fs::path caf = note;
     caf.replace_extension("caf");
+    // A mend cut short left a copy; the recording beside it is whole.
+    removeQuietly(CAFDataChunk::mendingCopy(caf));
     const Judged recording = judgeRecording(caf);
     const Judged converted = judgeConversion(m4a);
     switch (recording.holds) {
@@ -349,10 +353,14 @@ TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note) {
             // An AAC at least as long came from this recording before the recording lost
             // its end; a shorter or damaged one is its conversion cut short.
             if (converted.holds == Holds::audio &&
-                converted.seconds + resampledEnd >= recording.seconds && synced(m4a)) {
+                converted.seconds + resampledEnd >= recording.seconds && syncToDisk(m4a)) {
                 removeQuietly(caf);
                 return {Leftover::Kind::audio, m4a};
             }
+            // Its header is mended first, so that it reads whole; where that can't be done
+            // yet, all stays for a later start.
+            if (recording.misstated && !recording.misstated->mend(caf))
+                return {Leftover::Kind::unreadable, caf};
             return {Leftover::Kind::audio, compress(caf)};
         case Holds::nothing:
             // The AAC was made and kept before the recording's audio reached the disk.

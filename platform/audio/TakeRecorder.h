@@ -76,9 +76,12 @@ class TakeRecorder {
 
     // What an interrupted run left beside the note "<id>.json": a whole AAC when it is as
     // long as the CAF or the CAF holds no frame (the CAF then removed), else the CAF
-    // converted anew (replacing an AAC cut short), else the CAF itself. Only files that
-    // hold no frame go; a file that doesn't read and may hold audio is never removed (a
-    // whole AAC beside such a CAF is filed, and the CAF stays).
+    // converted anew (replacing an AAC cut short), else the CAF itself. The CAF is judged
+    // by the whole frames its data chunk holds, not by its header's count, which a power
+    // cut can leave behind: such a header is mended (through a synced copy) before the CAF
+    // is converted or filed, and where it can't be, all stays. Only files that hold no
+    // frame go; a file that doesn't read and may hold audio is never removed (a whole AAC
+    // beside such a CAF is filed, and the CAF stays).
     struct Leftover {
         enum class Kind {
             audio,       // `file` is the one to file

@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <utility>
+
+#include "platform/webauth/RuntimeFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -106,9 +107,13 @@ std::weak_ptr<SignInHandoff> claimed;
 }  // namespace
 
 std::optional<fs::path> SignInHandoff::defaultSocket() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || runtime[0] != '/') return std::nullopt;
-    return fs::path(runtime) / "app.cadrillo.Cadrillo" / "sign-in";
+    const auto runtime = RuntimeFolder::find().folder;
+    if (!runtime) return std::nullopt;
+    return socketIn(*runtime);
+}
+
+fs::path SignInHandoff::socketIn(const fs::path& runtimeFolder) {
+    return runtimeFolder / "app.cadrillo.Cadrillo" / "sign-in";
 }
 
 bool SignInHandoff::isCallbackArgument(std::string_view argument) {

@@ -21,8 +21,10 @@ namespace cadrillo {
 
 class SignInHandoff {
   public:
-    // "$XDG_RUNTIME_DIR/app.cadrillo.Cadrillo/sign-in"; none without a runtime folder.
+    // "<runtime folder>/app.cadrillo.Cadrillo/sign-in" in the user's private runtime folder
+    // (`RuntimeFolder`); none without one.
     static std::optional<std::filesystem::path> defaultSocket();
+    static std::filesystem::path socketIn(const std::filesystem::path& runtimeFolder);
 
     // A URL handed to the executable that is meant for the running application.
     static bool isCallbackArgument(std::string_view argument);

@@ -22,8 +22,9 @@ class ShareButton : public QToolButton {
     void copy() const;
     void showInFileManager() { showInFileManager(files_, this); }
     // Asks the desktop's file manager to show the files. Where no file manager answers
-    // that call, their folder opens with the desktop's handler of folders; where none
-    // opens either, a message over `from`'s window says where the files are.
+    // that call, their folder goes to xdg-open (without it, to the desktop's handler of
+    // folders); where it doesn't open, a message over `from`'s window says where the files
+    // are.
     static void showInFileManager(const std::vector<std::filesystem::path>& files, QWidget* from);
 
   private:

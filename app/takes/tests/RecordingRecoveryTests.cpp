@@ -27,6 +27,7 @@
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/audio/tests/AudioTestSupport.h"
+#include "platform/audio/tests/RecordedTone.h"
 
 namespace cadrillo {
 namespace {
@@ -290,9 +291,22 @@ TEST_F(Recovery, AConversionCutShortAnywhereFilesTheWholeTakeAndLeavesNothing) {
     }
 }
 
+// The share of the recorded audio's energy that a filed take of the same length differs
+// by: what the AAC's coding changes stays under a hundredth.
+double codingLoss(const std::vector<float>& filed, const std::vector<float>& heard) {
+    double difference = 0;
+    double energy = 0;
+    for (std::size_t i = 0; i < std::min(filed.size(), heard.size()); ++i) {
+        difference += std::pow(filed[i] - heard[i], 2);
+        energy += std::pow(heard[i], 2);
+    }
+    return difference / energy;
+}
+
 // A power cut after the AAC was made and synced, before the recording's own audio reached
 // the disk, leaves a whole AAC beside a recording that holds less or nothing: the AAC is
-// the take. A recording that doesn't read may hold audio, so it stays where it is.
+// the take. A recording that doesn't read may hold audio, so it stays where it is; one
+// that reads as less than its header says is judged by what it holds.
 TEST_F(Recovery, AWholeAACBesideARecordingThatLostItsAudioIsFiled) {
     const fs::path scratch = dir / "scratch";
     fs::create_directories(scratch);
@@ -324,7 +338,7 @@ TEST_F(Recovery, AWholeAACBesideARecordingThatLostItsAudioIsFiled) {
              {"no bytes", "", false},
              {"its header alone", testsupport::readFile(header), false},
              {"its first half", testsupport::readFile(half), false},
-             {"the first half of its bytes", recording.substr(0, recording.size() / 2), true},
+             {"the first half of its bytes", recording.substr(0, recording.size() / 2), false},
              {"bytes that don't read as audio", std::string(64 * 1024, 'x'), true},
          }) {
         SCOPED_TRACE(c.name);
@@ -342,15 +356,7 @@ TEST_F(Recovery, AWholeAACBesideARecordingThatLostItsAudioIsFiled) {
         EXPECT_EQ(testsupport::readFile(filed), aac);
         const auto filedAudio = testsupport::decodeWithOurReader(filed).mono();
         ASSERT_EQ(filedAudio.size(), heard.size());
-        // The tone as recorded, less what the AAC's coding changes: under a hundredth of
-        // its energy.
-        double difference = 0;
-        double energy = 0;
-        for (std::size_t i = 0; i < heard.size(); ++i) {
-            difference += std::pow(filedAudio[i] - heard[i], 2);
-            energy += std::pow(heard[i], 2);
-        }
-        EXPECT_LT(difference, energy / 100);
+        EXPECT_LT(codingLoss(filedAudio, heard), 0.01);
         EXPECT_TRUE(notesLeft().empty());
         EXPECT_FALSE(takes->errorMessage());
         if (c.recordingStays) {
@@ -358,6 +364,65 @@ TEST_F(Recovery, AWholeAACBesideARecordingThatLostItsAudioIsFiled) {
             fs::remove(caf);
         }
         EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
+// A power cut can leave a recording's audio on the disk and its header as an earlier
+// write left it: the data size made with the file (4), or one of the take's first half.
+// Recovery files every frame the file holds, whether no AAC, a shorter one or a whole one
+// lies beside it; a whole AAC is filed as it is.
+TEST_F(Recovery, ARecordingWhoseHeaderLagsItsAudioIsFiledWhole) {
+    constexpr std::int64_t frames = 48000;
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    testsupport::recordTone(scratch / "take.caf", frames, 2);
+    const std::string recording = testsupport::readFile(scratch / "take.caf");
+    const auto heard = testsupport::decodeWithOurReader(scratch / "take.caf").mono();
+    testsupport::recordTone(scratch / "start.caf", frames * 3 / 4, 2);
+    const std::string shorterAAC =
+        testsupport::readFile(TakeRecorder::compress(scratch / "start.caf"));
+    const std::string wholeAAC =
+        testsupport::readFile(TakeRecorder::compress(scratch / "take.caf"));
+    const std::int64_t half = 4 + frames / 2 * 6;
+    struct Case {
+        const char* name;
+        std::int64_t dataSize;
+        std::optional<std::string> aac;
+    };
+    const std::vector<Case> cases{
+        {"data size 4, no AAC", 4, std::nullopt},
+        {"data size 4, a shorter AAC", 4, shorterAAC},
+        {"data size 4, a whole AAC", 4, wholeAAC},
+        {"data size of the first half, no AAC", half, std::nullopt},
+        {"data size of the first half, a shorter AAC", half, shorterAAC},
+        {"data size of the first half, a whole AAC", half, wholeAAC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UUID id = leave(songID, {});
+        testsupport::writeFile(folder / (id.text() + ".caf"),
+                               testsupport::withDataSize(recording, c.dataSize));
+        if (c.aac) testsupport::writeFile(folder / (id.text() + ".m4a"), *c.aac);
+        recover();
+        const auto all = songTakes();
+        const auto take =
+            std::find_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; });
+        if (take == all.end()) {
+            ADD_FAILURE() << "nothing filed";
+        } else {
+            const fs::path filed = songFolder / "takes" / take->file;
+            EXPECT_EQ(filed.extension(), ".m4a");
+            const auto filedAudio = testsupport::decodeWithOurReader(filed).mono();
+            EXPECT_EQ(static_cast<std::int64_t>(filedAudio.size()), frames) << "frames filed";
+            EXPECT_LT(codingLoss(filedAudio, heard), 0.01);
+            if (c.aac == wholeAAC) {
+                EXPECT_EQ(testsupport::readFile(filed), wholeAAC);
+            }
+        }
+        EXPECT_FALSE(takes->errorMessage());
+        EXPECT_TRUE(fs::is_empty(folder));
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::remove(entry.path());
     }
 }
 

@@ -13,11 +13,15 @@
 namespace cadrillo {
 namespace {
 
+// Started without a runtime folder, the application keeps its instance in the temporary
+// folder, here the test's own, so that no other Cadrillo on the machine takes the start.
 std::string startOnce(const fs::path& home) {
-    const auto output =
-        testsupport::runTool({"env", "-i", "HOME=" + home.string(), "QT_QPA_PLATFORM=offscreen",
-                              "ASAN_OPTIONS=detect_leaks=0", "PATH=/usr/bin:/bin",
-                              CADRILLO_EXECUTABLE, "--quit-after-first-paint"});
+    const fs::path temporary = home.parent_path() / "tmp";
+    fs::create_directories(temporary);
+    const auto output = testsupport::runTool(
+        {"env", "-i", "HOME=" + home.string(), "TMPDIR=" + temporary.string(),
+         "QT_QPA_PLATFORM=offscreen", "ASAN_OPTIONS=detect_leaks=0", "PATH=/usr/bin:/bin",
+         CADRILLO_EXECUTABLE, "--quit-after-first-paint"});
     EXPECT_EQ(output.status, 0) << output.out;
     return output.out;
 }

@@ -31,6 +31,7 @@
 #include "platform/audio/TakeRecorder.h"
 #include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/audio/tests/EngineFixture.h"
+#include "platform/audio/tests/RecordedTone.h"
 #include "platform/audio/tests/SmallDisk.h"
 #include "platform/audio/tests/WavWriting.h"
 
@@ -773,6 +774,34 @@ TEST(TakeRecorderCompress, AConversionKilledAnywhereIsRecoveredWhole) {
         EXPECT_EQ(testsupport::decodeWithOurReader(leftover.file).frames(), 3u * 48000);
         EXPECT_FALSE(fs::exists(caf));
     }
+}
+
+// A recording whose header lags its audio is mended through a copy before it is converted:
+// on a disk with no room for the copy everything stays as it was, for a later start, and
+// once there is room the whole take is recovered.
+TEST(TakeRecorderRecovery, ARecordingWhoseHeaderCantBeMendedYetStaysAsItWas) {
+    TempDir dir;
+    testsupport::recordTone(dir / "take.caf", 12000, 2);
+    const std::string lagging =
+        testsupport::withDataSize(testsupport::readFile(dir / "take.caf"), 4);
+    const testsupport::SmallDisk disk(256 * 1024);
+    const fs::path caf = disk / "take.caf";
+    const fs::path note = disk / "take.json";
+    testsupport::writeFile(caf, lagging);
+    testsupport::writeFile(note, "{}");
+    disk.fill();
+    const auto waiting = TakeRecorder::recoverLeftover(note);
+    EXPECT_EQ(waiting.kind, TakeRecorder::Leftover::Kind::unreadable);
+    EXPECT_EQ(testsupport::readFile(caf), lagging);
+    EXPECT_FALSE(fs::exists(disk / "take.m4a"));
+    EXPECT_FALSE(fs::exists(disk / "take.caf.mending"));
+
+    fs::remove(disk / ".filler");
+    const auto recovered = TakeRecorder::recoverLeftover(note);
+    ASSERT_EQ(recovered.kind, TakeRecorder::Leftover::Kind::audio);
+    EXPECT_EQ(recovered.file, disk / "take.m4a");
+    EXPECT_EQ(testsupport::decodeWithOurReader(recovered.file).frames(), 12000u);
+    EXPECT_FALSE(fs::exists(caf));
 }
 
 }  // namespace

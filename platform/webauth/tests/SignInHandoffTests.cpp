@@ -22,6 +22,7 @@
 #include "platform/webauth/BrowserSignIn.h"
 #include "platform/webauth/SignInHandoff.h"
 #include "platform/webauth/URLSchemeHandler.h"
+#include "platform/webauth/tests/NoRuntimeDirectory.h"
 
 namespace cadrillo {
 namespace {
@@ -193,6 +194,24 @@ TEST(SignInHandoffClaim, ASecondClaimAsksTheFirstToComeForwardAndGetsNoListener)
     first.listener->onActivate({});
     EXPECT_TRUE(SignInHandoff::claim(socket).handedOver);
     EXPECT_EQ(asked, 2);
+}
+
+// A start from su, sudo or some ssh sessions has no XDG_RUNTIME_DIR: the instance is still
+// one, through the user's fallback runtime folder, where the sign-in socket lives too.
+TEST(SignInHandoffClaim, WithoutXDGRuntimeDirASecondClaimIsStillHandedOver) {
+    const testsupport::NoRuntimeDirectory session;
+    const auto socket = SignInHandoff::defaultSocket();
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket->parent_path().parent_path().parent_path(), session.temporary());
+    const SignInHandoff::Claim first = SignInHandoff::claim(socket);
+    ASSERT_TRUE(first.listener);
+    std::atomic<int> asked = 0;
+    first.listener->onActivate([&] { ++asked; });
+    const SignInHandoff::Claim second = SignInHandoff::claim(SignInHandoff::defaultSocket());
+    EXPECT_TRUE(second.handedOver);
+    EXPECT_FALSE(second.listener);
+    EXPECT_EQ(asked, 1);
+    first.listener->onActivate({});
 }
 
 TEST(URLSchemeHandler, RegistersTheExecutableForCadrilloURLs) {

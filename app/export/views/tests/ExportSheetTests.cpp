@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,9 +14,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "app/export/views/ExportSheet.h"
 #include "app/export/views/ShareButton.h"
@@ -24,6 +28,7 @@
 #include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/model/SongMeta.h"
+#include "core/testing/EnvironmentOverride.h"
 #include "core/testing/RecordFiles.h"
 #include "core/testing/SessionBus.h"
 #include "core/testing/ToolRun.h"
@@ -456,11 +461,14 @@ class DesktopStandIn : public QObject {
 };
 
 // "Show in File Manager" asks the file manager on the bus; without one it opens the
-// files' folder, and where nothing opens that either it says where the files are.
+// files' folder (here, without xdg-open, through the desktop's handler of folders), and
+// where nothing opens that either it says where the files are.
 TEST(ShareButton, ShowsTheFilesOrOpensTheirFolderOrSaysWhereTheyAre) {
     SessionBus::ensure();
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     TempDir dir;
+    fs::create_directories(dir / "bin");
+    const EnvironmentOverride path("PATH", (dir / "bin").string());
     const fs::path folder = dir / "Out";
     const std::vector<fs::path> files{folder / "01 A.m4a", folder / "02 B.m4a"};
     DesktopStandIn desktop;
@@ -503,6 +511,87 @@ TEST(ShareButton, ShowsTheFilesOrOpensTheirFolderOrSaysWhereTheyAre) {
     EXPECT_EQ(message->text(), QStringLiteral("No file manager could be opened. The files are in "
                                               "\u201C") +
                                    qPath(folder) + QStringLiteral("\u201D."));
+}
+
+// Sees `watched` lose a child and stops the loop once `done` holds.
+class ChildrenWatch : public QObject {
+  public:
+    ChildrenWatch(std::function<bool()> done, QEventLoop& loop)
+        : done_(std::move(done)), loop_(loop) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildRemoved && done_()) loop_.quit();
+        return false;
+    }
+
+  private:
+    std::function<bool()> done_;
+    QEventLoop& loop_;
+};
+
+// "Show in File Manager" on the button with no file manager on the bus, until neither the
+// call to the bus nor an opening of folders is under way; false when that takes more than
+// twenty seconds. The loop wakes on events, never on a clock of its own.
+bool showUntilSettled(ShareButton& button) {
+    const auto settled = [&] {
+        return button.findChildren<QDBusPendingCallWatcher*>().isEmpty() &&
+               !button.findChild<QObject*>(QStringLiteral("openingFolders"));
+    };
+    QEventLoop loop;
+    ChildrenWatch watch(settled, loop);
+    button.installEventFilter(&watch);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    button.showInFileManager();
+    if (!settled()) loop.exec();
+    button.removeEventFilter(&watch);
+    return settled();
+}
+
+// Without the file manager on the bus the folder goes to xdg-open. Where that fails (it
+// exits with 3 when nothing on the desktop opens a folder) the window says where the file
+// is, in the words it uses when xdg-open is missing; where it opens, nothing is said.
+TEST(ShareButton, SaysWhereTheFileIsWhenXdgOpenCantOpenItsFolder) {
+    SessionBus::ensure();
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    TempDir dir;
+    const fs::path folder = dir / "Out";
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const EnvironmentOverride path("PATH", bin.string());
+    const fs::path asked = dir / "asked";
+    // A stand-in for xdg-open that notes the folder it was given and exits with `code`.
+    const auto xdgOpen = [&](int code) {
+        writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + asked.string() +
+                                        "'\nexit " + std::to_string(code) + "\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    };
+    QWidget window;
+    auto* button = new ShareButton(&window);
+    button->setFiles({folder / "01 A.m4a"});
+    window.show();
+    // The message shown, pictured and closed once read; none when nothing was said.
+    const auto said = [&](const std::string& picture) -> std::optional<QString> {
+        auto* message = window.findChild<QMessageBox*>(QStringLiteral("noFileManager"));
+        if (!message) return std::nullopt;
+        savePicture(*message, picture);
+        const QString text = message->text();
+        delete message;
+        return text;
+    };
+    const QString where = QStringLiteral("No file manager could be opened. The file is in \u201C") +
+                          qPath(folder) + QStringLiteral("\u201D.");
+
+    ASSERT_TRUE(showUntilSettled(*button));
+    EXPECT_EQ(said("share-without-xdg-open"), where) << "xdg-open missing";
+
+    xdgOpen(3);
+    ASSERT_TRUE(showUntilSettled(*button));
+    EXPECT_EQ(said("share-xdg-open-failed"), where) << "xdg-open that can't open a folder";
+    EXPECT_EQ(readFile(asked), folder.string() + "\n");
+
+    xdgOpen(0);
+    ASSERT_TRUE(showUntilSettled(*button));
+    EXPECT_EQ(said("share-xdg-open-opened"), std::nullopt) << "xdg-open that opened the folder";
+    EXPECT_EQ(readFile(asked), folder.string() + "\n" + folder.string() + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "platform/webauth/RuntimeFolder.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace cadrillo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The user's name, as Qt names its fallback; the number where the user has none.
+std::string userName() {
+    const uid_t user = ::geteuid();
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_name && found->pw_name[0] != '\0')
+        return found->pw_name;
+    return std::to_string(user);
+}
+
+bool absolute(const char* path) {
+    return path && path[0] == '/';
+}
+
+RuntimeFolder::Found refused(const fs::path& folder, const std::string& why) {
+    return {std::nullopt, "The folder \u201C" + folder.string() + "\u201D " + why +
+                              ", so Cadrillo can't keep a second start from opening the same "
+                              "library. Set XDG_RUNTIME_DIR to a folder only you can open."};
+}
+
+}  // namespace
+
+RuntimeFolder::Found RuntimeFolder::find() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); absolute(runtime))
+        return {fs::path(runtime), {}};
+    const char* temporary = std::getenv("TMPDIR");
+    return fallbackIn(absolute(temporary) ? fs::path(temporary) : fs::path("/tmp"));
+}
+
+RuntimeFolder::Found RuntimeFolder::fallbackIn(const fs::path& base) {
+    const fs::path folder = base / ("runtime-" + userName());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return refused(folder, "couldn't be made");
+    struct stat facts {};
+    if (::lstat(folder.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode))
+        return refused(folder, "is not a folder");
+    if (facts.st_uid != ::geteuid()) return refused(folder, "belongs to another user");
+    if ((facts.st_mode & 077) != 0) return refused(folder, "can be opened by other users");
+    return {folder, {}};
+}
+
+}  // namespace cadrillo

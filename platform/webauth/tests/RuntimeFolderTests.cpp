@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "core/testing/OtherUser.h"
+#include "platform/webauth/RuntimeFolder.h"
+#include "platform/webauth/tests/NoRuntimeDirectory.h"
+
+namespace cadrillo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string nameOf(uid_t user) {
+    const passwd* entry = ::getpwuid(user);
+    return entry ? entry->pw_name : std::to_string(user);
+}
+
+// As Qt falls back for its own runtime folder: one of the user's own in the temporary
+// folder, made private.
+TEST(RuntimeFolder, WithoutXDGRuntimeDirItIsAPrivateFolderOfTheUserInTheTemporaryFolder) {
+    const testsupport::NoRuntimeDirectory session;
+    const fs::path expected = session.temporary() / ("runtime-" + nameOf(::geteuid()));
+    for (int start = 0; start < 2; ++start) {
+        const auto found = RuntimeFolder::find();
+        EXPECT_EQ(found.folder, expected);
+        EXPECT_EQ(found.problem, "");
+    }
+    struct stat facts {};
+    ASSERT_EQ(::lstat(expected.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 07777, 0700u);
+    EXPECT_EQ(facts.st_uid, ::geteuid());
+
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+    EXPECT_EQ(RuntimeFolder::find().folder, fs::path("/run/user/1000"));
+}
+
+// What another user made, or could enter, may hold their socket or reach ours: it is
+// refused as it is, and the start says why. Run as an unprivileged user, whom the file
+// modes bind.
+TEST(RuntimeFolder, AFallbackFolderOthersCanReachIsRefusedWithAClearMessage) {
+    ASSERT_EQ(::geteuid(), 0u) << "needs root to act as another user";
+    const testsupport::NoRuntimeDirectory session;
+    const fs::path folder = session.temporary() / ("runtime-" + nameOf(testsupport::nobodyUser));
+    const auto owned = [&](uid_t owner, fs::perms mode) {
+        fs::create_directory(folder);
+        fs::permissions(folder, mode);
+        ::lchown(folder.c_str(), owner, owner);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {"owned by another user", [&] { owned(0, fs::perms::owner_all); },
+         "belongs to another user"},
+        {"open to everyone", [&] { owned(testsupport::nobodyUser, fs::perms::all); },
+         "can be opened by other users"},
+        {"open to its group",
+         [&] {
+             owned(testsupport::nobodyUser,
+                   fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+         },
+         "can be opened by other users"},
+        {"a link to a private folder",
+         [&] {
+             fs::create_directory(session.temporary() / "elsewhere");
+             ::lchown((session.temporary() / "elsewhere").c_str(), testsupport::nobodyUser,
+                      testsupport::nobodyUser);
+             fs::create_directory_symlink(session.temporary() / "elsewhere", folder);
+             ::lchown(folder.c_str(), testsupport::nobodyUser, testsupport::nobodyUser);
+         },
+         "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const auto before = fs::symlink_status(folder).permissions();
+        const std::string expected =
+            "The folder \u201C" + folder.string() + "\u201D " + c.why +
+            ", so Cadrillo can't keep a second start from opening the same library. Set "
+            "XDG_RUNTIME_DIR to a folder only you can open.";
+        const int refused = testsupport::asNobody([&] {
+            const auto found = RuntimeFolder::find();
+            if (found.folder) return 1;
+            if (found.problem != expected) {
+                std::fprintf(stderr, "%s\n", found.problem.c_str());
+                return 2;
+            }
+            return 0;
+        });
+        EXPECT_EQ(refused, 0);
+        EXPECT_EQ(fs::symlink_status(folder).permissions(), before) << "left as it was";
+        fs::remove_all(folder);
+        fs::remove_all(session.temporary() / "elsewhere");
+    }
+
+    // Made by that user, it is theirs.
+    EXPECT_EQ(testsupport::asNobody([&] { return RuntimeFolder::find().folder == folder ? 0 : 1; }),
+              0);
+}
+
+}  // namespace
+}  // namespace cadrillo
