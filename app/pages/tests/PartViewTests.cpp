@@ -192,6 +192,41 @@ TEST_F(PartEditor, TheConfirmationsNameThePartInCurlyQuotesAndOnlyTheirButtonAct
     EXPECT_TRUE(song().parts().empty());
 }
 
+TEST_F(PartEditor, WithoutItsMIDIFileThePartKeepsItsRecordAndItsDeletionPromisesNoFile) {
+    fs::remove(midiFile());
+    reloadFromOutside();
+    parts->clearCaches();
+    // The song lists the record still; its parts present do not.
+    ASSERT_EQ(song().meta.parts.size(), 1u);
+    const InstrumentPart record = song().meta.parts.front();
+    PartView& view = open(record);
+    ASSERT_TRUE(view.unreadableNotice()->isVisible());
+    EXPECT_EQ(view.unreadableNotice()->text(),
+              PartView::unreadableText(PartUnreadable::midiMissing, record));
+    savePicture(window.get(), "part-missing-midi.png");
+
+    const fs::path songFile = songFolder / "song.json";
+    const std::string before = readFile(songFile);
+    EXPECT_FALSE(view.barsStepper()->isEnabled());
+    for (QToolButton* step : {view.barsStepper()->plus(), view.barsStepper()->minus()}) {
+        QTest::mouseClick(step, Qt::LeftButton);
+        pump();
+    }
+    // Nor does the model change it when asked.
+    parts->records().setBars(record.id, songID, record.bars + 1);
+    written();
+    pump();
+    EXPECT_EQ(readFile(songFile), before);
+
+    item(view.moreButton()->menu(), "Delete Part")->trigger();
+    ASSERT_TRUE(view.confirmation());
+    EXPECT_EQ(view.confirmation()->text(), "Delete “Keys”?");
+    EXPECT_EQ(view.confirmation()->informativeText(), "");
+    savePicture(view.confirmation(), "delete-confirmation-missing-midi.png");
+    view.confirmation()->reject();
+    pump();
+}
+
 TEST_F(PartEditor, NotesRecordedOutOfSightComeIntoViewAtStop) {
     PartView& view = open(keys);
     ASSERT_TRUE(view.roll() && view.roll()->editor() && view.roll()->editor()->roll());
