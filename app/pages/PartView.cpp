@@ -298,7 +298,11 @@ void PartView::refreshEditor() {
             roll_->setEditable(!recording);
         }
         editorArea_->setCurrentWidget(roll_);
+        // The take's notes are stored once the recording has ended, after this refresh.
+        if (wasRecording_ && !recording)
+            QMetaObject::invokeMethod(roll_, &PianoRollView::revealNotes, Qt::QueuedConnection);
     }
+    wasRecording_ = recording;
     stepPanel_->setVisible(parts.steps().isStepInputOn(part_.id) && !recording && !score);
 }
 

@@ -119,6 +119,8 @@ class PartView : public QWidget {
     SongNode song_;
     InstrumentPart part_;
     bool released_ = false;
+    // Whether the last refresh found the part being recorded into.
+    bool wasRecording_ = false;
 
     // The row of controls, and whether its less needed controls show their symbols only.
     QHBoxLayout* controls_ = nullptr;

@@ -269,7 +269,7 @@ void PartView::updateMoreMenu() {
     connect(menu->addAction(QStringLiteral("Delete Part")), &QAction::triggered, this,
             [this, title] {
                 confirm(QStringLiteral("Delete “%1”?").arg(title),
-                        QStringLiteral("Its MIDI file goes to Recently Deleted."),
+                        environment_.parts->records().deletingNote(part_, song_),
                         QStringLiteral("Delete Part"), true,
                         [this] { environment_.parts->records().deletePart(part_.id, song_.id()); });
             });
@@ -340,7 +340,8 @@ void PartView::refreshControls() {
     }
     instrument_->setEnabled(!recording);
     bars_->setValue(static_cast<double>(part_.bars));
-    bars_->setEnabled(!recording);
+    // A part without its MIDI file has no notes to fit a length to: its page changes nothing.
+    bars_->setEnabled(!recording && parts.unreadable(part_, song_) != PartUnreadable::midiMissing);
     more_->setEnabled(!recording);
     fitToSize();
 }

@@ -79,6 +79,8 @@ QString PartRecords::tooLongMessage(const InstrumentPart& part) {
 }
 
 void PartRecords::setBars(UUID partID, UUID songID, std::int64_t bars) {
+    const auto held = parts_.heldPart(partID, songID);
+    if (held && parts_.unreadable(*held->part, *held->song) == PartUnreadable::midiMissing) return;
     updatePart(partID, songID, [&](InstrumentPart& p) { p.bars = bars; });
 }
 
@@ -131,6 +133,11 @@ void PartRecords::deletePart(UUID partID, UUID songID) {
             selection->setSelection(SidebarItem::song(song.id()));
     }
     parts_.player().restartPlayback(updated);
+}
+
+QString PartRecords::deletingNote(const InstrumentPart& part, const SongNode& song) {
+    if (parts_.unreadable(part, song) == PartUnreadable::midiMissing) return {};
+    return QStringLiteral("Its MIDI file goes to Recently Deleted.");
 }
 
 void PartRecords::replaceNotes(const std::vector<PartNote>& notes,

@@ -38,11 +38,15 @@ class PartRecords {
     void updatePart(UUID partID, UUID songID, const std::function<void(InstrumentPart&)>& change);
     void rename(UUID partID, UUID songID, const std::string& title);
     void setPreset(UUID partID, UUID songID, InstrumentPreset preset);
+    // Refused while the part's MIDI file is missing: its page offers no change then.
     void setBars(UUID partID, UUID songID, std::int64_t bars);
     // For a part made from a take: its bar 1 at the song's `firstBar`, at least `bars` long.
     void moveFirstBar(UUID partID, UUID songID, std::int64_t firstBar, std::int64_t bars);
     // Also a part the snapshot lists no record of, so long as it shows the song.
     void deletePart(UUID partID, UUID songID);
+    // What the question before a part is deleted says of its files: where its MIDI file
+    // goes, or nothing when it has none.
+    QString deletingNote(const InstrumentPart& part, const SongNode& song);
     // Saves the notes and events as the part's and forgets its undo history.
     void replaceNotes(const std::vector<PartNote>& notes,
                       const std::vector<ControllerEvent>& controllers, const InstrumentPart& part,

@@ -192,6 +192,18 @@ void RollZoom::reveal(const RollRect& rect) {
                                std::max(0.0, rect.y + rect.height / 2 - viewport_.height / 2)});
 }
 
+void RollZoom::bringIntoView(const RollRect& rect) {
+    if (rect == RollRect{}) return;
+    double x = viewport_.x;
+    if (rect.left() < viewport_.left() || rect.right() > viewport_.right())
+        x = rect.width > viewport_.width ? rect.x : rect.x + rect.width / 2 - viewport_.width / 2;
+    double y = viewport_.y;
+    if (rect.top() < viewport_.top() || rect.bottom() > viewport_.bottom())
+        y = rect.y + rect.height / 2 - viewport_.height / 2;
+    if (x == viewport_.x && y == viewport_.y) return;
+    setScrollRequest(RollPoint{std::max(0.0, x), std::max(0.0, y)});
+}
+
 RollRect RollZoom::frameOfNotes(const NoteSelection& indices) const {
     const std::vector<PartNote>& notes = host_.notes();
     const RollMetrics m = metrics();

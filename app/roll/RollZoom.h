@@ -57,6 +57,10 @@ class RollZoom {
     void scrollBy(double dx, double dy);
     // Centres the rectangle when it is not wholly visible.
     void reveal(const RollRect& rect);
+    // Brings a rectangle into view axis by axis, for notes made out of sight: an axis on
+    // which it shows whole keeps its scroll, else the rectangle is centred on it, except
+    // that one wider than the view starts at the view's left edge.
+    void bringIntoView(const RollRect& rect);
     RollRect frameOfNotes(const NoteSelection& indices) const;
     RollPoint viewportCenter() const;
     // The content x a zoom command keeps in place: the playhead (the cursor while stopped)

@@ -760,7 +760,7 @@ void SidebarView::askDeletePart(const UUID& songID, const UUID& partID) {
     const QString question = QStringLiteral("Delete “%1”?").arg(title);
     auto* box =
         new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::NoButton, this);
-    box->setInformativeText(QStringLiteral("Its MIDI file goes to Recently Deleted."));
+    box->setInformativeText(parts_->records().deletingNote(found->second, found->first));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* remove =

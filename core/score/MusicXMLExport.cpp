@@ -10,7 +10,7 @@
 
 #include "core/score/PercussionNotation.h"
 #include "core/score/ScoreMeter.h"
-#include "core/score/SpellingIndex.h"
+#include "core/score/StaffSpelling.h"
 
 namespace cadrillo {
 
@@ -76,15 +76,34 @@ const char* typeName(NoteValue value) {
     return "quarter";
 }
 
-std::string dotsAndTriplet(const ScoreEvent& event) {
+std::string dots(const ScoreEvent& event) {
     std::string out;
     for (std::int64_t i = 0; i < event.dots; ++i)
         out += "<dot/>";
-    if (event.triplet)
-        out +=
-            "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></"
-            "time-modification>";
     return out;
+}
+
+std::string triplet(const ScoreEvent& event) {
+    if (!event.triplet) return {};
+    return "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></"
+           "time-modification>";
+}
+
+// The accidental the score prints before a head, in the format's words.
+std::string accidentalPiece(std::optional<int> alter) {
+    if (!alter) return {};
+    switch (*alter) {
+        case -2:
+            return "<accidental>flat-flat</accidental>";
+        case -1:
+            return "<accidental>flat</accidental>";
+        case 1:
+            return "<accidental>sharp</accidental>";
+        case 2:
+            return "<accidental>double-sharp</accidental>";
+        default:
+            return "<accidental>natural</accidental>";
+    }
 }
 
 std::string clefLine(const Score& score, StaffClef clef, std::size_t index, bool numbered) {
@@ -267,7 +286,7 @@ class PartIndex {
   public:
     using At = std::pair<std::int64_t, std::int64_t>;  // staff, tick
 
-    explicit PartIndex(const Score& score) : spellings(score.spellings) {
+    explicit PartIndex(const Score& score) {
         const ScoreMarks& marks = score.marks;
         for (const DynamicMark& d : marks.dynamics)
             dynamics_[{d.staff, d.tick.value()}].push_back(&d);
@@ -317,8 +336,6 @@ class PartIndex {
         const auto found = lyrics_.find({s, t.value()});
         return found == lyrics_.end() ? none : found->second;
     }
-
-    const SpellingIndex spellings;
 
   private:
     // The previous syllable of a lyric is the last one in list order of its staff and
@@ -472,8 +489,22 @@ void writeLateStops(std::string& out, const Score& score,
         line(out, 6, wedgeStop + staffPiece(score, staff) + "</direction>");
 }
 
+// The setup the score's layout gives a staff: a percussion staff ignores the key and the
+// transposition.
+ScoreStaffSetup staffSetup(const Score& score, std::size_t staff) {
+    ScoreStaffSetup setup;
+    const auto clefs = staffClefs(score.clef);
+    if (staff < clefs.size()) setup.clef = clefs[staff];
+    if (setup.clef == StaffClef::percussion) return setup;
+    setup.key = score.key;
+    setup.shift = score.transposition + octaveShift(score.clef);
+    setup.spellings = score.spellings;
+    return setup;
+}
+
 std::string writeNotes(const Score& score, const PartIndex& index, const ScoreEvent& event,
-                       std::int64_t staff, ScoreTicks tick, bool tiedFrom) {
+                       const std::vector<SpelledNote>& spelling, std::int64_t staff,
+                       ScoreTicks tick, bool tiedFrom) {
     std::string out;
     const std::string duration = "<duration>" + number(event.ticks.value()) + "</duration>";
     const std::string voice = "<voice>" + number(voiceOf(staff)) + "</voice>";
@@ -483,7 +514,7 @@ std::string writeNotes(const Score& score, const PartIndex& index, const ScoreEv
         rest += event.measureRest ? R"(<rest measure="yes"/>)" : "<rest/>";
         rest += duration + voice;
         if (!event.measureRest) rest += std::string("<type>") + typeName(event.value) + "</type>";
-        line(out, 6, rest + dotsAndTriplet(event) + staffText + "</note>");
+        line(out, 6, rest + dots(event) + triplet(event) + staffText + "</note>");
         return out;
     }
 
@@ -491,10 +522,9 @@ std::string writeNotes(const Score& score, const PartIndex& index, const ScoreEv
     const bool percussion = static_cast<std::size_t>(staff) < clefs.size() &&
                             clefs[static_cast<std::size_t>(staff)] == StaffClef::percussion;
     const int shift = octaveShift(score.clef);
-    for (std::size_t i = 0; i < event.pitches.size(); ++i) {
+    for (std::size_t i = 0; i < event.pitches.size() && i < spelling.size(); ++i) {
         const std::int64_t pitch = event.pitches[i];
-        const int written = static_cast<int>(pitch) + score.transposition + shift;
-        const SpelledPitch spelled = index.spellings.spell(written, {tick, pitch}, score.key);
+        const SpelledPitch spelled = spelling[i].spelled;
         const std::string step(1, letterNames[spelled.letter]);
         // The format knows octaves 0 to 9 only; a pitch beyond them is written at the edge.
         const std::string octave = number(std::clamp(spelled.octave - shift / 12, 0, 9));
@@ -511,7 +541,8 @@ std::string writeNotes(const Score& score, const PartIndex& index, const ScoreEv
         note += duration;
         if (tiedFrom) note += R"(<tie type="stop"/>)";
         if (event.tiedToNext) note += R"(<tie type="start"/>)";
-        note += voice + "<type>" + typeName(event.value) + "</type>" + dotsAndTriplet(event);
+        note += voice + "<type>" + typeName(event.value) + "</type>" + dots(event) +
+                accidentalPiece(spelling[i].accidental) + triplet(event);
         if (percussion && PercussionNotation::crossHeads().contains(static_cast<int>(pitch)))
             note += "<notehead>x</notehead>";
         note += staffText;
@@ -531,7 +562,18 @@ std::string MusicXMLExport::directionsBelow(const Score& score, std::int64_t sta
 
 std::string MusicXMLExport::notes(const Score& score, const ScoreEvent& event, std::int64_t staff,
                                   ScoreTicks tick, bool tiedFrom) {
-    return writeNotes(score, PartIndex(score), event, staff, tick, tiedFrom);
+    // Spelled alone, as the first event of its measure, at its own tick.
+    ScoreEvent alone = event;
+    alone.start = tick;
+    const StaffSpelling spelling({ScoreMeasure{{alone}}},
+                                 staffSetup(score, static_cast<std::size_t>(staff)),
+                                 ScoreTicks(barLength(score)));
+    std::vector<SpelledNote> notes = spelling.notes(0, 0);
+    // A note tied over prints no accidental.
+    if (tiedFrom)
+        for (SpelledNote& note : notes)
+            note.accidental.reset();
+    return writeNotes(score, PartIndex(score), event, notes, staff, tick, tiedFrom);
 }
 
 std::string MusicXMLExport::part(const Score& score, std::string_view id,
@@ -541,6 +583,9 @@ std::string MusicXMLExport::part(const Score& score, std::string_view id,
     const std::int64_t bar = barLength(score);
     const std::size_t staves = writtenStaves(score);
     const PartIndex partIndex(score);
+    std::vector<StaffSpelling> spellings;
+    for (std::size_t s = 0; s < staves; ++s)
+        spellings.emplace_back(score.staves[s], staffSetup(score, s), ScoreTicks(bar));
     const auto stops = lateStops(score, bar, measureCount);
     for (std::int64_t m = 0; m < std::max<std::int64_t>(measureCount, 1); ++m) {
         const ScoreTicks start = ScoreTicks(m * bar);
@@ -552,6 +597,7 @@ std::string MusicXMLExport::part(const Score& score, std::string_view id,
             if (s > 0) line(out, 6, "<backup><duration>" + number(bar) + "</duration></backup>");
             const auto& measures = score.staves[s];
             const auto index = static_cast<std::size_t>(m);
+            const StaffSpelling& spelling = spellings[s];
             if (index >= measures.size() || measures[index].events.empty()) {
                 line(out, 6,
                      "<note><rest measure=\"yes\"/><duration>" + number(bar) +
@@ -563,8 +609,8 @@ std::string MusicXMLExport::part(const Score& score, std::string_view id,
                     const ScoreTicks tick = start + events[i].start;
                     writeLateStops(out, score, stops, staff, tick.value());
                     out += writeDirectionsBelow(score, partIndex, staff, tick);
-                    out += writeNotes(score, partIndex, events[i], staff, tick,
-                                      tiedFromPrevious(measures, index, i));
+                    out += writeNotes(score, partIndex, events[i], spelling.notes(index, i), staff,
+                                      tick, tiedFromPrevious(measures, index, i));
                 }
             }
             if (m + 1 == measureCount) writeLateStops(out, score, stops, staff, -1);

@@ -55,7 +55,8 @@ std::string attributes(const Score& score);
 std::string directionsAbove(const Score& score, ScoreTicks measureStart);
 // Dynamics, hairpins and staff texts of one staff at one tick.
 std::string directionsBelow(const Score& score, std::int64_t staff, ScoreTicks tick);
-// The <note> elements of one event at an absolute tick.
+// The <note> elements of one event at an absolute tick, spelled as the first event of
+// its measure would be.
 std::string notes(const Score& score, const ScoreEvent& event, std::int64_t staff, ScoreTicks tick,
                   bool tiedFromPrevious);
 // One <lyric> element, its syllabic following whether the verse's previous syllable is

@@ -2,9 +2,9 @@
 // with its notes spelled, put on the staff and given the accidentals they print.
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/score/ScoreEngraving.h"
+#include "core/score/StaffSpelling.h"
 
 namespace cadrillo {
 
@@ -39,61 +39,22 @@ std::vector<ScoreStaffSetup> staffSetups(const Engraving& e) {
     return setups;
 }
 
-void spellStaff(const Engraving& e, const ScoreStaffSetup& setup, std::vector<Placed>& staff) {
-    const SpellingIndex stored(setup.spellings);
-
-    std::unordered_map<int, int> inForce;  // diatonic step to alteration
+void spellStaff(const Engraving& e, const std::vector<ScoreMeasure>& measures,
+                const ScoreStaffSetup& setup, std::vector<Placed>& staff) {
+    const StaffSpelling spelling(measures, setup, e.barTicks);
+    std::size_t index = 0;  // the event's index in its measure
     for (std::size_t i = 0; i < staff.size(); ++i) {
         Placed& placed = staff[i];
-        if (i == 0 || placed.measure != staff[i - 1].measure) inForce.clear();
+        if (i > 0 && placed.measure != staff[i - 1].measure) index = 0;
+        const auto& notes = spelling.notes(static_cast<std::size_t>(placed.measure), index++);
         const auto& pitches = placed.event.pitches;
-        if (pitches.empty()) continue;
-
-        const Placed* previous = i > 0 && staff[i - 1].event.tiedToNext ? &staff[i - 1] : nullptr;
-        std::optional<int> next;
-        if (pitches.size() == 1) {
-            for (std::size_t j = i + 1; j < staff.size(); ++j) {
-                if (staff[j].event.pitches.empty()) continue;
-                next = static_cast<int>(staff[j].event.pitches.front()) + setup.shift;
-                break;
-            }
-        }
-        const ScoreTicks tick = e.tickOf(placed);
-        for (std::size_t k = 0; k < pitches.size(); ++k) {
-            const std::int64_t pitch = pitches[k];
-            const int written = static_cast<int>(pitch) + setup.shift;
+        for (std::size_t k = 0; k < pitches.size() && k < notes.size(); ++k) {
             Note note;
-            note.pitch = pitch;
+            note.pitch = pitches[k];
             if (k < placed.event.sources.size()) note.sources = placed.event.sources[k];
-
-            // A note tied over keeps the spelling it was tied from, and prints nothing.
-            const Note* tiedFrom = nullptr;
-            if (previous) {
-                const auto found = std::find_if(previous->notes.begin(), previous->notes.end(),
-                                                [&](const Note& n) { return n.pitch == pitch; });
-                if (found != previous->notes.end()) tiedFrom = &*found;
-            }
-            if (tiedFrom) {
-                note.spelled = tiedFrom->spelled;
-            } else {
-                note.spelled = stored.spell(written, {tick, pitch}, setup.key, next);
-            }
-            const int step = note.spelled.diatonicStep();
-            note.p = step - middleLineStep(setup.clef);
-
-            if (tiedFrom) {
-                inForce[step] = note.spelled.alter;
-            } else {
-                const auto state = inForce.find(step);
-                const int current =
-                    state != inForce.end()
-                        ? state->second
-                        : KeySignature::accidental(note.spelled.letter, setup.key.fifths);
-                if (note.spelled.alter != current) {
-                    note.accidental = note.spelled.alter;
-                    inForce[step] = note.spelled.alter;
-                }
-            }
+            note.spelled = notes[k].spelled;
+            note.accidental = notes[k].accidental;
+            note.p = note.spelled.diatonicStep() - middleLineStep(setup.clef);
             placed.notes.push_back(std::move(note));
         }
         std::stable_sort(placed.notes.begin(), placed.notes.end(),
@@ -125,7 +86,7 @@ void ScoreLayout::prepareNotes(Engraving& e) {
                 staff.push_back(std::move(placed));
             }
         }
-        spellStaff(e, e.setups[s], staff);
+        spellStaff(e, measures, e.setups[s], staff);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "app/kit/Stepper.h"
@@ -21,7 +22,12 @@
 #include "app/parts/views/KeyboardView.h"
 #include "app/parts/views/PartKeyboard.h"
 #include "app/parts/views/StepInputPanel.h"
+#include "app/roll/RollController.h"
+#include "app/roll/RollZoom.h"
 #include "app/roll/views/PianoRollView.h"
+#include "app/roll/views/RollBody.h"
+#include "app/roll/views/RollEditor.h"
+#include "app/roll/views/RollGrid.h"
 #include "app/testing/PartEditorFixture.h"
 #include "app/testing/Pictures.h"
 #include "core/library/SongParts.h"
@@ -184,6 +190,83 @@ TEST_F(PartEditor, TheConfirmationsNameThePartInCurlyQuotesAndOnlyTheirButtonAct
         if (button->text() == "Delete Part") button->click();
     pump();
     EXPECT_TRUE(song().parts().empty());
+}
+
+TEST_F(PartEditor, WithoutItsMIDIFileThePartKeepsItsRecordAndItsDeletionPromisesNoFile) {
+    fs::remove(midiFile());
+    reloadFromOutside();
+    parts->clearCaches();
+    // The song lists the record still; its parts present do not.
+    ASSERT_EQ(song().meta.parts.size(), 1u);
+    const InstrumentPart record = song().meta.parts.front();
+    PartView& view = open(record);
+    ASSERT_TRUE(view.unreadableNotice()->isVisible());
+    EXPECT_EQ(view.unreadableNotice()->text(),
+              PartView::unreadableText(PartUnreadable::midiMissing, record));
+    savePicture(window.get(), "part-missing-midi.png");
+
+    const fs::path songFile = songFolder / "song.json";
+    const std::string before = readFile(songFile);
+    EXPECT_FALSE(view.barsStepper()->isEnabled());
+    for (QToolButton* step : {view.barsStepper()->plus(), view.barsStepper()->minus()}) {
+        QTest::mouseClick(step, Qt::LeftButton);
+        pump();
+    }
+    // Nor does the model change it when asked.
+    parts->records().setBars(record.id, songID, record.bars + 1);
+    written();
+    pump();
+    EXPECT_EQ(readFile(songFile), before);
+
+    item(view.moreButton()->menu(), "Delete Part")->trigger();
+    ASSERT_TRUE(view.confirmation());
+    EXPECT_EQ(view.confirmation()->text(), "Delete “Keys”?");
+    EXPECT_EQ(view.confirmation()->informativeText(), "");
+    savePicture(view.confirmation(), "delete-confirmation-missing-midi.png");
+    view.confirmation()->reject();
+    pump();
+}
+
+TEST_F(PartEditor, NotesRecordedOutOfSightComeIntoViewAtStop) {
+    PartView& view = open(keys);
+    ASSERT_TRUE(view.roll() && view.roll()->editor() && view.roll()->editor()->roll());
+    RollZoom& zoom = view.roll()->editor()->roll()->zoom();
+    RollGrid& grid = *view.roll()->editor()->body()->grid();
+    // Whether the grid shows the whole of an eighth of that pitch starting there.
+    const auto shows = [&](int pitch, double start = 0) {
+        const RollRect r =
+            zoom.metrics().noteRect(PartNote(pitch, QuarterNotes(start), QuarterNotes(0.5), 100));
+        const int x = grid.horizontalScrollBar()->value();
+        const int y = grid.verticalScrollBar()->value();
+        return r.left() >= x && r.right() <= x + grid.viewport()->width() && r.top() >= y &&
+               r.bottom() <= y + grid.viewport()->height();
+    };
+    // C4 to C5 in view, the lowest row shown just under C4.
+    const RollRect b3 = zoom.metrics().noteRect(PartNote(59, QuarterNotes(0), QuarterNotes(1), 1));
+    grid.verticalScrollBar()->setValue(static_cast<int>(b3.bottom()) - grid.viewport()->height());
+    pump();
+    ASSERT_TRUE(shows(60) && shows(72));
+    ASSERT_FALSE(shows(53));
+
+    QWidget* keyboard = pianoKeys(view);
+    const HostTime downbeat = countIn([&] { view.recordButton()->click(); });
+    keyboard->setFocus();
+    const QString typed = QStringLiteral("asdf");
+    for (int i = 0; i < typed.size(); ++i) {
+        at(downbeat, i);
+        sendKey(keyboard, QEvent::KeyPress, typed[i].toUpper().unicode(), typed[i]);
+        at(downbeat, i + 0.5);
+        sendKey(keyboard, QEvent::KeyRelease, typed[i].toUpper().unicode(), typed[i]);
+    }
+    view.recordButton()->click();
+    pump();
+    ASSERT_EQ(storedNotes().size(), 4u);
+    for (const PartNote& note : storedNotes()) {
+        EXPECT_GE(note.pitch, 48);
+        EXPECT_LE(note.pitch, 53);
+        EXPECT_TRUE(shows(note.pitch, note.start.value())) << int(note.pitch);
+    }
+    savePicture(window.get(), "recorded-notes-in-view.png");
 }
 
 TEST_F(PartEditor, KeysTypedAfterAClickOnRecordPlayIntoTheTake) {

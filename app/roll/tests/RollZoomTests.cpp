@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "app/base/ManualClock.h"
 #include "app/roll/RollController.h"
@@ -141,6 +142,39 @@ TEST_F(RollViewActions, ScrollingStaysInTheContentAndRevealsWhatIsHidden) {
     roll.zoom().reveal(note);
     EXPECT_EQ(roll.zoom().scrollRequest(), std::nullopt) << "already in view";
     EXPECT_EQ(roll.zoom().frameOfNotes({4, -1}), RollRect{});
+}
+
+TEST_F(RollViewActions, BringingNotesIntoViewMovesOnlyTheAxesThatHideThem) {
+    ListHost host({}, 64);
+    RollController roll(host, defaults, clock, false);
+    struct Case {
+        const char* what;
+        RollRect viewport, notes;
+        std::optional<RollPoint> scroll;
+    };
+    const Case cases[] = {
+        {"in view", {0, 0, 600, 300}, {100, 100, 200, 50}, std::nullopt},
+        {"below: centred on its rows", {0, 0, 600, 300}, {100, 800, 200, 50}, RollPoint{0, 675}},
+        {"taller than the view: centred", {0, 0, 600, 300}, {100, 200, 50, 800}, RollPoint{0, 450}},
+        {"left of the view: centred on it",
+         {500, 0, 600, 300},
+         {300, 100, 100, 20},
+         RollPoint{50, 0}},
+        {"wider than the view: from its start",
+         {0, 0, 600, 300},
+         {1000, 100, 900, 50},
+         RollPoint{1000, 0}},
+        {"near the top left: never before the start",
+         {400, 400, 600, 300},
+         {0, 10, 20, 10},
+         RollPoint{0, 0}},
+    };
+    for (const Case& c : cases) {
+        roll.zoom().setViewport(c.viewport);
+        roll.zoom().setScrollRequest(std::nullopt);
+        roll.zoom().bringIntoView(c.notes);
+        EXPECT_EQ(roll.zoom().scrollRequest(), c.scroll) << c.what;
+    }
 }
 
 TEST_F(RollViewActions, HoverFindsTheZoneOfTheNoteUnderThePointer) {

@@ -4,6 +4,8 @@
 
 #include "app/library/AppModel.h"
 #include "app/roll/PartRollHost.h"
+#include "app/roll/RollController.h"
+#include "app/roll/RollZoom.h"
 #include "app/roll/views/RollEditor.h"
 
 namespace cadrillo {
@@ -44,6 +46,13 @@ void PianoRollView::update(const InstrumentPart& part, const SongNode& song) {
 void PianoRollView::setEditable(bool editable) {
     editable_ = editable;
     if (editor_) editor_->setEditable(editable);
+}
+
+void PianoRollView::revealNotes() {
+    RollController* roll = editor_ ? editor_->roll() : nullptr;
+    if (!roll) return;
+    RollZoom& zoom = roll->zoom();
+    zoom.bringIntoView(zoom.frameOfNotes(NoteSelection::selectAll(host_->notes())));
 }
 
 void PianoRollView::showEvent(QShowEvent* event) {

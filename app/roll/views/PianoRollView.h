@@ -31,6 +31,8 @@ class PianoRollView : public QWidget {
     RollEditor* editor() const { return editor_; }
     void update(const InstrumentPart& part, const SongNode& song);
     void setEditable(bool editable);
+    // Scrolls so that the part's notes show: a recording may have played them out of sight.
+    void revealNotes();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -224,6 +224,7 @@ TEST_F(PartRows, APartWhoseFileIsGoneKeepsItsRowMarkedAndItsMenuRenamesAndDelete
     pump();
     ASSERT_TRUE(sidebar.deleteQuestion());
     EXPECT_EQ(sidebar.deleteQuestion()->text(), QStringLiteral("Delete “Old Beat”?"));
+    EXPECT_EQ(sidebar.deleteQuestion()->informativeText(), QString()) << "it has no MIDI file";
     for (QAbstractButton* button : sidebar.deleteQuestion()->buttons())
         if (button->text() == QStringLiteral("Delete Part")) button->click();
     pump();

@@ -13,24 +13,13 @@
 
 #include "core/score/MusicXMLExport.h"
 #include "core/score/tests/EngravingFixtures.h"
+#include "core/score/tests/MusicXMLReading.h"
 
 namespace cadrillo {
 namespace {
 
 using namespace testsupport;
 using MusicXMLExport::Score;
-
-struct FreeDocument {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using Document = std::unique_ptr<xmlDoc, FreeDocument>;
-
-// The parsed document; none when libxml2 finds it not well-formed.
-Document parsed(const std::string& xml) {
-    return Document(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "export.musicxml",
-                                  nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-}
 
 // The text content of the first element of that name, as libxml2 read it.
 std::string firstText(xmlNode* node, std::string_view name) {

@@ -242,6 +242,35 @@ TEST_F(Exporting, MusicXMLSavedThroughTheExporterValidatesAndImports) {
     }
 }
 
+// A notation program reading the file shows what the score and its PDF print: G flat
+// before F, the flat marked and the F plain.
+TEST_F(Exporting, TheMusicXMLSpellsAndMarksTheNotesAsTheScoreShowsThem) {
+    writeLead({PartNote(66, QuarterNotes(0), QuarterNotes(1), 90),
+               PartNote(65, QuarterNotes(1), QuarterNotes(1), 90)});
+    open();
+    const ScorePage page = ScorePartLayout{100, false, false}.layOut(*parts, part("Lead"), song());
+    std::vector<std::uint32_t> accidentals;
+    for (const ScoreGlyph& glyph : page.glyphs)
+        for (int alter = -2; alter <= 2; ++alter)
+            if (glyph.symbol == ScoreSymbols::codePoint(ScoreSymbols::accidental(alter)))
+                accidentals.push_back(glyph.symbol);
+    EXPECT_EQ(accidentals, std::vector{ScoreSymbols::codePoint(ScoreSymbol::flat)});
+
+    ASSERT_TRUE(testsupport::chooseFromMenu(view->exportMenu(), QStringLiteral("MusicXML\u2026")));
+    settleView();
+    ASSERT_NE(exporter(), nullptr);
+    const auto path = folder / "Song - Lead.musicxml";
+    exporter()->selectFile(QString::fromStdString(path.string()));
+    static_cast<QDialog*>(exporter())->accept();
+    settleView();
+    const std::string xml = testsupport::readFile(path);
+    const auto flat = xml.find("<pitch><step>G</step><alter>-1</alter><octave>4</octave></pitch>");
+    ASSERT_NE(flat, std::string::npos) << xml;
+    EXPECT_NE(xml.find("<accidental>flat</accidental>", flat), std::string::npos);
+    EXPECT_NE(xml.find("<pitch><step>F</step><octave>4</octave></pitch>"), std::string::npos);
+    EXPECT_EQ(xml.find("<accidental>"), xml.rfind("<accidental>")) << "one accidental only";
+}
+
 TEST_F(Exporting, ThePDFItemOpensTheExporterAgainAfterACancel) {
     open();
     for (int round = 0; round < 2; ++round) {
