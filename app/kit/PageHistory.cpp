@@ -9,8 +9,8 @@ namespace cadrillo {
 
 namespace {
 
-// The widget of the history the focus was in last.
-QPointer<QWidget>& lastFocused() {
+// The widget of the history worked in last.
+QPointer<QWidget>& lastWorkedIn() {
     static QPointer<QWidget> widget;
     return widget;
 }
@@ -41,7 +41,7 @@ PageHistory* PageHistory::shown(const QWidget& window) {
     };
     if (PageHistory* own = dynamic_cast<PageHistory*>(page)) return own;
     if (PageHistory* focused = offered(historyAround(window.focusWidget()))) return focused;
-    if (PageHistory* last = offered(lastFocused())) return last;
+    if (PageHistory* last = offered(lastWorkedIn())) return last;
     PageHistory* first = nullptr;
     for (QWidget* widget : page->findChildren<QWidget*>()) {
         PageHistory* history = offered(widget);
@@ -52,8 +52,8 @@ PageHistory* PageHistory::shown(const QWidget& window) {
     return first;
 }
 
-void PageHistory::focusMoved(QWidget* now) {
-    if (QWidget* around = historyAround(now)) lastFocused() = around;
+void PageHistory::workedIn(QWidget* widget) {
+    if (QWidget* around = historyAround(widget)) lastWorkedIn() = around;
 }
 
 }  // namespace cadrillo

@@ -25,12 +25,12 @@ class PageHistory {
     virtual void redo() = 0;
 
     // The history of what the window's detail pane shows. A page can hold several (the song
-    // page's tabs card and session): the one the focus is in, else the one it was in last,
+    // page's tabs card and session): the one the focus is in, else the one worked in last,
     // else the first with a step to undo or redo. None while the page shows none.
     static PageHistory* shown(const QWidget& window);
-    // Where the focus went, so that the history it was in last is known: the window's
-    // commands call it each time the focus moves.
-    static void focusMoved(QWidget* now);
+    // Where the user works, so that the history worked in last is known: the window's
+    // commands call it with each widget that takes the focus or a press of the mouse.
+    static void workedIn(QWidget* widget);
 };
 
 }  // namespace cadrillo

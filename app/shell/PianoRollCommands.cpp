@@ -148,7 +148,9 @@ PianoRollCommands::PianoRollCommands(MainWindow& window) : QObject(&window), win
     buildNotesMenu();
     connect(qApp, &QApplication::focusChanged, this, &PianoRollCommands::follow);
     connect(qApp, &QApplication::focusChanged, this,
-            [](QWidget*, QWidget* now) { PageHistory::focusMoved(now); });
+            [](QWidget*, QWidget* now) { PageHistory::workedIn(now); });
+    // A click on a control that takes no focus (a lane's mute) is work on its page too.
+    qApp->installEventFilter(this);
     follow();
 }
 
@@ -175,6 +177,12 @@ std::optional<std::string> PianoRollCommands::undoName(const QWidget* window) {
 
 std::optional<std::string> PianoRollCommands::redoName(const QWidget* window) {
     return stepName(&FocusedEditor::redoName, &PageHistory::redoName, window);
+}
+
+bool PianoRollCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+        PageHistory::workedIn(static_cast<QWidget*>(watched));
+    return false;
 }
 
 void PianoRollCommands::buildNotesMenu() {

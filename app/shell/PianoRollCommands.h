@@ -54,6 +54,9 @@ class PianoRollCommands : public QObject {
     QMenu* menu() const { return menu_; }
     QAction* pasteReplaceItem() const { return pasteReplace_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void buildNotesMenu();
     void addItems(QMenu& menu, std::span<const RollNotesMenu::Item> items);
