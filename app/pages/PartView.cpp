@@ -23,6 +23,7 @@
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/library/LibrarySelection.h"
+#include "app/parts/PartHistory.h"
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartStepInput.h"
@@ -230,6 +231,22 @@ bool PartView::isPlayingWithTake() const {
 
 void PartView::releaseKeyboard() {
     if (keyboard_) keyboard_->releaseKeyboard();
+}
+
+std::optional<std::string> PartView::undoName() const {
+    return environment_.parts->undoHistory().undoName(part_, song_);
+}
+
+std::optional<std::string> PartView::redoName() const {
+    return environment_.parts->undoHistory().redoName(part_, song_);
+}
+
+void PartView::undo() {
+    environment_.parts->undoHistory().undo(part_.id, song_.id());
+}
+
+void PartView::redo() {
+    environment_.parts->undoHistory().redo(part_.id, song_.id());
 }
 
 void PartView::hideEvent(QHideEvent* event) {

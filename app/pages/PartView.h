@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "app/kit/PageHistory.h"
 #include "app/kit/ViewEnvironment.h"
 #include "app/parts/PartUnreadable.h"
 #include "core/library/SongNode.h"
@@ -36,7 +37,7 @@ class ScoreView;
 class Stepper;
 class StepInputPanel;
 
-class PartView : public QWidget {
+class PartView : public QWidget, public PageHistory {
     Q_OBJECT
 
   public:
@@ -68,6 +69,12 @@ class PartView : public QWidget {
 
     // Every key held here and the pedal let go, a recording into the part finished.
     void releaseKeyboard();
+
+    // The part's history, for the window's Edit menu.
+    std::optional<std::string> undoName() const override;
+    std::optional<std::string> redoName() const override;
+    void undo() override;
+    void redo() override;
 
     // The pieces, as a user finds them.
     QPushButton* backButton() const { return back_; }

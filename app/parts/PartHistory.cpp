@@ -30,6 +30,14 @@ bool PartHistory::canRedo(const InstrumentPart& part, const SongNode& song) {
     return found && found->canRedo() && !hasUnsavedChanges(part, song);
 }
 
+std::optional<std::string> PartHistory::undoName(const InstrumentPart& part, const SongNode& song) {
+    return canUndo(part, song) ? history(part.id)->undoName() : std::nullopt;
+}
+
+std::optional<std::string> PartHistory::redoName(const InstrumentPart& part, const SongNode& song) {
+    return canRedo(part, song) ? history(part.id)->redoName() : std::nullopt;
+}
+
 template <class Move>
 void PartHistory::restore(UUID partID, UUID songID, Move move) {
     const auto held = parts_.heldPart(partID, songID);

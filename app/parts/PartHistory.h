@@ -4,6 +4,8 @@
 // each written back through the parts model. A companion of the parts model.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "app/parts/PartState.h"
 #include "core/editing/EditHistory.h"
@@ -24,6 +26,9 @@ class PartHistory {
     const History* history(const UUID& partID) const;
     bool canUndo(const InstrumentPart& part, const SongNode& song);
     bool canRedo(const InstrumentPart& part, const SongNode& song);
+    // The names of the steps undo and redo would take; none while they can't.
+    std::optional<std::string> undoName(const InstrumentPart& part, const SongNode& song);
+    std::optional<std::string> redoName(const InstrumentPart& part, const SongNode& song);
     // Whether the part's files changed since the model last wrote them.
     bool hasUnsavedChanges(const InstrumentPart& part, const SongNode& song);
     // The moves take the part and its song by id, as the parts model's commits do.

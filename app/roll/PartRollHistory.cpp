@@ -13,15 +13,11 @@ bool PartRollHistory::canRedo() const {
 }
 
 std::optional<std::string> PartRollHistory::undoName() const {
-    if (!canUndo()) return std::nullopt;
-    const PartsModel::History* history = host_.parts().undoHistory().history(host_.part().id);
-    return history->entries()[history->applied() - 1].name;
+    return host_.parts().undoHistory().undoName(host_.part(), host_.song());
 }
 
 std::optional<std::string> PartRollHistory::redoName() const {
-    if (!canRedo()) return std::nullopt;
-    const PartsModel::History* history = host_.parts().undoHistory().history(host_.part().id);
-    return history->entries()[history->applied()].name;
+    return host_.parts().undoHistory().redoName(host_.part(), host_.song());
 }
 
 void PartRollHistory::undo() {

@@ -79,8 +79,9 @@ void MainWindow::buildStandardMenus() {
     connect(close, &QAction::triggered, this, &QWidget::close);
     keep(Item::closeWindow, close);
 
-    // The text editing items go to the focused note editor that takes them, else act on
-    // the focused field as the desktop's own do.
+    // The text editing items go to the focused note editor that takes them; else Undo and
+    // Redo act on a focused text field or on the history of what the window shows, and the
+    // others on the focused field as the desktop's own do.
     using Action = FocusedEditor::Action;
     struct TextItem {
         const char* title;
@@ -114,7 +115,8 @@ void MainWindow::buildStandardMenus() {
         } else if (text.keys != QKeySequence::UnknownKey) {
             action->setShortcut(text.keys);
         }
-        connect(action, &QAction::triggered, this, [sent] { PianoRollCommands::send(sent); });
+        connect(action, &QAction::triggered, this,
+                [this, sent] { PianoRollCommands::send(sent, this); });
         if (sent == Action::undo) keep(Item::undo, action);
         if (sent == Action::redo) keep(Item::redo, action);
         if (sent == Action::paste) keep(Item::paste, action);

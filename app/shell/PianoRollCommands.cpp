@@ -1,14 +1,20 @@
 #include "app/shell/PianoRollCommands.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <span>
 #include <string>
 
 #include "app/kit/MenuText.h"
+#include "app/kit/PageHistory.h"
 #include "app/roll/RollController.h"
 #include "app/roll/RollNotesMenu.h"
 #include "app/shell/MainWindow.h"
@@ -55,7 +61,26 @@ void passOver(RollNotesMenu::Focus& focus, Target target) {
     }
 }
 
-// What the desktop's own items do to the focused field.
+// The focused field that keeps an undo of its own: one that can be typed in.
+QWidget* focusedTextField() {
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* combo = qobject_cast<QComboBox*>(focused))
+        focused = combo->lineEdit();
+    else if (qobject_cast<QAbstractSpinBox*>(focused))
+        focused = focused->findChild<QLineEdit*>();
+    if (auto* line = qobject_cast<QLineEdit*>(focused)) return line->isReadOnly() ? nullptr : line;
+    if (auto* text = qobject_cast<QTextEdit*>(focused)) return text->isReadOnly() ? nullptr : text;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focused))
+        return plain->isReadOnly() ? nullptr : plain;
+    return nullptr;
+}
+
+void invoke(QWidget* widget, Action action) {
+    const std::string slot(RollNotesMenu::widgetSlot(action));
+    QMetaObject::invokeMethod(widget, slot.c_str(), Qt::DirectConnection);
+}
+
+// What the desktop's own items do to the focused widget, when it has them.
 void sendToWidget(Action action) {
     QWidget* focused = QApplication::focusWidget();
     if (!focused) return;
@@ -64,8 +89,8 @@ void sendToWidget(Action action) {
         QApplication::sendEvent(focused, &press);
         return;
     }
-    const std::string slot(RollNotesMenu::widgetSlot(action));
-    QMetaObject::invokeMethod(focused, slot.c_str(), Qt::DirectConnection);
+    const std::string method = std::string(RollNotesMenu::widgetSlot(action)) + "()";
+    if (focused->metaObject()->indexOfMethod(method.c_str()) >= 0) invoke(focused, action);
 }
 
 std::optional<std::string> firstName(std::optional<std::string> (FocusedEditor::*name)() const) {
@@ -74,6 +99,21 @@ std::optional<std::string> firstName(std::optional<std::string> (FocusedEditor::
         if (editor)
             if (auto found = (editor->*name)()) return found;
     return std::nullopt;
+}
+
+// The history Undo and Redo reach past the focused editors: none while a text field has
+// the focus.
+PageHistory* pageHistory(const QWidget* window) {
+    if (!window || focusedTextField()) return nullptr;
+    return PageHistory::shown(*window);
+}
+
+std::optional<std::string> stepName(std::optional<std::string> (FocusedEditor::*editorName)() const,
+                                    std::optional<std::string> (PageHistory::*pageName)() const,
+                                    const QWidget* window) {
+    if (auto found = firstName(editorName)) return found;
+    PageHistory* history = pageHistory(window);
+    return history ? (history->*pageName)() : std::nullopt;
 }
 
 RollController* focusedController() {
@@ -87,9 +127,9 @@ PianoRollCommands::PianoRollCommands(MainWindow& window) : QObject(&window), win
     QMenu* edit = window.menu(MainWindow::Menu::edit);
     connect(edit, &QMenu::aboutToShow, this, [this] {
         window_.item(MainWindow::Item::undo)
-            ->setText(MenuText::asIs(RollNotesMenu::undoTitle(undoName())));
+            ->setText(MenuText::asIs(RollNotesMenu::undoTitle(undoName(&window_))));
         window_.item(MainWindow::Item::redo)
-            ->setText(MenuText::asIs(RollNotesMenu::redoTitle(redoName())));
+            ->setText(MenuText::asIs(RollNotesMenu::redoTitle(redoName(&window_))));
     });
 
     const QList<QAction*> editItems = edit->actions();
@@ -107,10 +147,14 @@ PianoRollCommands::PianoRollCommands(MainWindow& window) : QObject(&window), win
 
     buildNotesMenu();
     connect(qApp, &QApplication::focusChanged, this, &PianoRollCommands::follow);
+    connect(qApp, &QApplication::focusChanged, this,
+            [](QWidget*, QWidget* now) { PageHistory::workedIn(now); });
+    // A click on a control that takes no focus (a lane's mute) is work on its page too.
+    qApp->installEventFilter(this);
     follow();
 }
 
-void PianoRollCommands::send(Action action) {
+void PianoRollCommands::send(Action action, const QWidget* window) {
     RollNotesMenu::Focus focus{roll() != nullptr, tab() != nullptr, score() != nullptr,
                                daw() != nullptr};
     // An editor that turns the action down passes it on to the next one.
@@ -121,15 +165,24 @@ void PianoRollCommands::send(Action action) {
         if (editor->perform(action)) return;
         passOver(focus, target);
     }
-    sendToWidget(action);
+    if (action != Action::undo && action != Action::redo) return sendToWidget(action);
+    if (QWidget* field = focusedTextField()) return invoke(field, action);
+    if (PageHistory* history = pageHistory(window))
+        action == Action::undo ? history->undo() : history->redo();
 }
 
-std::optional<std::string> PianoRollCommands::undoName() {
-    return firstName(&FocusedEditor::undoName);
+std::optional<std::string> PianoRollCommands::undoName(const QWidget* window) {
+    return stepName(&FocusedEditor::undoName, &PageHistory::undoName, window);
 }
 
-std::optional<std::string> PianoRollCommands::redoName() {
-    return firstName(&FocusedEditor::redoName);
+std::optional<std::string> PianoRollCommands::redoName(const QWidget* window) {
+    return stepName(&FocusedEditor::redoName, &PageHistory::redoName, window);
+}
+
+bool PianoRollCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+        PageHistory::workedIn(static_cast<QWidget*>(watched));
+    return false;
 }
 
 void PianoRollCommands::buildNotesMenu() {

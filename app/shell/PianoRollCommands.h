@@ -2,11 +2,12 @@
 
 // The menu bar's way to the note editors. Undo, Redo and the pasteboard items of the Edit
 // menu go to the first focused editor that takes them (piano roll, tab, score, multitrack
-// editor), else to the focused widget, so text fields keep their own; Undo and Redo name
-// the step when the Edit menu opens. "Paste Replace" and the "Notes" menu belong to the
-// focused piano roll alone. Their actions are made once from the roll's tables, so their
-// shortcuts work before the menu was ever opened, and each reads the focused roll again
-// when it is chosen.
+// editor). Else Undo and Redo go to a focused text field, which keeps its own, and then to
+// the history of what the window shows, wherever the focus sits; the pasteboard items go
+// to the focused widget that has them. Undo and Redo name the step when the Edit menu
+// opens. "Paste Replace" and the "Notes" menu belong to the focused piano roll alone.
+// Their actions are made once from the roll's tables, so their shortcuts work before the
+// menu was ever opened, and each reads the focused roll again when it is chosen.
 
 #include <QObject>
 #include <QPointer>
@@ -42,16 +43,19 @@ class PianoRollCommands : public QObject {
     }
     static FocusedEditor* daw() { return FocusedEditor::focused(FocusedEditor::Kind::dawEditor); }
 
-    // Carries an Edit menu action to the first focused editor that takes it, else to the
-    // focused widget.
-    static void send(FocusedEditor::Action action);
-    // The names of the steps Undo and Redo would take, from the first focused editor
-    // that has one.
-    static std::optional<std::string> undoName();
-    static std::optional<std::string> redoName();
+    // Carries an Edit menu action of the window to the first focused editor that takes it,
+    // else as said above; without a window Undo and Redo reach no page.
+    static void send(FocusedEditor::Action action, const QWidget* window = nullptr);
+    // The names of the steps Undo and Redo would take, from the first focused editor that
+    // has one, else from the window's page unless a text field has the focus.
+    static std::optional<std::string> undoName(const QWidget* window = nullptr);
+    static std::optional<std::string> redoName(const QWidget* window = nullptr);
 
     QMenu* menu() const { return menu_; }
     QAction* pasteReplaceItem() const { return pasteReplace_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void buildNotesMenu();

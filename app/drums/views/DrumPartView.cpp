@@ -187,8 +187,8 @@ QMenu* DrumPartView::buildPageMenu() {
     auto* menu = new QMenu(pageMenu_);
     undo_ = menu->addAction(QString());
     redo_ = menu->addAction(QString());
-    connect(undo_, &QAction::triggered, this, [this] { environment_.drums->undo(part_, song_); });
-    connect(redo_, &QAction::triggered, this, [this] { environment_.drums->redo(part_, song_); });
+    connect(undo_, &QAction::triggered, this, &DrumPartView::undo);
+    connect(redo_, &QAction::triggered, this, &DrumPartView::redo);
     menu->addSeparator();
     asClick_ = menu->addAction(QStringLiteral("Use as Click When Recording"));
     asClick_->setCheckable(true);
@@ -336,13 +336,27 @@ void DrumPartView::updateGrid() {
     addRow_->setVisible(!menu->isEmpty());
 }
 
+std::optional<std::string> DrumPartView::undoName() const {
+    return environment_.drums->undoName(part_.id);
+}
+
+std::optional<std::string> DrumPartView::redoName() const {
+    return environment_.drums->redoName(part_.id);
+}
+
+void DrumPartView::undo() {
+    environment_.drums->undo(part_, song_);
+}
+
+void DrumPartView::redo() {
+    environment_.drums->redo(part_, song_);
+}
+
 void DrumPartView::updateMenu() {
     DrumsModel& drums = *environment_.drums;
-    const auto undoName = drums.undoName(part_.id);
-    const auto redoName = drums.redoName(part_.id);
-    undo_->setText(QStringLiteral("Undo ") + MenuText::asIs(undoName.value_or("")));
+    undo_->setText(QStringLiteral("Undo ") + MenuText::asIs(undoName().value_or("")));
     undo_->setEnabled(drums.canUndo(part_.id));
-    redo_->setText(QStringLiteral("Redo ") + MenuText::asIs(redoName.value_or("")));
+    redo_->setText(QStringLiteral("Redo ") + MenuText::asIs(redoName().value_or("")));
     redo_->setEnabled(drums.canRedo(part_.id));
     const auto click = song_.meta.clickPart();
     asClick_->setChecked(click && click->id == part_.id);

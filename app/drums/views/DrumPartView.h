@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/kit/PageHistory.h"
 #include "app/kit/ViewEnvironment.h"
 #include "core/drums/DrumMachine.h"
 #include "core/library/SongNode.h"
@@ -41,7 +42,7 @@ class DrumStepGrid;
 class DrummerRegionLane;
 class DrummerView;
 
-class DrumPartView : public QWidget {
+class DrumPartView : public QWidget, public PageHistory {
     Q_OBJECT
 
   public:
@@ -94,6 +95,12 @@ class DrumPartView : public QWidget {
     QWidget* swingGroup() const { return swingGroup_; }
     const std::optional<double>& swingDraft() const { return swingDraft_; }
     QTimer* redrawTimer() const { return ticker_; }
+
+    // The part's history, for the window's Edit menu.
+    std::optional<std::string> undoName() const override;
+    std::optional<std::string> redoName() const override;
+    void undo() override;
+    void redo() override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -76,6 +76,29 @@ DAWSection::DAWSection(LibraryModels& models, std::filesystem::path song,
     });
 }
 
+std::optional<DAWEditorFocus> DAWSection::editing() const {
+    if (!model_ || !operations_) return std::nullopt;
+    return DAWEditorFocus(*model_, *operations_);
+}
+
+std::optional<std::string> DAWSection::undoName() const {
+    const auto session = editing();
+    return session ? session->undoName() : std::nullopt;
+}
+
+std::optional<std::string> DAWSection::redoName() const {
+    const auto session = editing();
+    return session ? session->redoName() : std::nullopt;
+}
+
+void DAWSection::undo() {
+    if (auto session = editing()) session->perform(EditAction::undo);
+}
+
+void DAWSection::redo() {
+    if (auto session = editing()) session->perform(EditAction::redo);
+}
+
 DAWSection::~DAWSection() {
     if (noticeWait_) noticeWait_->cancel();
     if (model_) model_->transport().stop();

@@ -17,6 +17,8 @@
 #include <string>
 
 #include "app/base/AppClock.h"
+#include "app/kit/PageHistory.h"
+#include "app/multitrack/views/DAWEditorFocus.h"
 #include "core/model/UUID.h"
 
 class QLabel;
@@ -32,7 +34,7 @@ class DAWLanes;
 class MetronomeModel;
 class DAWRegionEditor;
 
-class DAWSection : public QWidget {
+class DAWSection : public QWidget, public PageHistory {
     Q_OBJECT
 
   public:
@@ -64,11 +66,19 @@ class DAWSection : public QWidget {
     // While a region of the open session is being edited.
     DAWRegionEditor* regionEditor() const { return regionEditor_; }
 
+    // The open session's history, for the window's Edit menu.
+    std::optional<std::string> undoName() const override;
+    std::optional<std::string> redoName() const override;
+    void undo() override;
+    void redo() override;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
+    // The session as the Edit menu's editor sees it; none before the model is made.
+    std::optional<DAWEditorFocus> editing() const;
     void makeModel();
     // Stops the model's recording, or makes the new model once the recording is filed.
     void finishRecordingFirst();

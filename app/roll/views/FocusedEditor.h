@@ -3,8 +3,9 @@
 // An editor the window's menu commands act on while it, or a widget inside it, holds the
 // keyboard focus: the piano roll, the tab editor, the score editor and the multitrack
 // session's region editor. The Edit menu's Undo, Redo and pasteboard items go to the first
-// focused editor that takes them (see RollNotesMenu's routing), else to the focused widget;
-// the Notes menu acts on the focused roll's controller.
+// focused editor that takes them (see RollNotesMenu's routing), else past the editors
+// (Undo and Redo to a text field or the shown page's history); the Notes menu acts on the
+// focused roll's controller.
 
 #include <QString>
 

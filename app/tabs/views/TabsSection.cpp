@@ -223,6 +223,22 @@ std::shared_ptr<const SongNode> TabsSection::song() const {
     return held ? held : none;
 }
 
+std::optional<std::string> TabsSection::undoName() const {
+    return shown_ ? tabs_.undoName(shown_->id) : std::nullopt;
+}
+
+std::optional<std::string> TabsSection::redoName() const {
+    return shown_ ? tabs_.redoName(shown_->id) : std::nullopt;
+}
+
+void TabsSection::undo() {
+    if (shown_) tabs_.undo(*shown_, *song());
+}
+
+void TabsSection::redo() {
+    if (shown_) tabs_.redo(*shown_, *song());
+}
+
 std::vector<QPushButton*> TabsSection::pickerButtons() const {
     std::vector<QPushButton*> buttons;
     for (int i = 0; i < pickerLayout_->count(); ++i)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/PageHistory.h"
 #include "core/library/SongNode.h"
 #include "core/model/TabPartRef.h"
 #include "core/model/UUID.h"
@@ -32,7 +33,7 @@ namespace cadrillo {
 class TabsModel;
 class TabStaffView;
 
-class TabsSection : public QWidget {
+class TabsSection : public QWidget, public PageHistory {
     Q_OBJECT
 
   public:
@@ -74,6 +75,12 @@ class TabsSection : public QWidget {
     void startRename();
     void startDelete();
     void startExport();
+
+    // The shown tab's history, for the window's Edit menu.
+    std::optional<std::string> undoName() const override;
+    std::optional<std::string> redoName() const override;
+    void undo() override;
+    void redo() override;
 
   private:
     void refresh();
