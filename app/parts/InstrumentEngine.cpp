@@ -66,6 +66,11 @@ std::shared_ptr<MIDISamplerNode> InstrumentEngine::sampler(const UUID& id,
     return made;
 }
 
+void InstrumentEngine::prepare(const std::vector<Entry>& entries) {
+    for (const auto& entry : entries)
+        sampler(entry.id, entry.preset);
+}
+
 void InstrumentEngine::setSchedule(const std::vector<Entry>& entries,
                                    std::optional<QuarterNotes> startAt, QuarterNotes origin) {
     const auto window = PartPlayback::longestWindow(clock_.engine().sampleRate(),

@@ -61,6 +61,9 @@ class InstrumentEngine {
     // The part's sampler, made (and connected) or reloaded as needed. Throws on a failed
     // load; a sampler made for it is then taken out again.
     std::shared_ptr<MIDISamplerNode> sampler(const UUID& id, InstrumentPreset preset);
+    // Every entry's sampler, loaded as `sampler` does, so handing the entries over next costs
+    // no wait; throws as `sampler`.
+    void prepare(const std::vector<Entry>& entries);
     void allNotesOff();
     // Only while the engine is stopped: the part playback forgets what it followed and
     // every sampler drops what it sounds and what waits, at its next cycle. A stopped

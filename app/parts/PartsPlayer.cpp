@@ -75,17 +75,33 @@ std::vector<PartsPlayer::Entry> PartsPlayer::playbackSchedule(const SongNode& so
 void PartsPlayer::start(const std::vector<Entry>& schedule, QuarterNotes at, QuarterNotes songBar,
                         PartsModel::Playing playing) {
     MetronomeModel& metronome = parts_.metronome();
-    const bool clickPlayed = metronome.isPlaying();
-    metronome.start(at);
+    InstrumentEngine& instruments = parts_.instruments();
+    const std::optional<QuarterNotes> startAt =
+        at > QuarterNotes(0) ? std::optional(at) : std::nullopt;
+    // The sounds load before the transport moves: it would otherwise run on through the
+    // load, and the schedule, handed over late, would begin where the transport got to.
+    instruments.prepare(schedule);
     QuarterNotes origin(0);
-    if (clickPlayed) {
-        const QuarterNotes clickBar = barLength(metronome.settings().timeSignature);
-        // The bar holding the start begins at the click's next bar line.
-        origin = clickBar * (std::floor(transport() / clickBar) + 1) -
-                 songBar * std::floor(at / songBar);
+    if (!metronome.isPlaying() && !metronome.partsPlaying()) {
+        // A still transport finds the schedule waiting at its first cycle.
+        instruments.setSchedule(schedule, startAt, origin);
+        try {
+            metronome.start(at);
+        } catch (...) {
+            instruments.allNotesOff();
+            throw;
+        }
+    } else {
+        const bool clickPlayed = metronome.isPlaying();
+        metronome.start(at);
+        if (clickPlayed) {
+            const QuarterNotes clickBar = barLength(metronome.settings().timeSignature);
+            // The bar holding the start begins at the click's next bar line.
+            origin = clickBar * (std::floor(transport() / clickBar) + 1) -
+                     songBar * std::floor(at / songBar);
+        }
+        instruments.setSchedule(schedule, startAt, origin);
     }
-    parts_.instruments().setSchedule(
-        schedule, at > QuarterNotes(0) ? std::optional(at) : std::nullopt, origin);
     origin_ = origin;
     setPlaying(playing);
 }
@@ -233,6 +249,8 @@ void PartsPlayer::playTab(const UUID& tabID, InstrumentPreset preset,
     const std::vector<Entry> schedule = {
         Entry{tabID, preset, tabLoop(notes, controllers, loopLength, metronome.settings())}};
     try {
+        // Loaded before any count-in starts, which would otherwise count on through the load.
+        parts_.instruments().prepare(schedule);
         if (!metronome.isPlaying()) {
             if (tempo && !metronome.partsPlaying()) {
                 MetronomeSettings settings = metronome.settings();

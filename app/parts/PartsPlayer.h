@@ -89,8 +89,10 @@ class PartsPlayer {
     bool playsAsClick() const { return playingAsClick_; }
 
   private:
-    // The transport started (or joined) at `start` and the schedule handed over from the
-    // origin that places `start` on the transport. Throws the click's or the engine's error.
+    // Once the schedule's sounds are loaded, the transport started (or joined) at `start` and
+    // the schedule handed over from the origin that places `start` on the transport; a still
+    // transport starts only after the hand-over. Throws the click's or the engine's error,
+    // a failed load before the transport moves.
     void start(const std::vector<Entry>& schedule, QuarterNotes start, QuarterNotes songBar,
                PartsModel::Playing playing);
 

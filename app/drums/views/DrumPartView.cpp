@@ -1,6 +1,7 @@
 #include "app/drums/views/DrumPartView.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -43,6 +45,22 @@ QString text(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Scrolls the page up and down. It asks the window for the width its rows want, as the page
+// did before it scrolled, so the sidebar makes room first; a window narrower still squeezes
+// the rows, as it always did.
+class PageArea : public QScrollArea {
+  public:
+    QSize minimumSizeHint() const override {
+        return {withBar(widget()->minimumSizeHint()), QScrollArea::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override {
+        return {withBar(widget()->sizeHint()), widget()->sizeHint().height()};
+    }
+
+  private:
+    int withBar(QSize page) const { return page.width() + verticalScrollBar()->sizeHint().width(); }
+};
+
 }  // namespace
 
 DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, InstrumentPart part,
@@ -55,7 +73,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
         setPalette(ground);
     });
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 32);
+    outer->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
     outer->addWidget(stack_);
 
@@ -63,14 +81,25 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     notice_->setFont(Font::text(Font::body));
     notice_->setAlignment(Qt::AlignCenter);
     notice_->setWordWrap(true);
+    notice_->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
     Color::setTextColor(notice_, Color::warning());
     stack_->addWidget(notice_);
 
+    // A window too short for every row scrolls the page; the scroll bar keeps to its edge.
+    pageArea_ = new PageArea;
+    pageArea_->setFrameShape(QFrame::NoFrame);
+    pageArea_->setWidgetResizable(true);
+    pageArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pageArea_->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    // As wide as the page's room: only the grid scrolls sideways.
+    page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
     column->setSpacing(14);
-    stack_->addWidget(page);
+    pageArea_->setWidget(page);
+    stack_->addWidget(pageArea_);
 
     back_ = new QPushButton(MenuText::asIs(song_.title()));
     back_->setIcon(SymbolIcons::icon("chevron.left", 13, Color::ink()));
@@ -101,6 +130,8 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     gridArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     gridArea_->setWidgetResizable(false);
     gridArea_->viewport()->setAutoFillBackground(false);
+    // The cells follow the room the grid has, which the page's scroll bar also takes.
+    gridArea_->viewport()->installEventFilter(this);
     grid_ = new DrumStepGrid;
     gridArea_->setWidget(grid_);
     column->addWidget(gridArea_);
@@ -269,11 +300,18 @@ void DrumPartView::refresh() {
     addRow_->setVisible(!regions && !drummer);
     updateGrid();
     updateMenu();
+    pageArea_->updateGeometry();
 }
 
 void DrumPartView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateGrid();
+}
+
+bool DrumPartView::eventFilter(QObject* watched, QEvent* event) {
+    // Only the grid's viewport is watched.
+    if (event->type() == QEvent::Resize) updateGrid();
+    return QWidget::eventFilter(watched, event);
 }
 
 std::optional<std::int64_t> DrumPartView::playingStep() {
@@ -319,10 +357,14 @@ void DrumPartView::updateGrid() {
     contents.playingStep = playingStep();
     contents.accent = PageAccent::of(this);
     const int rows = static_cast<int>(contents.voices.size());
-    gridArea_->setFixedHeight(rows * DrumStepGrid::rowHeight);
     const double width = DrumStepGrid::cellWidth(gridArea_->viewport()->width(),
                                                  contents.stepsPerBar, contents.totalSteps);
     grid_->show(std::move(contents), width);
+    // A grid wider than its room scrolls sideways, its scroll bar below the last row.
+    const int sideways = grid_->width() > gridArea_->viewport()->width()
+                             ? gridArea_->horizontalScrollBar()->sizeHint().height()
+                             : 0;
+    gridArea_->setFixedHeight(rows * DrumStepGrid::rowHeight + sideways);
 
     // "Add Row" offers the voices the pattern does not show yet.
     QMenu* menu = addRow_->menu();

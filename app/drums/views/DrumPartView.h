@@ -50,6 +50,8 @@ class DrumPartView : public QWidget, public PageHistory {
         "This beat's grid couldn't be read, so it can't be changed here. It's kept as it is.";
     // While anything of the parts plays the grid follows the playhead this often.
     static constexpr int playingRedrawMilliseconds = 1000 / 30;
+    // Around the page's contents, inside its scrolling.
+    static constexpr int pageMargin = 32;
 
     struct Painting {
         DrumMachine machine;
@@ -104,6 +106,7 @@ class DrumPartView : public QWidget, public PageHistory {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QHBoxLayout* buildHeader();
@@ -148,6 +151,7 @@ class DrumPartView : public QWidget, public PageHistory {
     std::vector<QAction*> kits_;
     DrummerRegionLane* regionLane_ = nullptr;
     DrummerView* drummer_ = nullptr;
+    QScrollArea* pageArea_ = nullptr;
     QScrollArea* gridArea_ = nullptr;
     DrumStepGrid* grid_ = nullptr;
     QToolButton* addRow_ = nullptr;

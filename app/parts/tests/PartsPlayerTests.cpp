@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/testing/PartsFixture.h"
+#include "platform/audio/SndfileSampleFileReader.h"
 
 namespace cadrillo {
 namespace {
@@ -114,6 +115,26 @@ TEST_F(Playback, AFailedStartSaysWhy) {
     ASSERT_TRUE(parts->errorMessage());
     EXPECT_TRUE(parts->errorMessage()->startsWith("The parts couldn't play: "));
     EXPECT_EQ(parts->playing(), std::nullopt);
+    EXPECT_FALSE(metronome->partsPlaying()) << "no transport runs for nothing";
+}
+
+// A device pulls the engine while a sound loads: a first play must still begin on its
+// first note, however far the device got meanwhile.
+TEST_F(Playback, AFirstPlayBeginsOnItsFirstNoteAfterItsSoundHasLoaded) {
+    SoundLoader slow([this](InstrumentPreset preset) {
+        play(0.75);
+        return LoadedSound::load(soundsFolder, preset, SndfileSampleFileReader());
+    });
+    parts = std::make_unique<PartsModel>(*model, models->records, *metronome,
+                                         InstrumentEngine::Sounds{slow, soundsFolder});
+    parts->player().playPart(song(), keys.id);
+    ASSERT_EQ(parts->playing(), PartsModel::Playing::part(keys.id));
+    const Rendered out = play(0.25);
+    EXPECT_NEAR(parts->player().playPosition(keys, song())->value(), 0.5, 1e-9)
+        << "the transport began once the sound was there";
+    EXPECT_GT(peak(out.left, 0, 0.1), 0.01) << "middle C on the first beat";
+    parts->player().stop();
+    parts.reset();
 }
 
 TEST_F(Playback, APreviewReleasesItsKeyAQuarterSecondLater) {

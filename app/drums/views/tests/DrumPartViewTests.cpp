@@ -69,7 +69,7 @@ TEST_F(DrumPage, TheGridMeasuresItsCellsAndRows) {
     open();
     EXPECT_EQ(page->grid()->contents().totalSteps, 48);
     EXPECT_EQ(page->grid()->contents().voices.size(), 8u);
-    EXPECT_EQ(page->gridArea()->height(), 328);
+    EXPECT_EQ(page->gridArea()->viewport()->height(), 328) << "every row above the scroll bar";
     // Every voice has a row: no "Add Row".
     EXPECT_EQ(page->addRowButton()->menu()->actions().size(), 13);
     drums().change(beat(), song(), "Add Row", [](DrumMachine& m) {
