@@ -53,6 +53,7 @@
 #include "core/multitrack/DAWLibraryFiles.h"
 #include "core/multitrack/DAWNewLane.h"
 #include "core/tabs/TabParts.h"
+#include "core/testing/PrivatePulseAudio.h"
 
 namespace cadrillo {
 namespace {
@@ -239,6 +240,9 @@ class EditMenuUndoApp : public testsupport::LibraryWindowAppTest {
     }
     bool laneMuted() { return sessionFiles().readSession().lanes.at(0).muted; }
 
+    // The on-screen keyboard sounds what it plays; without an output an alert would hold
+    // the window.
+    testsupport::PrivatePulseAudio server;
     std::optional<Library> library;
     fs::path folder;
     InstrumentPart keys;
@@ -272,9 +276,6 @@ TEST_F(EditMenuUndoApp, UndoAndRedoActOnWhatTheWindowShowsWhereverTheFocusSits) 
         std::function<std::string()> stored;
         std::string step;
         bool keyboard;
-        // Whether Ctrl+Z and Ctrl+Shift+Z are pressed too: on the offscreen platform the
-        // window's shortcuts stop answering keys once a part page has shown.
-        bool keys = false;
     };
     const Page pages[] = {
         {"the drum page", [&] { showPart(beat); },
@@ -285,7 +286,7 @@ TEST_F(EditMenuUndoApp, UndoAndRedoActOnWhatTheWindowShowsWhereverTheFocusSits) 
              pump();
          },
          [&] { return readFile(drumFile()) + readFile(folder / "parts" / beat.file); }, "Drummer",
-         false, true},
+         false},
         {"the part page's roll",
          [&] {
              showPart(keys);
@@ -355,14 +356,12 @@ TEST_F(EditMenuUndoApp, UndoAndRedoActOnWhatTheWindowShowsWhereverTheFocusSits) 
                                          drummer ? "edit-menu-undo-drummer.png" : ""),
                       QString::fromStdString("Undo " + page.step));
             EXPECT_TRUE(reaches(before)) << "Edit ▸ Undo";
-            if (page.keys) {
-                place(focus);
-                pressKeys(true);
-                EXPECT_TRUE(reaches(after)) << "Ctrl+Shift+Z";
-                place(focus);
-                pressKeys(false);
-                EXPECT_TRUE(reaches(before)) << "Ctrl+Z";
-            }
+            place(focus);
+            pressKeys(true);
+            EXPECT_TRUE(reaches(after)) << "Ctrl+Shift+Z";
+            place(focus);
+            pressKeys(false);
+            EXPECT_TRUE(reaches(before)) << "Ctrl+Z";
             place(focus);
             EXPECT_EQ(chooseFromEditMenu(MainWindow::Item::redo),
                       QString::fromStdString("Redo " + page.step));
