@@ -1,15 +1,18 @@
 #pragma once
 
-// What a model's "missing from this copy" message ends with: the file that was looked for
-// and the folder it was looked for in.
+// What a user is told when some of Cadrillo's own files are missing: what is missing, and
+// that the installation, not anything of theirs, is at fault. Where the files were looked
+// for goes to the log only.
 
-#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace cadrillo {
 
-inline std::string missingModelFileSentence(const std::filesystem::path& file) {
-    return "“" + file.filename().string() + "” is not in " + file.parent_path().string() + ".";
+// `missing` completes "its … missing", e.g. "note finder is".
+inline std::string incompleteInstallationMessage(std::string_view missing) {
+    return "Cadrillo's installation is incomplete: its " + std::string(missing) +
+           " missing. Install Cadrillo again.";
 }
 
 }  // namespace cadrillo
