@@ -56,9 +56,10 @@ std::optional<std::string> missingResourcesReport() {
     std::string files;
     for (const auto& file : missing)
         files += (files.empty() ? "" : ", ") + file;
-    return "Cadrillo is missing some of its files from " + folder.string() + ": " + files +
+    return "Cadrillo's installation is incomplete: some of its files are missing from " +
+           folder.string() + ": " + files +
            ". Titles and labels fall back to the system's fonts, and what needs the others "
-           "won't work until scripts/bootstrap has fetched them.";
+           "won't work until Cadrillo is installed again.";
 }
 
 QString versionString() {

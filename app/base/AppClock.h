@@ -28,6 +28,10 @@ class AppClock {
 
     // Time on a clock that never jumps, from an arbitrary origin.
     virtual Duration now() const = 0;
+    // The date and time of day, for what shows today's date.
+    virtual std::chrono::system_clock::time_point wallTime() const {
+        return std::chrono::system_clock::now();
+    }
 
     // Calls `fire` once, on the thread of `context`, when `delay` has passed; never
     // when the context is destroyed first or the timer is cancelled.

@@ -16,6 +16,13 @@ namespace cadrillo {
 class ManualClock : public AppClock {
   public:
     Duration now() const override { return now_; }
+    // The wall time the clock was made at (or was set to), moved on by advance.
+    std::chrono::system_clock::time_point wallTime() const override {
+        return wallStart_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(now_);
+    }
+    void setWallTime(std::chrono::system_clock::time_point time) {
+        wallStart_ = time - std::chrono::duration_cast<std::chrono::system_clock::duration>(now_);
+    }
     std::shared_ptr<Timer> singleShot(Duration delay, QObject* context,
                                       std::function<void()> fire) override;
 
@@ -38,6 +45,7 @@ class ManualClock : public AppClock {
     std::shared_ptr<Pending> takeDue(Duration until);
 
     Duration now_{};
+    std::chrono::system_clock::time_point wallStart_ = std::chrono::system_clock::now();
     std::size_t started_ = 0;
     std::vector<std::shared_ptr<Pending>> pending_;
     std::vector<Duration> firedAt_;

@@ -1,5 +1,6 @@
 #include "app/pages/SetListPage.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 
+#include "app/base/AppClock.h"
 #include "app/base/ThemeTone.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
@@ -250,7 +252,7 @@ SetListPage::SetListPage(AppModel& model, LibrarySetLists& setLists, LyricSheets
         fields->addWidget(column, 1);
         return field;
     };
-    date_ = fieldRow(QStringLiteral("Date"), QStringLiteral("Sat 8 Nov"), node.list.date,
+    date_ = fieldRow(QStringLiteral("Date"), datePrompt(model_.clock()->wallTime()), node.list.date,
                      &SetList::date);
     place_ = fieldRow(QStringLiteral("Place"), QStringLiteral("Where you're playing"),
                       node.list.place, &SetList::place);
@@ -316,6 +318,8 @@ SetListPage::~SetListPage() {
 
 void SetListPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // A page left open overnight offers the new day.
+    date_->setPlaceholderText(datePrompt(model_.clock()->wallTime()));
     const UserDefaults* defaults = LibraryPages::filledSlots().defaults;
     if (!defaults) return;
     const auto path = defaults->data(debugExportKey);
@@ -338,6 +342,13 @@ void SetListPage::hideEvent(QHideEvent* event) {
 
 void SetListPage::itemChanged(const DetailView::Item& item) {
     if (item.setList) draft_->nodeChanged(item.setList->list);
+}
+
+QString SetListPage::datePrompt(std::chrono::system_clock::time_point now) {
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(milliseconds).toLocalTime().date(),
+                              QStringLiteral("ddd d MMM"));
 }
 
 const SetList& SetListPage::draft() const {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,8 @@ class SetListPage : public QWidget, public DetailView::Page {
     static QString songDetail(const SongMeta& meta);
     // "3 songs · 1 not found in your library".
     QString countLine() const;
+    // "Sat 8 Nov": the day of the time, where the computer is, as the date field's prompt.
+    static QString datePrompt(std::chrono::system_clock::time_point now);
 
     const SetList& draft() const;
     SetListDraft& drafting() { return *draft_; }

@@ -2,7 +2,9 @@
 
 #include "app/audio/SoundLoader.h"
 #include "app/metronome/ClickEngine.h"
+#include "core/model/IncompleteInstallation.h"
 #include "core/render/PartPlayback.h"
+#include "platform/log/SystemLog.h"
 
 namespace cadrillo {
 
@@ -13,10 +15,20 @@ constexpr std::uint8_t allNotesOffMessage[] = {0xB0, 0x7B, 0x00};
 }  // namespace
 
 InstrumentEngine::Failure::Failure(Kind kind)
-    : UserError(
-          "The instrument sounds are missing from this copy of Cadrillo. Run scripts/bootstrap in "
-          "its source folder to make them."),
-      kind_(kind) {}
+    : UserError(incompleteInstallationMessage("instrument sounds are")), kind_(kind) {}
+
+void InstrumentEngine::requireSounds(const Sounds& sounds) {
+    std::error_code error;
+    if (std::filesystem::is_directory(sounds.folder, error)) return;
+    // Where they were looked for helps whoever mends the installation, not the message.
+    SystemLog::write(SystemLog::Level::error,
+                     SystemLog::format(
+                         "The instrument sounds are not in %@",
+                         {SystemLog::Argument::publicValue(sounds.folder.empty()
+                                                               ? std::string("any resources folder")
+                                                               : sounds.folder.string())}));
+    throw Failure(Failure::Kind::bankMissing);
+}
 
 InstrumentEngine::InstrumentEngine(ClickEngine& clock, Sounds sounds)
     : clock_(clock), sounds_(std::move(sounds)), keyboard_(std::make_shared<MIDISamplerNode>()) {
@@ -33,9 +45,7 @@ InstrumentEngine::~InstrumentEngine() {
 
 void InstrumentEngine::load(InstrumentPreset preset, MIDISamplerNode& sampler, const Sounds& sounds,
                             double sampleRate) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(sounds.folder, error))
-        throw Failure(Failure::Kind::bankMissing);
+    requireSounds(sounds);
     sampler.load(sounds.loader.bank(preset), sampleRate, levelOffsetDecibels(preset));
 }
 

@@ -76,6 +76,8 @@ class InstrumentEngine {
     // key; the caller stops it on keyboard().
     void keyboardNoteOn(std::uint8_t pitch, std::uint8_t velocity, InstrumentPreset preset);
 
+    // Throws Failure, and logs where they were looked for, without the sounds folder.
+    static void requireSounds(const Sounds& sounds);
     // Gives a sampler the preset's sound and gain, at the graph's rate. Throws Failure
     // without the sounds folder, and the loader's error.
     static void load(InstrumentPreset preset, MIDISamplerNode& sampler, const Sounds& sounds,

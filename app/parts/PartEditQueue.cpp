@@ -9,11 +9,14 @@
 #include "app/library/AppModel.h"
 #include "app/parts/PartsModel.h"
 #include "core/library/Library.h"
+#include "core/library/ScoreFile.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongParts.h"
 #include "core/library/TextHistory.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
+#include "core/model/MIDIFile.h"
+#include "core/model/PartExtras.h"
 #include "core/model/SongMeta.h"
 #include "core/model/UserError.h"
 
@@ -171,8 +174,9 @@ void PartEditQueue::fail(const UUID& partID, const std::exception_ptr& error) {
         } catch (const UserError& thrown) {
             parts_.reportAndReload(thrown);
         } catch (...) {
-            // The file system's own words are no message for the user.
-            parts_.reportAndReload(UserError(unsavedMessage(job.part.title)));
+            // The file system's own words are no message for the user; the file is.
+            parts_.reportAndReload(
+                UserError(unsavedMessage(job.part, failedFileName(error, job.part))));
         }
     }
     if (job.adopt) job.adopt(false);
@@ -181,9 +185,40 @@ void PartEditQueue::fail(const UUID& partID, const std::exception_ptr& error) {
     next(partID);
 }
 
-std::string PartEditQueue::unsavedMessage(const std::string& title) {
-    return "\u201C" + title +
-           "\u201D couldn't be saved: one of its files couldn't be read or written.";
+std::optional<std::string> PartEditQueue::failedFileName(const std::exception_ptr& error,
+                                                         const InstrumentPart& part) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::filesystem::filesystem_error& failed) {
+        if (!failed.path1().empty()) return failed.path1().filename().string();
+    } catch (const MIDIFile::Error&) {
+        // The only MIDI a write reads is the part's own file, for what it keeps.
+        return part.file;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::string PartEditQueue::unsavedMessage(const InstrumentPart& part,
+                                          const std::optional<std::string>& file) {
+    const std::string head = "\u201C" + part.title + "\u201D couldn't be saved: ";
+    if (!file) return head + "one of its files couldn't be read or written.";
+    const auto is = [&](const std::string& stored) {
+        return QString::fromStdString(*file).compare(QString::fromStdString(stored),
+                                                     Qt::CaseInsensitive) == 0;
+    };
+    const auto quoted = [](const std::string& shown) { return "\u201C" + shown + "\u201D"; };
+    // Named as the part's page names them.
+    if (is(part.file))
+        return head + "its MIDI file, " + quoted(part.file) + ", couldn't be read or written.";
+    if (is(PartExtras::fileName(part.file)))
+        return head + "its settings file, " + quoted(PartExtras::fileName(part.file)) +
+               ", couldn't be read or written.";
+    const std::string score = LibraryLayout::partCompanionName(part.file, ScoreFile::extension);
+    if (is(score))
+        return head + "its score settings file, " + quoted(score) +
+               ", couldn't be read or written.";
+    return head + quoted(*file) + " couldn't be read or written.";
 }
 
 void PartEditQueue::next(const UUID& partID) {

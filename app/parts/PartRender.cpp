@@ -156,9 +156,7 @@ void render(const std::vector<Voice>& voices, const std::filesystem::path& file,
         if (voice.preset) {
             InstrumentEngine::load(*voice.preset, *node, sounds, sampleRate);
         } else {
-            std::error_code error;
-            if (!std::filesystem::is_directory(sounds.folder, error))
-                throw InstrumentEngine::Failure(InstrumentEngine::Failure::Kind::bankMissing);
+            InstrumentEngine::requireSounds(sounds);
             node->load(sounds.loader.bank(InstrumentPreset::standardKit), sampleRate, 0);
         }
         fed.push_back({node, messages(voice)});

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/analysis/MissingModelFile.h"
+#include "core/model/IncompleteInstallation.h"
 #include "core/model/UserError.h"
 
 namespace cadrillo {
@@ -33,16 +33,12 @@ class NoteModelRunner {
     virtual NoteModelOutput run(std::span<const float> window) = 0;
 };
 
-// The model's files are not where this copy of the application keeps them; the message
-// names the file looked for and its folder.
+// The model's files are not where this copy of the application keeps them; the
+// message says what is missing, and `file` where it was looked for.
 class NoteModelMissing : public UserError {
   public:
     explicit NoteModelMissing(std::filesystem::path file)
-        : UserError(
-              "The note finder is missing from this copy of Cadrillo. Run scripts/bootstrap in "
-              "its source folder to fetch it. " +
-              missingModelFileSentence(file)),
-          file_(std::move(file)) {}
+        : UserError(incompleteInstallationMessage("note finder is")), file_(std::move(file)) {}
     // The file that was looked for.
     const std::filesystem::path& file() const { return file_; }
 

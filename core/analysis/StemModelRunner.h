@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "core/analysis/MissingModelFile.h"
+#include "core/model/IncompleteInstallation.h"
 #include "core/model/UserError.h"
 
 namespace cadrillo {
@@ -46,15 +46,11 @@ class StemModelRunner {
 };
 
 // The files the stem model needs are not where this copy of the application keeps them;
-// the message names the file looked for and its folder.
+// the message says what is missing, and `file` where it was looked for.
 class StemModelMissing : public UserError {
   public:
     explicit StemModelMissing(std::filesystem::path file)
-        : UserError(
-              "The part splitter is missing from this copy of Cadrillo. Run scripts/bootstrap "
-              "in its source folder to fetch it. " +
-              missingModelFileSentence(file)),
-          file_(std::move(file)) {}
+        : UserError(incompleteInstallationMessage("part splitter is")), file_(std::move(file)) {}
     const std::filesystem::path& file() const { return file_; }
 
   private:

@@ -1,6 +1,7 @@
 #include "platform/ml/NoteTranscriptionModel.h"
 
 #include "core/analysis/NoteFinderWindows.h"
+#include "platform/log/SystemLog.h"
 
 namespace cadrillo {
 
@@ -14,7 +15,13 @@ GraphModel loaded(const std::filesystem::path& folder) {
     try {
         return GraphModel::load(file);
     } catch (const GraphModelError& e) {
-        if (e.kind() == GraphModelError::Kind::missingFile) throw NoteModelMissing(file);
+        if (e.kind() == GraphModelError::Kind::missingFile) {
+            // Where it was looked for helps whoever mends the installation, not the message.
+            SystemLog::write(SystemLog::Level::error,
+                             SystemLog::format("The note finder's model is not at %@",
+                                               {SystemLog::Argument::publicValue(file.string())}));
+            throw NoteModelMissing(file);
+        }
         throw;
     }
 }

@@ -198,10 +198,8 @@ TEST_F(StemSplits, FailuresBecomeTheMessageOfTheSplit) {
                   ::setenv(AppBundle::resourcesVariable, (dir / "bare").c_str(), 1);
                   stems->loadModel = StemSplitModel(*model).loadModel;  // the application's
               },
-              "The part splitter is missing from this copy of Cadrillo. Run scripts/bootstrap in "
-              "its source folder to fetch it. "
-              "“model.json” is not in " +
-                  (dir / "bare" / "models" / "basic-pitch").string() + "."},
+              "Cadrillo's installation is incomplete: its part splitter is missing. Install "
+              "Cadrillo again."},
              {"an answer one value short",
               [&] {
                   stems->loadModel = [this] { return known.runner(); };

@@ -93,6 +93,20 @@ void expectUncut(const PartView& editor) {
     }
 }
 
+// The label's text shows whole: on one line as wide as it, or wrapped into lines that all
+// show, and nothing of the label is hidden by what holds it.
+void expectShownWhole(const QLabel& label) {
+    SCOPED_TRACE(label.text().toStdString());
+    const QRect room = label.contentsRect();
+    const QRect needed = label.fontMetrics().boundingRect(
+        QRect(room.topLeft(), QSize(room.width(), 10'000)),
+        static_cast<int>(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0),
+        label.text());
+    EXPECT_LE(needed.width(), room.width());
+    EXPECT_LE(needed.height(), room.height());
+    EXPECT_EQ(label.visibleRegion().boundingRect(), label.rect());
+}
+
 TEST_F(PartPageApp, AtTheWindowsSmallestWidthTheKeyboardFoldsAwayAndNoControlIsCut) {
     SongWithKeys start = makeSongWithKeys();
     auto app = std::make_unique<CadrillworkApp>(*defaults, services());
@@ -142,6 +156,16 @@ TEST_F(PartPageApp, AtTheWindowsSmallestWidthTheKeyboardFoldsAwayAndNoControlIsC
     pump();
     EXPECT_FALSE(editor.keyboard()->folded());
     testsupport::savePicture(&window, "part-page-900x700-keyboard.png");
+    expectWhole(*editor.score());
+
+    // Played from the computer's keys, the longest hint shows whole too.
+    PartKeyboard& keys = *editor.keyboard();
+    expectShownWhole(*keys.hint());
+    keys.takeTypingKeys();
+    pump();
+    ASSERT_TRUE(keys.hint()->text().startsWith(QString::fromUtf8(PartKeyboard::focusedHint)));
+    testsupport::savePicture(&window, "part-page-900x700-keyboard-hint.png");
+    expectShownWhole(*keys.hint());
     expectWhole(*editor.score());
     app.reset();
 }

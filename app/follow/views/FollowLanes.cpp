@@ -1,5 +1,6 @@
 #include "app/follow/views/FollowLanes.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "app/base/ElideAtWords.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/library/AppModel.h"
@@ -260,6 +262,8 @@ void FollowLanes::drawLanes(QPainter& painter, double width) {
     const QColor muted = Color::mutedInk();
     const QFont font = Font::text(Font::footnote);
     painter.setFont(font);
+    const QFontMetricsF metrics(font, painter.device());
+    labelsDrawn_.clear();
     auto drawBlock = [&](const QRectF& rect, const QPen& outline, bool fixed, const QString& label,
                          const QColor& labelColour) {
         QPainterPath path;
@@ -273,10 +277,13 @@ void FollowLanes::drawLanes(QPainter& painter, double width) {
         }
         if (!showsLabel(rect)) return;
         const QRectF room = rect.adjusted(labelInset, 0, -labelInset, 0);
+        // Whole words only: a word cut at the block's edge reads as another word.
+        const QString shown = elideAtWords(label, metrics, room.width());
+        labelsDrawn_.push_back(shown);
         painter.save();
         painter.setClipRect(room);
         painter.setPen(labelColour);
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, label);
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, shown);
         painter.restore();
     };
     for (std::size_t row = 0; row < lanes.size(); ++row) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/base/AppClock.h"
 #include "app/follow/TakeFollowing.h"
@@ -72,6 +73,8 @@ class FollowLanes : public QWidget {
     // How often the lanes were drawn anew, and the playhead moved.
     std::int64_t lanesDrawn() const { return lanesDrawn_; }
     std::int64_t playheadFrames() const { return playheadFrames_; }
+    // The blocks' labels as last drawn, in drawing order.
+    const std::vector<QString>& labelsDrawn() const { return labelsDrawn_; }
 
   private:
     // Nested, so it reaches the lanes' drawing and pointer handling.
@@ -109,6 +112,7 @@ class FollowLanes : public QWidget {
     bool pictureValid_ = false;
     std::int64_t lanesDrawn_ = 0;
     std::int64_t playheadFrames_ = 0;
+    std::vector<QString> labelsDrawn_;
     std::shared_ptr<AppClock::Timer> playheadTimer_;
 
     Area* area_;

@@ -1,6 +1,7 @@
 #include "app/multitrack/views/DAWTimeline.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/base/ElideAtWords.h"
 #include "app/base/WhenFinished.h"
 #include "app/kit/Color.h"
 #include "app/kit/PageAccent.h"
@@ -163,6 +165,11 @@ std::optional<QRectF> DAWTimeline::regionFrame(const UUID& id) const {
     return std::nullopt;
 }
 
+QString DAWTimeline::labelDrawn(const UUID& clip) const {
+    const auto found = labelsDrawn_.find(clip);
+    return found == labelsDrawn_.end() ? QString() : found->second;
+}
+
 const DAWClip* DAWTimeline::clipAt(QPointF point) const {
     if (!model_.session()) return nullptr;
     const auto& clips = model_.session()->clips;
@@ -259,9 +266,11 @@ void DAWTimeline::paintRegion(QPainter& painter, const DAWClip& stored, std::int
     painter.setFont(label);
     painter.setPen(base);
     const QRectF text = frame.adjusted(6, 4, -6, 0);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop,
-                     painter.fontMetrics().elidedText(regionLabel(lane, unreadable), Qt::ElideRight,
-                                                      static_cast<int>(text.width())));
+    // Whole words, then "…"; never a word cut to a few letters that read as another.
+    const QString shown = elideAtWords(regionLabel(lane, unreadable),
+                                       QFontMetricsF(label, painter.device()), text.width());
+    labelsDrawn_[stored.id] = shown;
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, shown);
 
     // The waveform of the first pass, one column per device pixel.
     if (plan && !unreadable) {

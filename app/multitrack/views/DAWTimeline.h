@@ -10,9 +10,11 @@
 #include <QElapsedTimer>
 #include <QPointF>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include "app/multitrack/views/DAWEditorFocus.h"
@@ -53,6 +55,8 @@ class DAWTimeline : public QWidget, public DAWEditorFocus {
     QPropertyAnimation* followAnimation() const { return follow_; }
     // The frame the region is drawn in, the drag preview included.
     std::optional<QRectF> regionFrame(const UUID& clip) const;
+    // The region's label as last drawn; empty before it was.
+    QString labelDrawn(const UUID& clip) const;
     // Paints of more than the strip a moving playhead uncovers, since the view was made.
     std::int64_t fullPaints() const { return fullPaints_; }
     // One display frame of the playing session: the playhead and follow.
@@ -95,6 +99,7 @@ class DAWTimeline : public QWidget, public DAWEditorFocus {
     std::optional<DAWRegionDrag> drag_;
     std::int64_t followKey_ = -1;
     std::int64_t fullPaints_ = 0;
+    std::map<UUID, QString> labelsDrawn_;
 };
 
 }  // namespace cadrillo

@@ -1,7 +1,9 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -79,6 +81,23 @@ class SetListPages : public PagesTest {
 };
 
 }  // namespace
+
+TEST_F(SetListPages, TheDatePromptIsTodayInTheFormOfItsExample) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    // Friday evening where the computer is.
+    const QDateTime friday(QDate(2026, 3, 13), QTime(21, 30));
+    clock->setWallTime(std::chrono::system_clock::time_point(
+        std::chrono::milliseconds(friday.toMSecsSinceEpoch())));
+    EXPECT_EQ(page().dateField()->placeholderText(), "Fri 13 Mar");
+    savePicture(page(), "set-list-date-prompt");
+    // Past midnight, the page shown again offers the new day.
+    clock->advance(3h);
+    page().hide();
+    page().show();
+    EXPECT_EQ(page().dateField()->placeholderText(), "Sat 14 Mar");
+    QLocale::setDefault(before);
+}
 
 TEST_F(SetListPages, FiveEditsGiveOneWriteHalfASecondAfterTheLast) {
     page();

@@ -8,6 +8,7 @@
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/tests/MonitorRecording.h"
+#include "platform/log/SystemLog.h"
 
 namespace cadrillo {
 namespace {
@@ -123,8 +124,10 @@ TEST(InstrumentEngine, WithoutTheSoundsFolderEveryLoadFailsAndTheNextKeyTriesAga
     InstrumentEngine instruments(*click, {loader, dir / "sounds"});
     const auto before = click->engine().mainMixer().inputs().size();
     const std::string text =
-        "The instrument sounds are missing from this copy of Cadrillo. Run scripts/bootstrap in "
-        "its source folder to make them.";
+        "Cadrillo's installation is incomplete: its instrument sounds are missing. Install "
+        "Cadrillo again.";
+    std::vector<std::string> logged;
+    SystemLog::setSink([&](SystemLog::Level, std::string_view line) { logged.emplace_back(line); });
     try {
         instruments.setSchedule({{UUID::random(), InstrumentPreset::bass, PartLoop()}},
                                 std::nullopt, QuarterNotes(0));
@@ -133,6 +136,10 @@ TEST(InstrumentEngine, WithoutTheSoundsFolderEveryLoadFailsAndTheNextKeyTriesAga
         EXPECT_EQ(failure.what(), text);
         EXPECT_EQ(failure.kind(), InstrumentEngine::Failure::Kind::bankMissing);
     }
+    SystemLog::setSink({});
+    // The folder looked in goes to the log, never to the message.
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.front(), "The instrument sounds are not in " + (dir / "sounds").string());
     EXPECT_EQ(click->engine().mainMixer().inputs().size(), before) << "taken out again";
     for (int key = 0; key < 2; ++key) {
         EXPECT_THROW(instruments.keyboardNoteOn(60, 100, InstrumentPreset::bass),

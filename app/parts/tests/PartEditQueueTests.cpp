@@ -103,8 +103,57 @@ TEST_F(EditQueue, AWriteWhoseSidecarCantBeReadWritesNothingAndSaysSoInPlainWords
     EXPECT_EQ(readFile(midiFile()), midi) << "the MIDI file is not written before the sidecar "
                                              "it needs is read";
     EXPECT_TRUE(fs::is_directory(sidecar));
-    EXPECT_EQ(model->errorMessage(), QString::fromStdString(PartEditQueue::unsavedMessage("Keys")));
+    EXPECT_EQ(model->errorMessage(), QString::fromStdString(PartEditQueue::unsavedMessage(
+                                         part(), PartExtras::fileName(keys.file))));
     EXPECT_EQ(parts->unreadable(part(), song()), PartUnreadable::sidecar);
+}
+
+TEST_F(EditQueue, AFailedWriteNamesTheFileAsThePartsPageDoes) {
+    struct Case {
+        std::string file;
+        std::function<void()> edit;
+        QString message;
+    };
+    const auto noteEdit = [this] {
+        parts->applyEdit({PartNote(60, QuarterNotes(0), QuarterNotes(1), 90)}, {}, "Delete Notes",
+                         part().id, song().id());
+    };
+    const auto scoreEdit = [this] {
+        ScoreMarks marks;
+        marks.dynamics.push_back(DynamicMark{ScoreTicks(0), 0, Dynamic::mf});
+        parts->applyScoreEdit(marks, "Add Dynamic", part().id, song().id());
+    };
+    const std::string file = keys.file;
+    const std::string stem = file.substr(0, file.rfind('.'));
+    for (const Case& c :
+         {Case{file, noteEdit,
+               QString::fromStdString("\u201CKeys\u201D couldn't be saved: its MIDI file, \u201C" +
+                                      file + "\u201D, couldn't be read or written.")},
+          Case{PartExtras::fileName(file), noteEdit,
+               QString::fromStdString("\u201CKeys\u201D couldn't be saved: its settings file, "
+                                      "\u201C" +
+                                      PartExtras::fileName(file) +
+                                      "\u201D, couldn't be read or written.")},
+          Case{stem + ".score", scoreEdit,
+               QString::fromStdString("\u201CKeys\u201D couldn't be saved: its score settings "
+                                      "file, \u201C" +
+                                      stem + ".score\u201D, couldn't be read or written.")}}) {
+        SCOPED_TRACE(c.file);
+        notes();
+        // In the file's place once the part was read, a folder: no file can be read there.
+        const fs::path taken = songFolder / "parts" / c.file;
+        fs::remove(taken);
+        fs::create_directory(taken);
+        c.edit();
+        await(parts->edits().whenIdle());
+        EXPECT_EQ(model->errorMessage(), c.message);
+        EXPECT_TRUE(fs::is_directory(taken));
+        fs::remove(taken);
+        model->setErrorMessage(std::nullopt);
+        Library library = *model->library();
+        SongParts(library).savePartNotes(startNotes(), std::nullopt, keys, songFolder);
+        reloadFromOutside();
+    }
 }
 
 TEST_F(EditQueue, AWriteForAPartDeletedMeanwhileWritesNothing) {

@@ -238,8 +238,8 @@ TEST_F(PartsTest, AKeyboardSoundThatFailsToLoadBecomesTheError) {
     makeParts(dir / "no sounds");
     parts->recording().loadKeyboardSound(keys);
     EXPECT_EQ(parts->errorMessage(),
-              "The instrument sounds are missing from this copy of Cadrillo. Run scripts/bootstrap "
-              "in its source folder to make them.");
+              "Cadrillo's installation is incomplete: its instrument sounds are missing. Install "
+              "Cadrillo again.");
     EXPECT_FALSE(parts->recording().keyboardPreset());
 }
 

@@ -65,6 +65,8 @@ PartKeyboard::PartKeyboard(PartsModel& parts, InstrumentPart part, QWidget* pare
     range_->setFont(rangeFont);
     Color::setTextColor(range_, Color::mutedInk());
     hint_->setFont(Font::text(Font::caption));
+    // On two lines where the window is too narrow for one: the keys it names are all needed.
+    hint_->setWordWrap(true);
     Color::setTextColor(hint_, Color::mutedInk());
     row->addWidget(down_);
     row->addWidget(range_);

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -91,10 +92,10 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     auto* card = new QFrame;
     card->setObjectName("takeRowCard");
     outer->addWidget(card);
-    auto* column = new QVBoxLayout(card);
+    auto* column = column_ = new QVBoxLayout(card);
     column->setContentsMargins(10, 6, 10, 6);
     column->setSpacing(3);
-    auto* row = new QHBoxLayout;
+    auto* row = row_ = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     column->addLayout(row);
@@ -147,7 +148,7 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     waves->addWidget(widgets_.waveform);
     row->addWidget(waveColumn, 1);
 
-    auto* facts = new QWidget;
+    auto* facts = facts_ = new QWidget;
     // The facts column lines up across rows, and grows rather than clip a fact when a row
     // also shows its parts button.
     facts->setMinimumWidth(factsWidth);
@@ -220,6 +221,29 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     refresh();
 }
 
+void TakeRow::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    placeFacts();
+}
+
+void TakeRow::placeFacts() {
+    const bool beside = row_->indexOf(facts_) >= 0;
+    // What the line needs with the facts whole beside some of the waveform.
+    int needed = row_->minimumSize().width() + minimumWaveWidth;
+    if (!beside) needed += row_->spacing() + std::max(facts_->sizeHint().width(), factsWidth);
+    const QMargins margins = layout()->contentsMargins() + column_->contentsMargins();
+    const bool fits = needed <= width() - margins.left() - margins.right();
+    if (fits == beside) return;
+    if (fits) {
+        column_->removeWidget(facts_);
+        row_->insertWidget(row_->indexOf(widgets_.menuButton), facts_);
+    } else {
+        // A line of their own under the row rather than a fact cut short.
+        row_->removeWidget(facts_);
+        column_->insertWidget(1, facts_);
+    }
+}
+
 std::optional<QString> TakeRow::tempoText(const Take& take, const SongMeta& song,
                                           const std::optional<TakeAnalysis>& analysis) {
     if (take.bpm) return QString("%1 BPM").arg(take.bpm->value());
@@ -281,6 +305,7 @@ void TakeRow::refresh() {
                                             environment_.takes->analyzing().contains(take_.id));
     widgets_.lengthLabel->setText(analysed ? formatTime(analysed->waveform.duration.value())
                                            : QString());
+    placeFacts();
     FollowLanes::place(widgets_.followLanesSlot, environment_, take_, song_,
                        analysed ? analysed->waveform.duration : Seconds(0), accent);
 }

@@ -21,10 +21,12 @@
 #include "core/model/Take.h"
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace cadrillo {
 
@@ -41,6 +43,8 @@ class TakeRow : public QFrame {
     // the corkboard at its first size.
     static constexpr int narrowTitleWidth = 120;
     static constexpr int factsWidth = 210;
+    // Less of the waveform than this beside the facts, and they go on a line of their own.
+    static constexpr int minimumWaveWidth = 60;
     static constexpr const char* tempoHelp =
         "A guess from the audio. Use the menu to set the song's tempo from it.";
 
@@ -94,8 +98,12 @@ class TakeRow : public QFrame {
     // ---- Companion: the row's widgets ----
     const TakeRowWidgets& widgets() const { return widgets_; }
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void refresh();
+    void placeFacts();
     void askToReplaceTempo(std::int64_t bpm);
 
     ViewEnvironment environment_;
@@ -106,6 +114,9 @@ class TakeRow : public QFrame {
     std::function<void()> onToggleParts_;
 
     TakeRowWidgets widgets_;
+    QVBoxLayout* column_ = nullptr;
+    QHBoxLayout* row_ = nullptr;
+    QWidget* facts_ = nullptr;
 };
 
 }  // namespace cadrillo

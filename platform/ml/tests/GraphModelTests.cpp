@@ -11,6 +11,7 @@
 
 #include "core/model/LibraryJSON.h"
 #include "core/testing/TempDir.h"
+#include "platform/log/SystemLog.h"
 #include "platform/ml/GraphModel.h"
 #include "platform/ml/NoteTranscriptionModel.h"
 
@@ -547,17 +548,21 @@ TEST(GraphModel, InputsAreCheckedBeforeAnythingRuns) {
                  Cancelled);
 }
 
-TEST(NoteTranscriptionModel, AMissingModelSaysSo) {
+TEST(NoteTranscriptionModel, AMissingModelSaysSoAndLogsWhereItWasLookedFor) {
     TempDir dir;
+    std::vector<std::string> logged;
+    SystemLog::setSink([&](SystemLog::Level, std::string_view line) { logged.emplace_back(line); });
     try {
         NoteTranscriptionModel model(dir.path() / "nothing-here");
-        FAIL();
+        ADD_FAILURE() << "no failure";
     } catch (const NoteModelMissing& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "The note finder is missing from this copy of Cadrillo. Run scripts/bootstrap in "
-                  "its source folder to fetch it. "
-                  "“model.json” is not in " +
-                      (dir.path() / "nothing-here").string() + ".");
+                  "Cadrillo's installation is incomplete: its note finder is missing. Install "
+                  "Cadrillo again.");
         EXPECT_EQ(e.file(), dir.path() / "nothing-here" / "model.json");
     }
+    SystemLog::setSink({});
+    EXPECT_EQ(logged,
+              std::vector<std::string>{"The note finder's model is not at " +
+                                       (dir.path() / "nothing-here" / "model.json").string()});
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 
 #include "app/follow/TakeFollowing.h"
 #include "app/follow/views/FollowLanes.h"
+#include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/songtools/views/ChordEditBar.h"
@@ -123,6 +125,34 @@ TEST_F(FollowLanesTest, RowsAreEighteenPointsEachAndNothingShowsWithoutBlocksOrL
     FollowLanes& noLength = lanesOf(both);
     noLength.setDuration(Seconds(0));
     EXPECT_TRUE(noLength.isHidden());
+}
+
+TEST_F(FollowLanesTest, ALabelLongerThanItsBlockShowsItsWholeWordsThenAnEllipsisOrNothing) {
+    writeSongText("lyrics.md", "Down low where the river bends\nWaiting on the morning train\n");
+    writeSongText("chord-shapes.md", "- Cmaj7: x32000\n");
+    // Each block a little wider than its first words and "…" need, at 100 points a second.
+    const QFontMetricsF metrics(Font::text(Font::footnote));
+    const auto endFor = [&](double start, const char* shown) {
+        return start +
+               (metrics.horizontalAdvance(QString::fromUtf8(shown)) + 2 * labelInset + 1 + 2) / 100;
+    };
+    const Take take = addTake("Words", [&](Take& t) {
+        t.lyricTimeline = {line("Down low where the river bends", 1, endFor(1, "Down low…")),
+                           line("Waiting on the morning train", 3, endFor(3, "Waiting on…"))};
+        // A chord name cut short would read as another chord.
+        t.chordTimeline = {span(5, endFor(5, "Cmaj"), "Cmaj7")};
+    });
+    FollowLanes& lanes = lanesOf(take);
+    testsupport::savePicture(frame.get(), "lanes with long lines.png");
+    EXPECT_EQ(lanes.labelsDrawn(), (std::vector<QString>{QString(), QStringLiteral("Down low…"),
+                                                         QStringLiteral("Waiting on…")}));
+    const Lists drawn = lanes.drawn();
+    for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
+        const QRectF room = block(drawn.lines[i].start, drawn.lines[i].end, 1, Seconds(10), 1000)
+                                .adjusted(labelInset, 0, -labelInset, 0);
+        EXPECT_LE(metrics.horizontalAdvance(lanes.labelsDrawn()[i + 1]), room.width())
+            << "shown whole, not cut at the block's edge";
+    }
 }
 
 TEST_F(FollowLanesTest,

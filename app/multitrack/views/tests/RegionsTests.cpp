@@ -198,6 +198,57 @@ TEST_F(RegionsTest, TheRegionMenuActsOnTheSelectionOrOnlyOnItsRegion) {
     EXPECT_EQ(daw().selected().size(), 3u);
 }
 
+TEST_F(RegionsTest, ALabelShowsWholeWordsThenAnEllipsisOrNothingButNeverAFewLettersOfAWord) {
+    // Regions from a sixteenth to a bar long on the instrument lane and the audio lane.
+    const std::vector<double> lengths{0.25, 0.5, 1, 1.5, 2, 3, 4};
+    std::vector<UUID> regions;
+    for (const std::size_t row : {1u, 2u}) {
+        const UUID first = clipsOn(stored(), lane(row).id)[0].id;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            if (i > 0) {
+                // A copy of the first: the audio lane takes no new empty region.
+                daw().setSelected({first});
+                ops().duplicateSelected();
+                idle();
+            }
+            const auto on = clipsOn(stored(), lane(row).id);
+            regions.push_back(on.back().id);
+            place(regions.back(), 8.0 * static_cast<double>(i), lengths[i]);
+        }
+    }
+    daw().setSelected({});
+    idle();
+    timeline().grab();
+    savePicture(window.get(), "region-labels.png");
+
+    QFont font = timeline().font();
+    font.setPointSizeF(10);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    const QString ellipsis = QStringLiteral("\u2026");
+    const std::string_view sound = displayName(lane(1).sound);
+    const QString soundName = QString::fromUtf8(sound.data(), static_cast<qsizetype>(sound.size()));
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const QString name = i < lengths.size() ? soundName : QStringLiteral("Recording");
+        const QString shown = timeline().labelDrawn(regions[i]);
+        const double room = timeline().regionFrame(regions[i])->width() - 12;
+        SCOPED_TRACE(name.toStdString() + " in " + std::to_string(room) +
+                     " points: " + shown.toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(shown), std::max(room, 0.0))
+            << "shown whole, not cut at the edge";
+        if (shown == name || shown.isEmpty()) continue;
+        ASSERT_TRUE(shown.endsWith(ellipsis));
+        const QString kept = shown.chopped(1);
+        EXPECT_TRUE(name.startsWith(kept));
+        EXPECT_FALSE(kept.isEmpty());
+        EXPECT_EQ(name.at(kept.size()), u' ') << "a word cut to a few letters reads as another";
+    }
+    EXPECT_EQ(timeline().labelDrawn(regions[lengths.size() - 2]),
+              soundName.section(u' ', 0, 0) + ellipsis);
+    EXPECT_EQ(timeline().labelDrawn(regions[lengths.size() - 1]), soundName);
+    EXPECT_EQ(timeline().labelDrawn(regions.back()), QStringLiteral("Recording"));
+}
+
 TEST_F(RegionsTest, ThePictureOfASessionWithAMutedLaneAndASelectedRegion) {
     DAWLaneFields muted;
     muted.muted = true;

@@ -15,8 +15,11 @@
 #include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartsModel.h"
 #include "app/song/views/TakeRowMenu.h"
+#include "app/takes/views/WaveformView.h"
 #include "app/testing/Pictures.h"
 #include "app/testing/TakesCardFixture.h"
+#include "app/testing/TakesFixture.h"
+#include "core/model/CorkboardLayout.h"
 
 namespace cadrillo {
 namespace {
@@ -113,6 +116,60 @@ TEST(TakeRowTempo, AlternativesLeaveOutTheSongsTempoAndNameDoubleOrHalf) {
     Take own;
     own.bpm = MeterBPM(90);
     EXPECT_TRUE(TakeRowMenu::alternativeTempos(own, without, analysedAt(90)).empty());
+}
+
+TEST_F(TakesCardTest, ARowWithPartsShowsEachFactWholeInACorkboardCard) {
+    // 21 s of clicks at 100 BPM, split into a part: the longest facts a row shows.
+    const std::string file = "Take 1.wav";
+    testsupport::writeFloatWAV(LibraryLayout::takesFolder(songFolder) / file,
+                               {testsupport::clickTrack(100, 21, 22050)}, 22050);
+    const Take whole(UUID::random(), file, "Take 1", Date(std::chrono::seconds(900)));
+    changeSong([&](SongMeta& meta) { meta.takes.push_back(whole); });
+    addTake("Take 1 bass", [&](Take& t) {
+        t.stemOf = whole.id;
+        t.stemPart = StemPart::bass;
+    });
+    TakesSection& section = open();
+    // As wide as the song's corkboard holds the card at its first size and zoom.
+    section.resize(static_cast<int>(CorkboardLayout::defaultSize("takes").width) - 2 * 14, 300);
+    TakeRow* take = nullptr;
+    for (int round = 0; round < 200 && !(take && take->widgets().tempoLabel->isVisible());
+         ++round) {
+        pump();
+        take = row("Take 1");
+    }
+    ASSERT_TRUE(take && take->widgets().tempoLabel->isVisible());
+    const TakeRowWidgets& shown = take->widgets();
+    EXPECT_EQ(shown.tempoLabel->text(), QString::fromUtf8("≈ 100 BPM (steady)"));
+    EXPECT_EQ(shown.lengthLabel->text(), "0:21");
+    testsupport::savePicture(&section, "takes-card-corkboard-width-parts.png");
+
+    std::vector<QRect> taken;
+    for (QWidget* fact :
+         std::initializer_list<QWidget*>{shown.partsButton, shown.tempoLabel, shown.lengthLabel}) {
+        SCOPED_TRACE(fact->metaObject()->className());
+        const auto* label = qobject_cast<QLabel*>(fact);
+        const int needed = label ? label->fontMetrics().horizontalAdvance(label->text())
+                                 : fact->sizeHint().width();
+        EXPECT_GE(fact->width(), needed) << "cut";
+        // Within the row, and over no other fact.
+        const QRect at(fact->mapTo(take, QPoint()), fact->size());
+        EXPECT_TRUE(take->rect().contains(at));
+        for (const QRect& other : taken)
+            EXPECT_FALSE(other.intersects(at));
+        taken.push_back(at);
+    }
+    // Under the waveform here; beside it again where the card has room.
+    const auto middle = [&](QWidget* widget) {
+        return widget->mapTo(take, widget->rect().center()).y();
+    };
+    EXPECT_GT(shown.tempoLabel->mapTo(take, QPoint()).y(),
+              shown.waveform->mapTo(take, shown.waveform->rect().bottomLeft()).y());
+    section.resize(1100, 300);
+    pump();
+    EXPECT_NEAR(middle(shown.tempoLabel), middle(shown.waveform), 2);
+    EXPECT_GE(shown.tempoLabel->width(),
+              shown.tempoLabel->fontMetrics().horizontalAdvance(shown.tempoLabel->text()));
 }
 
 TEST_F(TakesCardTest, TheSongsTempoIsAskedOverAndClampedWhenStored) {
