@@ -195,10 +195,13 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<Meter
                     hinted = true;
                 }
             if (!hinted) {
-                auto near =
-                    TempoDetector::autocorrelate(envelope, false, fps, 0.92 * hint, 1.08 * hint);
-                if (near && near->strength >= 0.5 * estimate.confidence)
-                    tempo = TempoDetector::refine(envelope, fps, near->bpm);
+                // The level the take row counts by the same rule: a pulse of the take near the
+                // hint that no fold of the found tempo meets, as a groove heard across its
+                // sixteenths has.
+                const double level =
+                    meterLevel(envelope, fps, tempo, beatsPerBar, beatUnit, std::optional(hint));
+                if (std::fabs(level / hint - 1) <= 0.08)
+                    tempo = TempoDetector::refine(envelope, fps, level);
             }
         }
         if (!hinted) {
@@ -259,6 +262,9 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<Meter
                 best = m;
             }
         }
+        // A chain starts afresh rather than link to a beat that costs more than it brings:
+        // the first onset of the music is not pulled a period away from the silence before.
+        if (bestScore <= 0) continue;
         cumulative[l] = bestScore + normalized[l];
         backLink[l] = best;
     }

@@ -80,15 +80,55 @@ bool halves(const Evidence& evidence, double level) {
     return here->between < divided && half->between >= divided;
 }
 
+// A level whose own beats alternate strong and weak, as a snare on every other beat makes
+// them: its half pulses clearly more strongly than it does.
+bool ownBackbeat(const Evidence& evidence, double level) {
+    const Pulse* here = at(evidence, level);
+    const Pulse* half = at(evidence, level / 2);
+    return here && half && half->strength >= 1.1 * here->strength;
+}
+
+// The quarter-note levels a backbeat tells from their double, and the doubles.
+constexpr double slowestBackbeat = 75, fastestBackbeat = 110;
+
 // The backbeat of a fast song heard as the beat of a slow one: the double pulses nearly as
-// strongly as the level, has something between its beats, and lands where this level's
-// midpoints sound about as loud as its beats.
+// strongly as the level, has something between its beats, lands where this level's
+// midpoints sound about as loud as its beats, and this level's beats are all alike (the
+// kick on each, the snare between). A slow groove whose sixteenths fill its midpoints keeps
+// its level: the snare falls on every other beat of it.
 bool doubles(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* twice = at(evidence, 2 * level);
-    if (!evidence.holds || !here || !twice || twice->bpm < 150 || twice->bpm > 210) return false;
+    if (!evidence.holds || !here || !twice || here->bpm < slowestBackbeat ||
+        here->bpm > fastestBackbeat)
+        return false;
     return twice->strength >= 0.8 * here->strength && twice->between >= 0.33 &&
-           here->between >= 0.69;
+           here->between >= 0.69 && !ownBackbeat(evidence, level);
+}
+
+// A slow groove heard at its sixteenths' eighths: the half, a quarter-note level a backbeat
+// tells, pulses more strongly than the level and has the snare on every other beat.
+bool backbeatBelow(const Evidence& evidence, double level) {
+    const Pulse* here = at(evidence, level);
+    const Pulse* half = at(evidence, level / 2);
+    if (!evidence.holds || !here || !half || half->bpm < slowestBackbeat ||
+        half->bpm > fastestBackbeat)
+        return false;
+    return half->strength >= here->strength && ownBackbeat(evidence, half->bpm);
+}
+
+// The pulse nearest the expected tempo within 8 % that pulses at least half as strongly as
+// the found tempo: a groove heard across its sixteenths, a third off every level of it.
+std::optional<double> nearExpected(const Evidence& evidence, double found, double expected) {
+    const Pulse* here = at(evidence, found);
+    if (!here) return std::nullopt;
+    const Pulse* best = nullptr;
+    for (const Pulse& pulse : evidence.pulses) {
+        const double off = std::fabs(std::log2(pulse.bpm / expected));
+        if (off > std::log2(1.08) || pulse.strength < 0.5 * here->strength) continue;
+        if (!best || off < std::fabs(std::log2(best->bpm / expected))) best = &pulse;
+    }
+    return best ? std::optional(best->bpm) : std::nullopt;
 }
 
 }  // namespace
@@ -112,10 +152,18 @@ double choose(const Evidence& evidence, double found, std::int64_t beatsPerBar,
     const bool threes = beatsPerBar % 3 == 0;
     const double centre = expected ? *expected : beatUnit >= 8 ? 190.0 : 125.0;
     double best = likeliest(evidence, found, threes, centre);
-    if (expected || beatUnit != 4 || threes) return best;
+    // A tempo that moves passes through the expected one rather than being counted at it.
+    if (expected)
+        return std::fabs(best / *expected - 1) <= 0.08 || !evidence.holds
+                   ? best
+                   : nearExpected(evidence, found, *expected).value_or(best);
+    if (beatUnit != 4 || threes) return best;
     while (halves(evidence, best))
         best /= 2;
-    if (doubles(evidence, best)) best *= 2;
+    if (backbeatBelow(evidence, best))
+        best /= 2;
+    else if (doubles(evidence, best))
+        best *= 2;
     return best;
 }
 

@@ -56,7 +56,9 @@ class BeatChain {
                                           chroma_.frames(),
                                           chroma_.framesPerSecond(),
                                           {},
-                                          {}};
+                                          {},
+                                          chroma_.bassFrames(),
+                                          chroma_.chordFrames()};
         DownbeatFinder::Weights weights;
         weights.start = 0.5;
         auto bar = DownbeatFinder::find(tracked->times, meter.beats, evidence, weights,

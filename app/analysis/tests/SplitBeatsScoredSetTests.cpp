@@ -1,9 +1,10 @@
 // The beats a take keeps through the follow's split into stems, on songs whose Drums stem
-// hears another beat than the song: a fast rock beat, a half-time groove, songs without
-// drums, an instrument alone and swing over a walking bass. Each song is followed with and
-// without its tempo, on a take whose beats were found before the split and on one whose
-// were not; bar one and the tempo level of the map stored after the split are scored
-// against the bars and beats the song was written on, beside the take alone.
+// hears another beat than the song: fast rock beats, a half-time groove, slow funk in
+// sixteenths, songs without drums, an instrument alone, a piano's chords, swing over a
+// walking bass and a tempo that speeds up by half. Each song is followed with and without
+// its tempo, on a take whose beats were found before the split and on one whose were not;
+// bar one and the tempo level of the map stored after the split are scored against the bars
+// and beats the song was written on, beside the take alone, and both are right.
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,9 @@ class SplitBeatsScoredSet : public testsupport::FollowSplitTest,
 
 TEST_P(SplitBeatsScoredSet, BarOneAndTheLevelAreNoWorseAfterTheSplitThanOnTheTakeAlone) {
     const BenchmarkSong song(BenchmarkSong::splitRecipes().at(GetParam()));
+    // Chords on every beat at 118 pulse as the eighths of a ballad at 59 do: without the
+    // song's tempo they are still counted in halves.
+    const bool halvedWithoutTempo = song.name == "piano-chords-118";
     const fs::path audio = testsupport::renderBenchmark(song, Seconds(3600));
     std::string row = fmt::format("{:<20}", song.name);
     for (const bool hint : {false, true}) {
@@ -88,8 +92,11 @@ TEST_P(SplitBeatsScoredSet, BarOneAndTheLevelAreNoWorseAfterTheSplitThanOnTheTak
         const std::string prefix = song.name + (hint ? "-hint" : "-free");
         const Verdict alone =
             judged(beatsOf(takeOf(audio, prefix + "-alone.wav", song.timeSignature)), song);
-        // A fast song is counted at its own level by the take alone.
-        EXPECT_TRUE(alone.level) << song.name << how;
+        const bool levelKnown = hint || !halvedWithoutTempo;
+        if (levelKnown) {
+            EXPECT_TRUE(alone.level) << song.name << how;
+        }
+        EXPECT_TRUE(alone.barOne) << song.name << how;
         row += " | " + alone.text();
         for (const bool mapBefore : {true, false}) {
             const Take take =
@@ -99,6 +106,10 @@ TEST_P(SplitBeatsScoredSet, BarOneAndTheLevelAreNoWorseAfterTheSplitThanOnTheTak
             const std::string what = song.name + how + (mapBefore ? ", beats found before" : "");
             EXPECT_GE(after.barOne, alone.barOne) << what << ": the split lost bar one";
             EXPECT_GE(after.level, alone.level) << what << ": the split lost the tempo level";
+            EXPECT_TRUE(after.barOne) << what;
+            if (levelKnown) {
+                EXPECT_TRUE(after.level) << what;
+            }
             row += "  " + after.text();
         }
     }

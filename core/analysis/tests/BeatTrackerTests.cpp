@@ -63,6 +63,23 @@ TEST(BeatTracker, TracksTheBeatsOfAGrooveWithinItsMusic) {
     }
 }
 
+// The music starts 0.6 s into the take, less than a beat: its first onset is the first
+// beat, not one a whole beat after the silence before it.
+TEST(BeatTracker, TheFirstBeatFallsOnTheMusicsFirstOnset) {
+    std::vector<float> e(static_cast<std::size_t>(40 * fps), 0.0f);
+    const double period = 60.0 / 78;
+    for (double t = 0.6; t < 38; t += period)
+        for (const auto& [at, strength] : {std::pair(0.0, 1.0f), std::pair(0.25, 0.2f),
+                                           std::pair(0.5, 0.3f), std::pair(0.75, 0.2f)})
+            e[static_cast<std::size_t>(std::llround((t + at * period) * fps))] = strength;
+    const auto result =
+        BeatTracker::track(e, std::nullopt, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
+    ASSERT_TRUE(result);
+    EXPECT_NEAR(result->bpm, 78, 0.5);
+    EXPECT_NEAR(result->times[0].value(), 0.6, 0.01);
+    EXPECT_NEAR(result->times[1].value(), 0.6 + period, 0.01);
+}
+
 TEST(BeatTracker, AHintPullsTheTempoToItsMultiple) {
     auto e = groove(40, 120, 0.5, 39.5);
     auto doubled =
@@ -134,10 +151,27 @@ const std::vector<std::pair<double, float>> rock{{0, 1.0f},   {1, 0.95f},  {2, 1
                                                  {3, 0.95f},  {0.5, 0.4f}, {1.5, 0.4f},
                                                  {2.5, 0.4f}, {3.5, 0.4f}};
 
+// A funk groove in sixteenths: the kick on one, on the a of one and the and of three, the
+// snare on two and four with ghost notes between, the hi-hat on every sixteenth.
+std::vector<std::pair<double, float>> syncopatedFunk() {
+    std::vector<std::pair<double, float>> out;
+    for (int i = 0; i < 16; ++i)
+        out.emplace_back(i / 4.0, i % 4 == 0 ? 0.5f : i % 2 == 0 ? 0.45f : 0.35f);
+    const std::pair<double, float> hits[] = {{0, 1.0f},    {0.5, 0.6f},  {0.75, 0.6f},
+                                             {1, 1.0f},    {1.75, 0.5f}, {2.25, 0.5f},
+                                             {2.5, 0.85f}, {3, 1.0f},    {3.5, 0.7f}};
+    for (const auto& [at, strength] : hits)
+        for (auto& [x, v] : out)
+            if (x == at) v = std::max(v, strength);
+    return out;
+}
+
 // What a quarter-note beat is, without the song's tempo: its backbeat makes a fast rock song
-// count its own beats, not the halves the likeliest tempo would give; a slow song's eighths,
-// a ballad's empty off-beats and a level heard across three halves of a beat give way, and
-// a song of chords on every beat is not counted in halves slower than about 56.
+// count its own beats, not the halves the likeliest tempo would give; a slow funk groove whose
+// sixteenths fill its off-beats as loud keeps its own, the snare on every other beat of it,
+// and is not counted at its sixteenths' eighths; a slow song's eighths, a ballad's empty
+// off-beats and a level heard across three halves of a beat give way, and a song of chords
+// on every beat is not counted in halves slower than about 56.
 TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
     const std::vector<std::pair<double, float>> chords{{0, 1.0f}, {1, 0.8f}, {2, 0.8f}, {3, 0.8f}};
     const std::vector<std::pair<double, float>> ballad{{0, 1.0f}, {1, 0.7f}, {2, 0.7f}, {3, 0.7f}};
@@ -159,6 +193,11 @@ TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
         {"rock at 92", 92, rock, 92, 92},
         {"rock at 120", 120, rock, 120, 120},
         {"funk at 84 in sixteenths", 84, funk, 84, 84},
+        {"syncopated funk at 80", 80, syncopatedFunk(), 80, 80},
+        {"syncopated funk at 88", 88, syncopatedFunk(), 88, 88},
+        {"syncopated funk at 100", 100, syncopatedFunk(), 100, 100},
+        {"syncopated funk at 78 found at 156", 78, syncopatedFunk(), 156, 78},
+        {"rock at 212", 212, rock, 106, 212},
         {"slow rock at 60", 60, rock, 120, 60},
         {"a ballad at 60, nothing between its beats", 60, ballad, 120, 60},
         {"chords on every beat at 90", 90, chords, 90, 90},
@@ -196,6 +235,15 @@ TEST(BeatTracker, TheTakeRowCountsTheLevelTheBeatSearchWill) {
         {"rock at 184 in a song at 92", bars(184, rock), 92, {4, 4}, MeterBPM(92), 92},
         {"a ballad at 60", bars(60, ballad), 120, {4, 4}, std::nullopt, 60},
         {"eighths at 180 in 6/8", accented(180, 3), 60, {6, 8}, std::nullopt, 180},
+        // Found across a beat and a half, as a syncopated groove may be: the level chosen,
+        // a third off every fold of the found tempo, is the one shown.
+        {"rock at 168 found at 112", bars(168, rock), 112, {4, 4}, std::nullopt, 168},
+        {"rock at 168 found at 112 in a song at 84",
+         bars(168, rock),
+         112,
+         {4, 4},
+         MeterBPM(84),
+         84},
     };
     for (const auto& c : cases) {
         TempoEstimate estimate;
