@@ -169,9 +169,10 @@ std::optional<BeatMap> firstMap(std::span<const Candidate> candidates, const Sea
         const double tightness = candidate.fromDrums || settings.stemTightnessForTake
                                      ? settings.stemTightness
                                      : settings.takeTightness;
-        auto result = BeatTracker::track(candidate.envelope, search.hintBPM, search.beatsPerBar,
-                                         search.beatUnit, search.start, search.end, false,
-                                         candidate.fps, tightness);
+        auto result =
+            BeatTracker::track(candidate.envelope, search.hintBPM, search.beatsPerBar,
+                               search.beatUnit, search.start, search.end, false, candidate.fps,
+                               tightness, search.take->chroma, search.take->chromaFPS);
         if (!result) continue;
 
         std::vector<Seconds> beats = std::move(result->times);

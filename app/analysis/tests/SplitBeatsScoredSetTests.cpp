@@ -78,9 +78,6 @@ class SplitBeatsScoredSet : public testsupport::FollowSplitTest,
 
 TEST_P(SplitBeatsScoredSet, BarOneAndTheLevelAreNoWorseAfterTheSplitThanOnTheTakeAlone) {
     const BenchmarkSong song(BenchmarkSong::splitRecipes().at(GetParam()));
-    // Chords on every beat at 118 pulse as the eighths of a ballad at 59 do: without the
-    // song's tempo they are still counted in halves.
-    const bool halvedWithoutTempo = song.name == "piano-chords-118";
     const fs::path audio = testsupport::renderBenchmark(song, Seconds(3600));
     std::string row = fmt::format("{:<20}", song.name);
     for (const bool hint : {false, true}) {
@@ -92,10 +89,7 @@ TEST_P(SplitBeatsScoredSet, BarOneAndTheLevelAreNoWorseAfterTheSplitThanOnTheTak
         const std::string prefix = song.name + (hint ? "-hint" : "-free");
         const Verdict alone =
             judged(beatsOf(takeOf(audio, prefix + "-alone.wav", song.timeSignature)), song);
-        const bool levelKnown = hint || !halvedWithoutTempo;
-        if (levelKnown) {
-            EXPECT_TRUE(alone.level) << song.name << how;
-        }
+        EXPECT_TRUE(alone.level) << song.name << how;
         EXPECT_TRUE(alone.barOne) << song.name << how;
         row += " | " + alone.text();
         for (const bool mapBefore : {true, false}) {
@@ -107,9 +101,7 @@ TEST_P(SplitBeatsScoredSet, BarOneAndTheLevelAreNoWorseAfterTheSplitThanOnTheTak
             EXPECT_GE(after.barOne, alone.barOne) << what << ": the split lost bar one";
             EXPECT_GE(after.level, alone.level) << what << ": the split lost the tempo level";
             EXPECT_TRUE(after.barOne) << what;
-            if (levelKnown) {
-                EXPECT_TRUE(after.level) << what;
-            }
+            EXPECT_TRUE(after.level) << what;
             row += "  " + after.text();
         }
     }

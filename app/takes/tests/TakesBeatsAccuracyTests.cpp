@@ -206,9 +206,6 @@ struct RowCase {
     std::string recipe;
     bool songTempo;
     bool barOne = false;  // bar one is checked
-    // The map is at the written level. Chords on every beat at 118 pulse as the eighths
-    // of a ballad at 59 do: without the song's tempo they are still counted in halves.
-    bool level = true;
 };
 
 const std::vector<RowCase> rowCases{
@@ -260,7 +257,7 @@ const std::vector<RowCase> rowCases{
     {"jazz-swing-160", true, true},
     {"strummed-band-112", false, true},
     {"strummed-band-112", true, true},
-    {"piano-chords-118", false, true, false},
+    {"piano-chords-118", false, true},
     {"piano-chords-118", true, true},
     {"rock-210", false, true},
     {"rock-210", true, true},
@@ -343,7 +340,6 @@ TEST_F(BeatsOfBenchmarkTakes, TheTakeRowCountsTheMapsBeatsAndRunningTemposKeepTh
             EXPECT_TRUE(testsupport::barOneOnTheBars(map, song.downbeats, song.timeSignature.beats))
                 << what;
         }
-        if (!c.level) continue;
         const bool steady =
             !c.recipe.starts_with("accelerando") && !c.recipe.starts_with("ritardando");
         EXPECT_NEAR(map.averageBPM() / truth, 1, 0.04) << what;

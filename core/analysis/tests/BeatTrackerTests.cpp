@@ -211,6 +211,57 @@ TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
     }
 }
 
+// Chroma frames at `chromaFPS` for 40 s: E minor, C, G and D in turn, each `seconds` long.
+std::vector<ChromaFrame> chordsEvery(double seconds, double chromaFPS) {
+    constexpr int triads[4][3] = {{4, 7, 11}, {0, 4, 7}, {7, 11, 2}, {2, 6, 9}};
+    std::vector<ChromaFrame> out(static_cast<std::size_t>(40 * chromaFPS));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const auto chord = static_cast<std::size_t>(static_cast<double>(k) / chromaFPS / seconds);
+        for (int pitch : triads[chord % 4])
+            out[k][static_cast<std::size_t>(pitch)] = 1.0f / 3;
+    }
+    return out;
+}
+
+// Chords struck on every beat, the root on one and three, pulse as a slow song's eighths do:
+// where the harmony moves every four of their beats they are counted at their own level, where
+// it moves every eight, or is not heard, at their half.
+TEST(BeatTracker, HowTheHarmonyMovesTellsChordsOnEveryBeatFromASlowSongsEighths) {
+    const std::vector<std::pair<double, float>> chords{{0, 1.0f}, {1, 0.8f}, {2, 0.95f}, {3, 0.8f}};
+    constexpr double chromaFPS = 21.5;
+    struct Case {
+        const char* what;
+        double bpm;
+        double chordBeats;  // of bpm, 0 without harmony
+        double level;
+    };
+    const std::vector<Case> cases{
+        {"at 118, a chord every four beats", 118, 4, 118},
+        {"at 124, a chord every four beats", 124, 4, 124},
+        {"at 118, a chord every eight beats", 118, 8, 59},
+        {"at 132, a chord every eight beats", 132, 8, 66},
+        {"at 118, no harmony heard", 118, 0, 59},
+    };
+    for (const auto& c : cases) {
+        const auto e = bars(c.bpm, chords);
+        const auto chroma = c.chordBeats > 0 ? chordsEvery(c.chordBeats * 60 / c.bpm, chromaFPS)
+                                             : std::vector<ChromaFrame>();
+        const double level =
+            BeatTracker::meterLevel(e, fps, c.bpm, 4, 4, std::nullopt, chroma, chromaFPS);
+        EXPECT_NEAR(level, c.level, 0.01 * c.level) << c.what;
+        // The take row, which keeps only the measure, counts the same level.
+        TempoEstimate estimate;
+        estimate.bpm = MeterTempo(c.bpm);
+        estimate.levels = TempoLevel::measure(e, fps, c.bpm, chroma, chromaFPS);
+        SongMeta song;
+        song.timeSignature = {4, 4};
+        const Take take(UUID::random(), "take.wav", "Take", Date());
+        const auto row = shownTempo(estimate, take, song);
+        ASSERT_TRUE(row.bpm) << c.what;
+        EXPECT_DOUBLE_EQ(row.bpm->value(), level) << c.what;
+    }
+}
+
 // Before a take has beats its row shows the tempo at the level the beat search will count
 // from the same found tempo, in the take's meter: without the song's tempo or off it; on it,
 // folded onto it.
