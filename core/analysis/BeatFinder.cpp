@@ -87,6 +87,8 @@ Listening listen(const std::filesystem::path& file, bool chroma, std::optional<d
     out.lowMid = full.envelope(lowMid);
     if (band) out.band = full.envelope(*band);
     out.chroma = chromaBuilder.frames();
+    out.bassChroma = chromaBuilder.bassFrames();
+    out.chordChroma = chromaBuilder.chordFrames();
     out.chromaFPS = rate * 0.00048828125;
     out.level = static_cast<float>(
         std::sqrt(energy / static_cast<double>(std::max<std::int64_t>(frameCount, 1))));
@@ -154,8 +156,8 @@ struct Search {
     DownbeatFinder::Evidence evidence(const Candidate& candidate,
                                       const std::vector<Seconds>& chordChanges,
                                       const std::vector<Seconds>& bassStarts) const {
-        return {*candidate.low,  candidate.lowFPS, take->chroma,
-                take->chromaFPS, chordChanges,     bassStarts};
+        return {*candidate.low, candidate.lowFPS, take->chroma,     take->chromaFPS,
+                chordChanges,   bassStarts,       take->bassChroma, take->chordChroma};
     }
 };
 
@@ -167,9 +169,10 @@ std::optional<BeatMap> firstMap(std::span<const Candidate> candidates, const Sea
         const double tightness = candidate.fromDrums || settings.stemTightnessForTake
                                      ? settings.stemTightness
                                      : settings.takeTightness;
-        auto result = BeatTracker::track(candidate.envelope, search.hintBPM, search.beatsPerBar,
-                                         search.beatUnit, search.start, search.end, false,
-                                         candidate.fps, tightness);
+        auto result =
+            BeatTracker::track(candidate.envelope, search.hintBPM, search.beatsPerBar,
+                               search.beatUnit, search.start, search.end, false, candidate.fps,
+                               tightness, search.take->chroma, search.take->chromaFPS);
         if (!result) continue;
 
         std::vector<Seconds> beats = std::move(result->times);
@@ -199,9 +202,13 @@ std::optional<BeatMap> firstMap(std::span<const Candidate> candidates, const Sea
 }  // namespace
 
 bool drumsAgree(const BeatMap& drums, const BeatMap& take) {
+    // Over the whole take, not on most of it: a stem that counts other beats for a while, or
+    // beats before the take's first, misleads there.
     const Seconds tolerance(0.07);
-    return BeatScore::agrees(take.times, drums.times, tolerance) &&
-           BeatScore::agrees(drums.times, take.times, tolerance) && drums.hasBeatOnBarOne(take);
+    const std::size_t spared = std::max<std::size_t>(2, take.times.size() / 50);
+    return BeatScore::unmatched(take.times, drums.times, tolerance) <= spared &&
+           BeatScore::unmatched(drums.times, take.times, tolerance) <= spared &&
+           drums.hasBeatOnBarOne(take);
 }
 
 std::optional<BeatMap> find(const Listening& take, const std::optional<Listening>& drums,

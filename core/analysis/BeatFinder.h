@@ -25,11 +25,12 @@ struct Listening {
     double fullFPS = 0;       // also the rate of lowMid and band
     std::vector<float> low;   // up to 150 Hz
     double lowFPS = 0;
-    std::vector<float> lowMid;               // up to 2000 Hz
-    std::optional<std::vector<float>> band;  // up to the caller's band limit
-    std::vector<ChromaFrame> chroma;         // empty unless asked for
-    double chromaFPS = 0;                    // set also without chroma
-    float level = 0;                         // RMS of the mono mix over every frame
+    std::vector<float> lowMid;                         // up to 2000 Hz
+    std::optional<std::vector<float>> band;            // up to the caller's band limit
+    std::vector<ChromaFrame> chroma;                   // empty unless asked for
+    std::vector<ChromaFrame> bassChroma, chordChroma;  // the same
+    double chromaFPS = 0;                              // set also without chroma
+    float level = 0;                                   // RMS of the mono mix over every frame
 
     friend bool operator==(const Listening&, const Listening&) = default;
 };
@@ -40,7 +41,7 @@ enum class HalfBeatShift { never, takeOnly, always };
 struct Settings {
     float takeShare = 0.3f;  // weight of the take's envelope added to a Drums envelope
     double stemTightness = 100;
-    DownbeatFinder::Weights weights{1.0, 1.5, 2.0, 1.0, 0.5};
+    DownbeatFinder::Weights weights{1.0, 1.5, 2.0, 1.0, 0.5, 1.0};
     bool checkOffbeats = false;
     std::optional<double> bandLimit = 2000;
     double takeTightness = 1000;
@@ -68,9 +69,10 @@ Listening listen(const std::filesystem::path& file, bool chroma, std::optional<d
 // of the take's level and most of the strength of its onsets.
 bool drumsUsable(const Listening& take, const Listening& drums);
 
-// Whether a map found with the Drums stem counts the take's beats: its beats and the take
-// map's lie on each other (80 % within 70 ms, both ways, so at the same level) and one of
-// its beats falls on the take map's bar one.
+// Whether a map found with the Drums stem counts the take's beats over the whole take: its
+// beats and the take map's lie on each other within 70 ms, both ways, but for two beats or
+// one in fifty (so at the same level, from the same start to the same end), and one of its
+// beats falls on the take map's bar one.
 bool drumsAgree(const BeatMap& drums, const BeatMap& take);
 
 // The envelopes in the order they are tried: with a Drums listening its band and full

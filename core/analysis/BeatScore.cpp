@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "core/analysis/NoteScore.h"
@@ -41,6 +42,20 @@ bool agrees(std::span<const Seconds> reference, std::span<const Seconds> other, 
     }
     if (kept == 0) return false;
     return static_cast<double>(close) >= 0.8 * static_cast<double>(kept);
+}
+
+std::size_t unmatched(std::span<const Seconds> reference, std::span<const Seconds> other,
+                      Seconds tolerance) {
+    // Both are sorted: the nearest reference time is at or just before the first one after.
+    std::size_t count = 0;
+    for (Seconds t : other) {
+        const auto after = std::lower_bound(reference.begin(), reference.end(), t);
+        const bool near =
+            (after != reference.end() && (*after - t).value() <= tolerance.value()) ||
+            (after != reference.begin() && (t - *std::prev(after)).value() <= tolerance.value());
+        if (!near) ++count;
+    }
+    return count;
 }
 
 }  // namespace BeatScore

@@ -101,9 +101,10 @@ double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std
 }
 
 double meterLevel(std::span<const float> envelope, double fps, double bpm, std::int64_t beatsPerBar,
-                  std::int64_t beatUnit, std::optional<double> expected) {
-    return TempoLevel::choose(TempoLevel::measure(envelope, fps, bpm), bpm, beatsPerBar, beatUnit,
-                              expected);
+                  std::int64_t beatUnit, std::optional<double> expected,
+                  std::span<const ChromaFrame> chroma, double chromaFPS) {
+    return TempoLevel::choose(TempoLevel::measure(envelope, fps, bpm, chroma, chromaFPS), bpm,
+                              beatsPerBar, beatUnit, expected);
 }
 
 float peakMean(std::span<const Seconds> times, std::span<const float> envelope, double fps) {
@@ -176,7 +177,8 @@ bool secondSourceUsable(double level, double takeLevel) {
 
 std::optional<Result> track(std::span<const float> envelope, std::optional<MeterBPM> hintBPM,
                             std::int64_t beatsPerBar, std::int64_t beatUnit, Seconds start,
-                            Seconds end, bool findBounds, double fps, double tightness) {
+                            Seconds end, bool findBounds, double fps, double tightness,
+                            std::span<const ChromaFrame> chroma, double chromaFPS) {
     const auto estimate = TempoDetector::estimate(envelope, fps);
     if (!estimate.bpm) return std::nullopt;
     double tempo = estimate.bpm->value();
@@ -195,10 +197,13 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<Meter
                     hinted = true;
                 }
             if (!hinted) {
-                auto near =
-                    TempoDetector::autocorrelate(envelope, false, fps, 0.92 * hint, 1.08 * hint);
-                if (near && near->strength >= 0.5 * estimate.confidence)
-                    tempo = TempoDetector::refine(envelope, fps, near->bpm);
+                // The level the take row counts by the same rule: a pulse of the take near the
+                // hint that no fold of the found tempo meets, as a groove heard across its
+                // sixteenths has.
+                const double level = meterLevel(envelope, fps, tempo, beatsPerBar, beatUnit,
+                                                std::optional(hint), chroma, chromaFPS);
+                if (std::fabs(level / hint - 1) <= 0.08)
+                    tempo = TempoDetector::refine(envelope, fps, level);
             }
         }
         if (!hinted) {
@@ -213,7 +218,8 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<Meter
         tempo =
             meterLevel(envelope, fps, tempo, beatsPerBar, beatUnit,
                        hintBPM && hintBPM->value() >= 1 ? std::optional<double>(hintBPM->value())
-                                                        : std::nullopt);
+                                                        : std::nullopt,
+                       chroma, chromaFPS);
 
     const std::size_t n = envelope.size();
     const auto curve = TempoCurve::make(envelope, fps, tempo);
@@ -259,6 +265,9 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<Meter
                 best = m;
             }
         }
+        // A chain starts afresh rather than link to a beat that costs more than it brings:
+        // the first onset of the music is not pulled a period away from the silence before.
+        if (bestScore <= 0) continue;
         cumulative[l] = bestScore + normalized[l];
         backLink[l] = best;
     }

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "core/analysis/ChromaBuilder.h"
 #include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 
@@ -26,10 +27,12 @@ struct Result {
 // its beats sit on clearly stronger onsets than average. `hintBPM` is the tempo the song
 // is known to have, or one a tempo that moves passes through; `tightness` weighs the period
 // penalty. With `findBounds` the music
-// span is found on this envelope, otherwise musicStart...musicEnd are used.
+// span is found on this envelope, otherwise musicStart...musicEnd are used. The take's
+// chroma, when given, tells the level by how its harmony moves.
 std::optional<Result> track(std::span<const float> envelope, std::optional<MeterBPM> hintBPM,
                             std::int64_t beatsPerBar, std::int64_t beatUnit, Seconds musicStart,
-                            Seconds musicEnd, bool findBounds, double fps, double tightness);
+                            Seconds musicEnd, bool findBounds, double fps, double tightness,
+                            std::span<const ChromaFrame> chroma = {}, double chromaFPS = 0);
 
 // The first and the last frame reaching 0.3 of the envelope's peak level.
 Seconds musicStart(std::span<const float> envelope, double fps);
@@ -41,9 +44,11 @@ float peakLevel(std::span<const float> envelope);
 double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std::int64_t beatUnit,
                   double bpm);
 
-// The level of bpm the meter counts (TempoLevel::choose over the envelope's measure).
+// The level of bpm the meter counts (TempoLevel::choose over the measure of the envelope
+// and the chroma).
 double meterLevel(std::span<const float> envelope, double fps, double bpm, std::int64_t beatsPerBar,
-                  std::int64_t beatUnit, std::optional<double> expected);
+                  std::int64_t beatUnit, std::optional<double> expected,
+                  std::span<const ChromaFrame> chroma = {}, double chromaFPS = 0);
 
 // The mean of the envelope's local maxima (±20 ms) at the times.
 float peakMean(std::span<const Seconds> times, std::span<const float> envelope, double fps);

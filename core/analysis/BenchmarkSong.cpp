@@ -39,6 +39,132 @@ constexpr std::array<Chord, 4> chords{{{28, {52, 55, 59, 64}},
                                        {38, {50, 54, 57, 62}}}};
 constexpr std::array<std::size_t, 6> guitarPattern{0, 1, 2, 3, 2, 1};
 
+using Part = BenchmarkSong::Part;
+using Style = BenchmarkSong::Style;
+// Writes a note at beat x of the song, lengthBeats long.
+using NoteWriter = std::function<void(Part, double x, double lengthBeats, std::int64_t pitch,
+                                      std::int64_t velocity)>;
+
+struct DrumPattern {
+    std::vector<double> kicks, snares;
+    std::vector<double> groupStarts{0};  // of the accent groups, and the bar's end
+};
+
+// Where the kick and the snare fall in a bar of the recipe's meter, in beats.
+DrumPattern drumPattern(const BenchmarkSong::Recipe& recipe) {
+    const std::int64_t beatsPerBar = recipe.timeSignature.beats;
+    const bool compound = recipe.timeSignature.unit == 8 && beatsPerBar % 3 == 0;
+    DrumPattern out;
+    for (std::int64_t g : recipe.grouping)
+        out.groupStarts.push_back(out.groupStarts.back() + static_cast<double>(g));
+    if (!recipe.grouping.empty()) {
+        out.kicks = {0};
+        out.snares.assign(out.groupStarts.begin() + 1, out.groupStarts.end() - 1);
+    } else if (compound) {
+        out.kicks = {0, 3};
+        out.snares = {3};
+    } else if (beatsPerBar == 3) {
+        out.kicks = {0};
+        out.snares = {1, 2};
+    } else if (recipe.halfTime) {
+        out.kicks = {0};
+        out.snares = {2};
+    } else {
+        out.kicks = {0, 2};
+        out.snares = {1, 3};
+    }
+    const auto beyond = [&](double x) { return x >= static_cast<double>(beatsPerBar); };
+    std::erase_if(out.kicks, beyond);
+    std::erase_if(out.snares, beyond);
+    return out;
+}
+
+// A funk groove of two bars in sixteenths (0 ... 15 of the bar).
+void writeFunkBar(const NoteWriter& note, double first, std::int64_t bar, const Chord& chord,
+                  bool drums, bool bass) {
+    const bool even = bar % 2 == 0;
+    auto at = [first](int sixteenth) { return first + sixteenth / 4.0; };
+    if (drums) {
+        // The hi-hat on every sixteenth, loudest on the beats, open on the and of four.
+        for (int i = 0; i < 16; ++i) {
+            const bool open = !even && i == 14;
+            note(Part::hat, at(i), open ? 0.4 : 0.1, open ? 46 : 42,
+                 i % 4 == 0   ? 90
+                 : i % 2 == 0 ? 72
+                              : 58);
+        }
+        // The kick on one and off the beat; the snare on two and four, ghosted between.
+        for (int i : even ? std::vector<int>{0, 7, 10} : std::vector<int>{0, 2, 10, 13})
+            note(Part::kick, at(i), 0.2, 36, i == 0 ? 112 : 96);
+        for (int i : {4, 12})
+            note(Part::snare, at(i), 0.2, 38, 106);
+        for (int i : even ? std::vector<int>{3, 9, 15} : std::vector<int>{7, 9, 11, 15})
+            note(Part::snare, at(i), 0.1, 38, 42);
+    }
+    if (bass) {
+        struct Step {
+            int at;
+            std::int64_t interval;
+            int sixteenths;
+        };
+        // Root, octave, seventh and fifth, pushed off the beat.
+        constexpr Step line[] = {{0, 0, 3},  {3, 0, 1},   {6, 12, 1}, {8, 10, 2},
+                                 {10, 7, 2}, {13, 12, 1}, {14, 0, 2}};
+        for (const Step& s : line)
+            note(Part::bass, at(s.at), 0.2 * s.sixteenths, chord.bass + s.interval,
+                 s.at == 0 ? 105 : 90);
+    }
+    // The guitar scratches muted sixteenths, its chord ringing out off the beat.
+    for (int i = 0; i < 16; ++i) {
+        const bool stab = i == 2 || i == 6 || i == 9 || i == 14;
+        for (std::size_t k = stab ? 1 : 2; k < 4; ++k)
+            note(Part::guitarLeft, at(i), stab ? 0.2 : 0.06, chord.tones[k], stab ? 78 : 44);
+    }
+}
+
+// A jazz pianist's comping, two bars long: on one and on the swung note after two (the
+// Charleston), then on the swung note after two and, pushed, on the one after four with the
+// next bar's chord.
+void writeComping(const NoteWriter& note, double first, std::int64_t bar, const Chord& chord,
+                  const Chord& next, double swing) {
+    const double late = swing / 100;
+    const bool charleston = bar % 2 == 0;
+    const std::pair<double, double> hits[] = {{charleston ? 0.0 : 1 + late, charleston ? 1.2 : 0.5},
+                                              {charleston ? 1 + late : 3 + late, 0.8}};
+    for (const auto& [x, length] : hits)
+        for (std::size_t k = 1; k < 4; ++k)
+            note(Part::guitarLeft, first + x, length, (x > 3 ? next : chord).tones[k], 72);
+}
+
+// A piano alone: chords on every beat, the root in octaves on one and three.
+void writeBlockChords(const NoteWriter& note, double first, const Chord& chord,
+                      const std::function<std::int64_t(double)>& accented) {
+    for (double x : {0.0, 1.0, 2.0, 3.0}) {
+        for (std::size_t k = 1; k < 4; ++k)
+            note(Part::guitarLeft, first + x, 0.9, chord.tones[k], accented(x));
+        if (x == 0 || x == 2)
+            for (std::int64_t octave : {12, 24})
+                note(Part::guitarLeft, first + x, 1.9, chord.bass + octave, accented(x));
+    }
+}
+
+// A strummed guitar (down, down up, up down up), the strings swept low to high on the way
+// down, and a second one picking the chord in eighths.
+void writeStrummedBar(const NoteWriter& note, double first, const Chord& chord,
+                      const std::function<std::int64_t(double)>& accented) {
+    for (double x : {0.0, 1.0, 1.5, 2.5, 3.0, 3.5}) {
+        const bool down = x == std::floor(x);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double sweep = 0.02 * static_cast<double>(down ? k : 3 - k);
+            note(Part::guitarLeft, first + x + sweep, 0.45, chord.tones[k],
+                 down ? accented(x) : 62);
+        }
+    }
+    for (std::size_t n = 0; n < 8; ++n)
+        note(Part::guitarRight, first + 0.5 * static_cast<double>(n), 0.7,
+             chord.tones[guitarPattern[n % 6]], 58);
+}
+
 }  // namespace
 
 BenchmarkSong::BenchmarkSong(const Recipe& recipe)
@@ -86,29 +212,11 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
         }
         return out;
     };
-    std::vector<double> kicks, snares;
-    std::vector<double> groupStarts{0};
-    for (std::int64_t g : recipe.grouping)
-        groupStarts.push_back(groupStarts.back() + static_cast<double>(g));
-    if (!recipe.grouping.empty()) {
-        kicks = {0};
-        snares.assign(groupStarts.begin() + 1, groupStarts.end() - 1);
-    } else if (compound) {
-        kicks = {0, 3};
-        snares = {3};
-    } else if (beatsPerBar == 3) {
-        kicks = {0};
-        snares = {1, 2};
-    } else if (recipe.halfTime) {
-        kicks = {0};
-        snares = {2};
+    const DrumPattern pattern = drumPattern(recipe);
+    const std::vector<double>&kicks = pattern.kicks, &snares = pattern.snares,
+          &groupStarts = pattern.groupStarts;
+    if (recipe.halfTime && recipe.grouping.empty() && !compound && beatsPerBar != 3)
         otherTappedLevels = {0.5};
-    } else {
-        kicks = {0, 2};
-        snares = {1, 3};
-    }
-    std::erase_if(kicks, [&](double x) { return x >= beatsValue; });
-    std::erase_if(snares, [&](double x) { return x >= beatsValue; });
     const auto steps = positions(step, swung);
     // The ride's beats and the swung note after two and four.
     std::vector<double> rides;
@@ -124,13 +232,23 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
         const std::int64_t beat = x == std::floor(x) ? recipe.accent : 0;
         return 80 + (x == 0 || (groupStart && !recipe.grouping.empty()) ? 2 * recipe.accent : beat);
     };
+    const NoteWriter note = [&](P part, double x, double lengthBeats, std::int64_t pitch,
+                                std::int64_t velocity) {
+        add(part, x, lengthBeats, pitch, velocity);
+    };
     for (std::int64_t bar = 0; bar < recipe.bars; ++bar) {
         const double first = static_cast<double>(pickupBeats + bar * beatsPerBar);
         const Chord& chord = chords[static_cast<std::size_t>(bar % 4)];
+        const Chord& next = chords[static_cast<std::size_t>((bar + 1) % 4)];
         const bool drums = bar >= recipe.drumsFromBar && !recipe.solo;
+        if (recipe.style == Style::funk) {
+            writeFunkBar(note, first, bar, chord, drums, !recipe.solo);
+            continue;
+        }
         if (drums && recipe.walking) {
-            for (double x : kicks)
-                add(P::kick, first + x, 0.2, 36, 100);
+            // A small band's drummer feathers the kick softly on every beat.
+            for (double x : recipe.comping ? positions(1, false) : kicks)
+                add(P::kick, first + x, 0.2, 36, recipe.comping ? 45 : 100);
             for (double x : rides)
                 add(P::hat, first + x, 0.3, 51, x == std::floor(x) ? 80 : 65);
             for (double x : snares)
@@ -144,25 +262,38 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
                 add(P::hat, first + x, 0.1, 42, 70);
         }
         if (recipe.walking && !recipe.solo) {
-            const Chord& next = chords[static_cast<std::size_t>((bar + 1) % 4)];
-            const std::int64_t walk[] = {chord.bass, chord.bass + 7, chord.bass + 12,
-                                         next.bass - 1};
+            const std::int64_t third = chord.tones[1] - chord.tones[0];
+            const std::int64_t approach = recipe.comping && bar % 2 == 1 ? 1 : -1;
+            const std::int64_t walk[] = {chord.bass, chord.bass + (recipe.comping ? third : 7),
+                                         chord.bass + (recipe.comping ? 7 : 12),
+                                         next.bass + approach};
             for (std::int64_t beat = 0; beat < beatsPerBar; ++beat)
                 add(P::bass, first + static_cast<double>(beat), 0.9, walk[beat % 4], 95);
+        } else if (recipe.style == Style::strummed && !recipe.solo) {
+            add(P::bass, first, 1.8, chord.bass, 95);
+            add(P::bass, first + 2, 1.8, chord.bass + 7, 90);
         } else if (recipe.sparse && !recipe.solo)
             add(P::bass, first, 0.9 * beatsValue, chord.bass, 95);
         else if (!recipe.solo)
             for (double x : steps)
                 add(P::bass, first + x, 0.9 * step, chord.bass, 95);
-        for (std::size_t n = 0; n < guitarSteps.size(); ++n) {
-            const std::int64_t pitch = chord.tones[guitarPattern[n % 6]];
-            Event left = add(P::guitarLeft, first + guitarSteps[n], 1.5 * guitarStep, pitch,
-                             accented(guitarSteps[n]));
-            if (recipe.doubled) {
-                const Seconds late((0.012 + (2 * jitter.draw() - 1) * 0.006));
-                events.push_back({P::guitarRight, left.start + late, left.end + late, pitch, 80});
+        if (recipe.comping)
+            writeComping(note, first, bar, chord, next, recipe.swing);
+        else if (recipe.style == Style::blockChords)
+            writeBlockChords(note, first, chord, accented);
+        else if (recipe.style == Style::strummed)
+            writeStrummedBar(note, first, chord, accented);
+        else
+            for (std::size_t n = 0; n < guitarSteps.size(); ++n) {
+                const std::int64_t pitch = chord.tones[guitarPattern[n % 6]];
+                Event left = add(P::guitarLeft, first + guitarSteps[n], 1.5 * guitarStep, pitch,
+                                 accented(guitarSteps[n]));
+                if (recipe.doubled) {
+                    const Seconds late((0.012 + (2 * jitter.draw() - 1) * 0.006));
+                    events.push_back(
+                        {P::guitarRight, left.start + late, left.end + late, pitch, 80});
+                }
             }
-        }
     }
     if (recipe.pickup) {
         add(P::guitarLeft, beatsValue - 1.5, 0.45, 52, 80);
@@ -333,6 +464,33 @@ std::vector<BenchmarkSong::Recipe> BenchmarkSong::splitRecipes() {
         swing.swing = 200.0 / 3;
         swing.walking = true;
     }
+    // Slow funk, whose sixteenths fill the off-beats as a fast song's backbeat does.
+    for (const double bpm : {78, 84, 88, 100})
+        recipe("funk-" + std::to_string(static_cast<int>(bpm)), bpm).style = Style::funk;
+    // A jazz band's swing, 2:1 and 3:2, its walk heard on every beat.
+    for (const auto& [bpm, swing] :
+         {std::pair(108.0, 200.0 / 3), std::pair(124.0, 60.0), std::pair(160.0, 200.0 / 3)}) {
+        auto& jazz = recipe("jazz-swing-" + std::to_string(static_cast<int>(bpm)), bpm);
+        jazz.swing = swing;
+        jazz.walking = true;
+        jazz.comping = true;
+        jazz.guitarProgram = 0;
+    }
+    auto& band = recipe("strummed-band-112", 112);
+    band.style = Style::strummed;
+    band.drumsFromBar = band.bars;
+    band.accent = 8;
+    band.guitarProgram = 25;
+    auto& chords = recipe("piano-chords-118", 118);
+    chords.style = Style::blockChords;
+    chords.solo = true;
+    chords.accent = 8;
+    chords.guitarProgram = 0;
+    recipe("rock-210", 210);
+    // A slow song speeding up by half, the record stating where it starts.
+    auto& accelerando = recipe("accelerando-70-104", 70);
+    accelerando.bpm = ramp(70, 104);
+    accelerando.bars = 24;
     return out;
 }
 

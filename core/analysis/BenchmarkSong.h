@@ -27,6 +27,14 @@ struct BenchmarkSong {
         return part == Part::kick || part == Part::snare || part == Part::hat;
     }
 
+    // What the band plays beyond the meter's beat: a rock band, a funk groove in sixteenths
+    // (the hi-hat on every sixteenth, the kick on one and off the beat, the snare on two and
+    // four with ghost notes between, a syncopated bass, chord stabs off the beat), a piano's
+    // block chords on every beat with the root in octaves on one and three, or a band without
+    // a drummer (a guitar strumming down, down up, up down up, another picking eighths, the
+    // bass on one and three). Funk needs a meter of 4/4, the others a meter of four quarters.
+    enum class Style { band, funk, blockChords, strummed };
+
     struct Event {
         Part part = Part::kick;
         Seconds start{0};
@@ -63,6 +71,13 @@ struct BenchmarkSong {
         // on the swung note after two and four, the hi-hat's pedal on two and four, the kick
         // on one and three. Needs a meter of quarter notes.
         bool walking = false;
+        // Over the walking bass, as a small jazz band plays: the kick feathered softly on every
+        // beat, the bass walking root, third, fifth and a half step into the next bar's root
+        // from below and from above, and the chords comped in a phrase of two bars: on one
+        // and on the swung note after two (the Charleston), then on the swung note after two
+        // and on the one after four, pushing the next bar's chord.
+        bool comping = false;
+        Style style = Style::band;
     };
 
     std::string name;
@@ -87,9 +102,10 @@ struct BenchmarkSong {
     // tempos that run on for a minute.
     static std::vector<Recipe> hardRecipes();
     static std::vector<BenchmarkSong> hard();
-    // Songs whose Drums stem, as a split makes it, hears another beat than the song: a fast
-    // rock beat, a half-time groove, songs without drums, an instrument alone and swing over
-    // a walking bass.
+    // Songs whose Drums stem, as a split makes it, hears another beat than the song, and songs
+    // whose level or bar one is hard to hear: fast rock beats, a half-time groove, slow funk in
+    // sixteenths, songs without drums, an instrument alone, a piano's chords, swing over a
+    // walking bass with and without a jazz band's comping, and a slow song speeding up.
     static std::vector<Recipe> splitRecipes();
     static std::vector<BenchmarkSong> split();
     // A tempo moving evenly from one value to another over the song's beats.

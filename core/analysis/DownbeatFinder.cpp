@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace cadrillo::DownbeatFinder {
 
@@ -32,6 +33,35 @@ ChromaFrame chromaSum(std::span<const ChromaFrame> chroma, Seconds from, Seconds
     return sum;
 }
 
+namespace {
+
+// None when either frame is silent.
+std::optional<float> cosine(const ChromaFrame& a, const ChromaFrame& b) {
+    float d = 0, x = 0, y = 0;
+    for (std::size_t c = 0; c < 12; ++c) {
+        d += a[c] * b[c];
+        x += a[c] * a[c];
+        y += b[c] * b[c];
+    }
+    if (!(x > 0 && y > 0)) return std::nullopt;
+    return d / (std::sqrt(x) * std::sqrt(y));
+}
+
+}  // namespace
+
+std::vector<double> rootOnBeats(std::span<const Seconds> beats, std::span<const ChromaFrame> bass,
+                                std::span<const ChromaFrame> chords, double chromaFPS,
+                                std::size_t beatsPerBar) {
+    const std::size_t n = beats.size();
+    std::vector<double> values(n, 0.0);
+    if (bass.empty() || chords.empty() || beatsPerBar == 0) return values;
+    for (std::size_t j = 0; j + beatsPerBar < n; ++j)
+        values[j] = cosine(chromaSum(bass, beats[j], beats[j + 1], chromaFPS),
+                           chromaSum(chords, beats[j], beats[j + beatsPerBar], chromaFPS))
+                        .value_or(0);
+    return values;
+}
+
 std::vector<double> harmonyChanges(std::span<const Seconds> beats,
                                    std::span<const ChromaFrame> chroma, double chromaFPS) {
     return harmonyChanges(beats, chroma, chromaFPS, 1);
@@ -44,15 +74,9 @@ std::vector<double> harmonyChanges(std::span<const Seconds> beats,
     std::vector<double> values(n, 0.0);
     if (chroma.empty() || span == 0 || n <= 2 * span) return values;
     for (std::size_t j = span; j + span < n; ++j) {
-        auto before = chromaSum(chroma, beats[j - span], beats[j], chromaFPS);
-        auto after = chromaSum(chroma, beats[j], beats[j + span], chromaFPS);
-        float d = 0, a = 0, e = 0;
-        for (std::size_t c = 0; c < 12; ++c) {
-            d += before[c] * after[c];
-            a += before[c] * before[c];
-            e += after[c] * after[c];
-        }
-        if (a > 0 && e > 0) values[j] = 1 - d / (std::sqrt(a) * std::sqrt(e));
+        const auto before = chromaSum(chroma, beats[j - span], beats[j], chromaFPS);
+        const auto after = chromaSum(chroma, beats[j], beats[j + span], chromaFPS);
+        if (const auto similar = cosine(before, after)) values[j] = 1 - *similar;
     }
     return values;
 }
@@ -90,6 +114,8 @@ Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evide
     const auto harmony = harmonyChanges(beats, evidence.chroma, evidence.chromaFPS);
     const auto barHarmony =
         harmonyChanges(beats, evidence.chroma, evidence.chromaFPS, std::max<std::size_t>(1, b / 2));
+    const auto root =
+        rootOnBeats(beats, evidence.bassChroma, evidence.chordChroma, evidence.chromaFPS, b);
 
     std::vector<double> total(n, 0.0);
     const std::pair<double, const std::vector<double>*> kinds[] = {
@@ -97,7 +123,8 @@ Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evide
         {weights.harmony / 2, &harmony},
         {weights.harmony / 2, &barHarmony},
         {weights.chords, &chords},
-        {weights.bass, &bass}};
+        {weights.bass, &bass},
+        {weights.root, &root}};
     for (const auto& [weight, values] : kinds) {
         const double mean =
             std::accumulate(values->begin(), values->end(), 0.0) / static_cast<double>(n);

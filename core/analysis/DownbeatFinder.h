@@ -20,6 +20,8 @@ struct Evidence {
     double chromaFPS = 0;
     std::vector<Seconds> chordChanges;  // known chord changes; may be empty
     std::vector<Seconds> bassStarts;    // known bass note starts; may be empty
+    // The bass's chroma and the chords' (ChromaBuilder), at chromaFPS; may be empty.
+    std::vector<ChromaFrame> bassChroma, chordChroma;
 };
 
 struct Weights {
@@ -28,6 +30,7 @@ struct Weights {
     double chords = 2.0;
     double bass = 1.0;
     double start = 0.0;  // bonus of the phase of the first beat after the music start
+    double root = 1.0;   // the bass on the root of the bar it starts
 };
 
 struct Found {
@@ -41,7 +44,9 @@ struct Found {
 // has the most weighted evidence. The harmony is heard beat by beat and over half a bar
 // either side, half its weight each: a bass that walks a note a beat changes the chroma on
 // every beat, most where it leaves the fifth for the octave on beat three and least at its
-// half step into the bar's root, while the chords change at the bar.
+// half step into the bar's root, while the chords change at the bar. What tells the walk's
+// first beat is its note: the bass plays the root of the bar's chords on the bar's first
+// beat, a note the chords over the bar hold (rootOnBeats).
 Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evidence& evidence,
            const Weights& weights, Seconds musicStart);
 
@@ -52,6 +57,12 @@ std::vector<double> harmonyChanges(std::span<const Seconds> beats,
 std::vector<double> harmonyChanges(std::span<const Seconds> beats,
                                    std::span<const ChromaFrame> chroma, double chromaFPS,
                                    std::size_t span);
+
+// Per beat, how closely the bass's pitch classes over the beat match the chords' over the
+// bar that starts at it (cosine, 0...1); 0 for the beats without a whole bar after them.
+std::vector<double> rootOnBeats(std::span<const Seconds> beats, std::span<const ChromaFrame> bass,
+                                std::span<const ChromaFrame> chords, double chromaFPS,
+                                std::size_t beatsPerBar);
 
 // The element-wise sum of the chroma frames from round(from fps) to round(to fps),
 // that end excluded.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/analysis/ChromaBuilder.h"
 #include "core/analysis/MonoReading.h"
 #include "core/analysis/OnsetEnvelope.h"
 #include "core/analysis/TempoDetector.h"
@@ -17,10 +18,15 @@ TakeAnalysis TakeAnalysis::analyze(const std::filesystem::path& file, bool tempo
     const double rate = reading.sampleRate();
     WaveformBuilder builder(reading.length());
     std::optional<OnsetEnvelope> envelope;
-    if (tempoWanted) envelope.emplace(rate);
+    std::optional<ChromaBuilder> chroma;
+    if (tempoWanted) {
+        envelope.emplace(rate);
+        chroma.emplace(rate);
+    }
     reading.read([&](std::span<const float> samples) {
         builder.add(samples);
         if (envelope) envelope->feed(samples);
+        if (chroma) chroma->feed(samples);
     });
 
     TakeAnalysis out;
@@ -30,7 +36,8 @@ TakeAnalysis TakeAnalysis::analyze(const std::filesystem::path& file, bool tempo
         const double fps = envelope->framesPerSecond();
         out.tempo = TempoDetector::estimate(onsets, fps);
         if (out.tempo->bpm)
-            out.tempo->levels = TempoLevel::measure(onsets, fps, out.tempo->bpm->value());
+            out.tempo->levels = TempoLevel::measure(onsets, fps, out.tempo->bpm->value(),
+                                                    chroma->frames(), chroma->framesPerSecond());
     }
     return out;
 }

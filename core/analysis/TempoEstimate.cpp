@@ -114,6 +114,12 @@ TempoEstimate shownTempo(const TempoEstimate& estimate, const Take& take, const 
     if (onHint || !estimate.bpm || !estimate.levels) return aligned;
     const double level = TempoLevel::choose(*estimate.levels, estimate.bpm->value(), meter.beats,
                                             meter.unit, expected);
+    // A level a half or a third off every fold of the found tempo, one heard across the
+    // beats, is shown as chosen, as the beat search counts it; a fold as the meter folds.
+    const double octaves = std::log2(level / estimate.bpm->value());
+    if (!std::isfinite(octaves)) return aligned;
+    if (std::fabs(octaves - std::round(octaves)) > 1e-6)
+        return folded(estimate, level / estimate.bpm->value());
     return estimate.atLevelOf(MeterTempo(level), meter);
 }
 

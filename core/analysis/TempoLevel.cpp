@@ -1,6 +1,7 @@
 #include "core/analysis/TempoLevel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -23,6 +24,11 @@ constexpr double divided = 0.25;
 // Slower than this a quarter-note level is rather a song of chords on every beat counted
 // in halves.
 constexpr double slowestQuarters = 56;
+// Chord changes at a level's bars of four beats this much above their mean, and nearly as
+// sharp as at bars of eight, say the harmony moves by bars of that level.
+constexpr double sharpChanges = 3, asSharp = 0.8;
+// Each side of a frame the harmony before it is compared with the harmony after it.
+constexpr double harmonySpan = 0.35;
 
 const Pulse* at(const Evidence& evidence, double bpm) {
     for (const Pulse& pulse : evidence.pulses)
@@ -71,36 +77,131 @@ double likeliest(const Evidence& evidence, double found, bool threes, double cen
 }
 
 // Half of the level when the level is no quarter-note beat: every other beat of it empty,
-// or nothing between its beats while its half is divided.
+// or nothing between its beats while its half is divided, unless its chords change by bars
+// of four of its beats rather than of eight.
 bool halves(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* half = at(evidence, level / 2);
     if (!here || !half || half->bpm < slowestQuarters) return false;
     if (here->strength < 0.6 * half->strength) return true;
-    return here->between < divided && half->between >= divided;
+    const bool barsOfFour = here->chords >= sharpChanges && here->chords >= asSharp * half->chords;
+    return here->between < divided && half->between >= divided && !barsOfFour;
 }
 
+// A level whose own beats alternate strong and weak, as a snare on every other beat makes
+// them: its half pulses clearly more strongly than it does.
+bool ownBackbeat(const Evidence& evidence, double level) {
+    const Pulse* here = at(evidence, level);
+    const Pulse* half = at(evidence, level / 2);
+    return here && half && half->strength >= 1.1 * here->strength;
+}
+
+// The quarter-note levels a backbeat tells from their double, and the doubles.
+constexpr double slowestBackbeat = 75, fastestBackbeat = 110;
+
 // The backbeat of a fast song heard as the beat of a slow one: the double pulses nearly as
-// strongly as the level, has something between its beats, and lands where this level's
-// midpoints sound about as loud as its beats.
+// strongly as the level, has something between its beats, lands where this level's
+// midpoints sound about as loud as its beats, and this level's beats are all alike (the
+// kick on each, the snare between). A slow groove whose sixteenths fill its midpoints keeps
+// its level: the snare falls on every other beat of it.
 bool doubles(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* twice = at(evidence, 2 * level);
-    if (!evidence.holds || !here || !twice || twice->bpm < 150 || twice->bpm > 210) return false;
+    if (!evidence.holds || !here || !twice || here->bpm < slowestBackbeat ||
+        here->bpm > fastestBackbeat)
+        return false;
     return twice->strength >= 0.8 * here->strength && twice->between >= 0.33 &&
-           here->between >= 0.69;
+           here->between >= 0.69 && !ownBackbeat(evidence, level);
+}
+
+// A slow groove heard at its sixteenths' eighths: the half, a quarter-note level a backbeat
+// tells, pulses more strongly than the level and has the snare on every other beat.
+bool backbeatBelow(const Evidence& evidence, double level) {
+    const Pulse* here = at(evidence, level);
+    const Pulse* half = at(evidence, level / 2);
+    if (!evidence.holds || !here || !half || half->bpm < slowestBackbeat ||
+        half->bpm > fastestBackbeat)
+        return false;
+    return half->strength >= here->strength && ownBackbeat(evidence, half->bpm);
+}
+
+// The pulse nearest the expected tempo within 8 % that pulses at least half as strongly as
+// the found tempo: a groove heard across its sixteenths, a third off every level of it.
+std::optional<double> nearExpected(const Evidence& evidence, double found, double expected) {
+    const Pulse* here = at(evidence, found);
+    if (!here) return std::nullopt;
+    const Pulse* best = nullptr;
+    for (const Pulse& pulse : evidence.pulses) {
+        const double off = std::fabs(std::log2(pulse.bpm / expected));
+        if (off > std::log2(1.08) || pulse.strength < 0.5 * here->strength) continue;
+        if (!best || off < std::fabs(std::log2(best->bpm / expected))) best = &pulse;
+    }
+    return best ? std::optional(best->bpm) : std::nullopt;
+}
+
+// Per chroma frame, how far the harmony of the span after it lies from that of the span
+// before it (1 - cosine); 0 near the ends.
+std::vector<double> chordChanges(std::span<const ChromaFrame> chroma, double chromaFPS) {
+    const auto n = chroma.size();
+    std::vector<double> out(n, 0.0);
+    const auto w = static_cast<std::size_t>(std::lround(harmonySpan * chromaFPS));
+    if (w == 0 || n < 2 * w + 1) return out;
+    std::vector<std::array<double, 12>> prefix(n + 1, std::array<double, 12>{});
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t q = 0; q < 12; ++q)
+            prefix[i + 1][q] = prefix[i][q] + chroma[i][q];
+    for (std::size_t k = w; k + w <= n; ++k) {
+        double dot = 0, before = 0, after = 0;
+        for (std::size_t q = 0; q < 12; ++q) {
+            const double a = prefix[k][q] - prefix[k - w][q];
+            const double b = prefix[k + w][q] - prefix[k][q];
+            dot += a * b;
+            before += a * a;
+            after += b * b;
+        }
+        out[k] = before > 0 && after > 0 ? 1 - dot / std::sqrt(before * after) : 0;
+    }
+    return out;
+}
+
+// The mean of the changes every `period` frames at their best phase, over their mean; 0
+// with fewer than four such bars.
+double combOver(const std::vector<double>& changes, double period) {
+    const auto n = static_cast<double>(changes.size());
+    double mean = 0;
+    for (double v : changes)
+        mean += v;
+    mean /= std::max(1.0, n);
+    if (!(mean > 0) || !(period >= 1) || 4 * period > n) return 0;
+    double best = 0;
+    for (double phase = 0; phase < period; phase += 0.5) {
+        double sum = 0;
+        int count = 0;
+        for (double x = phase; x + 1 < n; x += period) {
+            const auto i = static_cast<std::size_t>(x);
+            const double f = x - static_cast<double>(i);
+            sum += (1 - f) * changes[i] + f * changes[i + 1];
+            ++count;
+        }
+        if (count > 0) best = std::max(best, sum / count);
+    }
+    return best / mean;
 }
 
 }  // namespace
 
-Evidence measure(std::span<const float> envelope, double fps, double bpm) {
+Evidence measure(std::span<const float> envelope, double fps, double bpm,
+                 std::span<const ChromaFrame> chroma, double chromaFPS) {
     Evidence out;
     const auto smoothed = TempoDetector::smooth(envelope, fps);
+    const bool harmony = !chroma.empty() && chromaFPS > 0;
+    const auto changes = harmony ? chordChanges(chroma, chromaFPS) : std::vector<double>();
     for (double f : multiples) {
         const double c = bpm * f;
         if (c < 30 || c > 330) continue;
         out.pulses.push_back({c, TempoDetector::pulseStrength(smoothed, fps, c),
-                              TempoDetector::betweenBeats(smoothed, fps, c)});
+                              TempoDetector::betweenBeats(smoothed, fps, c),
+                              harmony ? combOver(changes, 4 * 60 * chromaFPS / c) : 0});
     }
     const auto moving = TempoDetector::windowTempos(envelope, fps);
     out.holds = !moving || !moving->moves();
@@ -112,16 +213,25 @@ double choose(const Evidence& evidence, double found, std::int64_t beatsPerBar,
     const bool threes = beatsPerBar % 3 == 0;
     const double centre = expected ? *expected : beatUnit >= 8 ? 190.0 : 125.0;
     double best = likeliest(evidence, found, threes, centre);
-    if (expected || beatUnit != 4 || threes) return best;
+    // A tempo that moves passes through the expected one rather than being counted at it.
+    if (expected)
+        return std::fabs(best / *expected - 1) <= 0.08 || !evidence.holds
+                   ? best
+                   : nearExpected(evidence, found, *expected).value_or(best);
+    if (beatUnit != 4 || threes) return best;
     while (halves(evidence, best))
         best /= 2;
-    if (doubles(evidence, best)) best *= 2;
+    if (backbeatBelow(evidence, best))
+        best /= 2;
+    else if (doubles(evidence, best))
+        best *= 2;
     return best;
 }
 
 Pulse Pulse::fromJSON(const JSONValue& value) {
     RecordReader r(value);
-    return {r.require<double>("bpm"), r.require<double>("strength"), r.require<double>("between")};
+    return {r.require<double>("bpm"), r.require<double>("strength"), r.require<double>("between"),
+            r.require<double>("chords")};
 }
 
 JSONValue Pulse::toJSON() const {
@@ -129,6 +239,7 @@ JSONValue Pulse::toJSON() const {
     w.set("bpm", bpm);
     w.set("strength", strength);
     w.set("between", between);
+    w.set("chords", chords);
     return std::move(w).finish();
 }
 

@@ -48,15 +48,18 @@ class BeatChain {
         const double fps = full_.framesPerSecond();
         const Seconds start = BeatTracker::musicStart(envelope, fps);
         const Seconds end = std::max(BeatTracker::musicEnd(envelope, fps), start);
-        auto tracked = BeatTracker::track(envelope, hintBPM, meter.beats, meter.unit, start, end,
-                                          false, fps, 1000);
+        auto tracked =
+            BeatTracker::track(envelope, hintBPM, meter.beats, meter.unit, start, end, false, fps,
+                               1000, chroma_.frames(), chroma_.framesPerSecond());
         if (!tracked) return std::nullopt;
         DownbeatFinder::Evidence evidence{low_.envelope(),
                                           low_.framesPerSecond(),
                                           chroma_.frames(),
                                           chroma_.framesPerSecond(),
                                           {},
-                                          {}};
+                                          {},
+                                          chroma_.bassFrames(),
+                                          chroma_.chordFrames()};
         DownbeatFinder::Weights weights;
         weights.start = 0.5;
         auto bar = DownbeatFinder::find(tracked->times, meter.beats, evidence, weights,

@@ -1,9 +1,10 @@
 // The beats a take keeps through the follow's split into stems, on songs whose Drums stem
-// hears another beat than the song: a fast rock beat, a half-time groove, songs without
-// drums, an instrument alone and swing over a walking bass. Each song is followed with and
-// without its tempo, on a take whose beats were found before the split and on one whose
-// were not; bar one and the tempo level of the map stored after the split are scored
-// against the bars and beats the song was written on, beside the take alone.
+// hears another beat than the song: fast rock beats, a half-time groove, slow funk in
+// sixteenths, songs without drums, an instrument alone, a piano's chords, swing over a
+// walking bass and a tempo that speeds up by half. Each song is followed with and without
+// its tempo, on a take whose beats were found before the split and on one whose were not;
+// bar one and the tempo level of the map stored after the split are scored against the bars
+// and beats the song was written on, beside the take alone, and both are right.
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,8 @@ TEST_P(SplitBeatsScoredSet, BarOneAndTheLevelAreNoWorseAfterTheSplitThanOnTheTak
         const std::string prefix = song.name + (hint ? "-hint" : "-free");
         const Verdict alone =
             judged(beatsOf(takeOf(audio, prefix + "-alone.wav", song.timeSignature)), song);
-        // A fast song is counted at its own level by the take alone.
         EXPECT_TRUE(alone.level) << song.name << how;
+        EXPECT_TRUE(alone.barOne) << song.name << how;
         row += " | " + alone.text();
         for (const bool mapBefore : {true, false}) {
             const Take take =
@@ -99,6 +100,8 @@ TEST_P(SplitBeatsScoredSet, BarOneAndTheLevelAreNoWorseAfterTheSplitThanOnTheTak
             const std::string what = song.name + how + (mapBefore ? ", beats found before" : "");
             EXPECT_GE(after.barOne, alone.barOne) << what << ": the split lost bar one";
             EXPECT_GE(after.level, alone.level) << what << ": the split lost the tempo level";
+            EXPECT_TRUE(after.barOne) << what;
+            EXPECT_TRUE(after.level) << what;
             row += "  " + after.text();
         }
     }

@@ -202,52 +202,75 @@ TEST_F(BeatsOfBenchmarkTakes, TheStoredBeatsAndBarOneMeetTheFloors) {
     EXPECT_GE(barOnesWithDrums, 8);
 }
 
+struct RowCase {
+    std::string recipe;
+    bool songTempo;
+    bool barOne = false;  // bar one is checked
+};
+
+const std::vector<RowCase> rowCases{
+    {"steady-60", false},
+    {"steady-66", false},
+    {"sparse-ballad-68", false},
+    {"steady-75", false},
+    {"solo-guitar-84", false},
+    {"pickup-92", false},
+    {"waltz-96", false},
+    {"swing-112", false},
+    {"no-drums-126", false},
+    {"seven-eight-2-2-3", false},
+    {"six-eight-66", false},
+    {"steady-200", false},
+    {"steady-200", true},
+    {"rock-184", false, true},
+    {"half-time-140", false},
+    {"no-drums-piano-64", false},
+    {"no-drums-guitar-86", false},
+    {"solo-nylon-76", false},
+    {"walking-swing-96", false, true},
+    {"walking-swing-140", false, true},
+    {"walking-swing-140", true, true},
+    {"walking-swing-176", false, true},
+    {"walking-swing-176", true, true},
+    {"accelerando-100-130", false},
+    {"accelerando-100-130", true},
+    {"accelerando-90-140", false},
+    {"accelerando-90-140", true},
+    {"accelerando-120-176", false},
+    {"accelerando-120-176", true},
+    {"accelerando-80-140", false},
+    {"accelerando-80-140", true},
+    {"ritardando-120-90", false},
+    {"ritardando-120-90", true},
+    {"funk-78", false, true},
+    {"funk-78", true, true},
+    {"funk-84", false, true},
+    {"funk-84", true, true},
+    {"funk-88", false, true},
+    {"funk-88", true, true},
+    {"funk-100", false, true},
+    {"funk-100", true, true},
+    {"jazz-swing-108", false, true},
+    {"jazz-swing-108", true, true},
+    {"jazz-swing-124", false, true},
+    {"jazz-swing-160", false, true},
+    {"jazz-swing-160", true, true},
+    {"strummed-band-112", false, true},
+    {"strummed-band-112", true, true},
+    {"piano-chords-118", false, true},
+    {"piano-chords-118", true, true},
+    {"rock-210", false, true},
+    {"rock-210", true, true},
+};
+
 // Takes of songs whose tempo the record leaves out, from slow to fast, in simple and other
 // meters, and tempos that run on with and without the tempo they start at: the take row's
 // tempo counts the beats the stored map counts, before the map is found and after, the map
 // counts the written beats (within 4 % of their tempo, beat F at the floor), a tempo that
-// runs on has beats from its start to its end, and swing over a walking bass has its bar one.
+// runs on has beats from its start to its end, and swing over a walking bass, slow funk in
+// sixteenths, the fastest rock, a band without drums and a piano's chords have their bar one.
 TEST_F(BeatsOfBenchmarkTakes, TheTakeRowCountsTheMapsBeatsAndRunningTemposKeepTheirBeats) {
-    struct Case {
-        std::string recipe;
-        bool songTempo;
-        bool barOne = false;  // bar one is checked
-    };
-    const std::vector<Case> cases{
-        {"steady-60", false},
-        {"steady-66", false},
-        {"sparse-ballad-68", false},
-        {"steady-75", false},
-        {"solo-guitar-84", false},
-        {"pickup-92", false},
-        {"waltz-96", false},
-        {"swing-112", false},
-        {"no-drums-126", false},
-        {"seven-eight-2-2-3", false},
-        {"six-eight-66", false},
-        {"steady-200", false},
-        {"steady-200", true},
-        {"rock-184", false, true},
-        {"half-time-140", false},
-        {"no-drums-piano-64", false},
-        {"no-drums-guitar-86", false},
-        {"solo-nylon-76", false},
-        {"walking-swing-96", false, true},
-        {"walking-swing-140", false, true},
-        {"walking-swing-140", true, true},
-        {"walking-swing-176", false, true},
-        {"walking-swing-176", true, true},
-        {"accelerando-100-130", false},
-        {"accelerando-100-130", true},
-        {"accelerando-90-140", false},
-        {"accelerando-90-140", true},
-        {"accelerando-120-176", false},
-        {"accelerando-120-176", true},
-        {"accelerando-80-140", false},
-        {"accelerando-80-140", true},
-        {"ritardando-120-90", false},
-        {"ritardando-120-90", true},
-    };
+    const auto& cases = rowCases;
     std::map<std::string, BenchmarkSong> songs;
     for (auto& song : BenchmarkSong::hard())
         songs.emplace(song.name, std::move(song));
@@ -313,14 +336,14 @@ TEST_F(BeatsOfBenchmarkTakes, TheTakeRowCountsTheMapsBeatsAndRunningTemposKeepTh
             << what << ": the row and the map count different beats";
         EXPECT_NEAR(std::log2(before.bpm->value() / map.averageBPM()), 0, 0.085)
             << what << ": the row before the beats were found counts others";
-        const bool steady =
-            !c.recipe.starts_with("accelerando") && !c.recipe.starts_with("ritardando");
-        EXPECT_NEAR(map.averageBPM() / truth, 1, 0.04) << what;
-        EXPECT_GE(f[i], steady ? 0.9 : 0.8) << what;
         if (c.barOne) {
             EXPECT_TRUE(testsupport::barOneOnTheBars(map, song.downbeats, song.timeSignature.beats))
                 << what;
         }
+        const bool steady =
+            !c.recipe.starts_with("accelerando") && !c.recipe.starts_with("ritardando");
+        EXPECT_NEAR(map.averageBPM() / truth, 1, 0.04) << what;
+        EXPECT_GE(f[i], steady ? 0.9 : 0.8) << what;
         // From the first written beat to the last, no beat missing on the way.
         const double firstGap = (song.beats[1] - song.beats[0]).value();
         const double lastGap = (song.beats.back() - song.beats[song.beats.size() - 2]).value();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <span>
@@ -302,6 +303,28 @@ TEST(BeatFinder, ADrumsMapReplacesTheTakesOnlyWhereTheyAgree) {
     EXPECT_TRUE(BeatFinder::drumsAgree(take, take));
     EXPECT_FALSE(BeatFinder::drumsAgree(twice, take));
     EXPECT_FALSE(BeatFinder::drumsAgree(take, twice));
+}
+
+// Agreement holds over the whole take, not on most of it: a stem's map with a bar of beats
+// before the take's first, or one that counts twice as fast for its first bars, misleads
+// there; a beat or two off at its ends does not.
+TEST(BeatFinder, ADrumsMapAgreesOnlyOverTheWholeTake) {
+    const auto take = testsupport::beatMap(testsupport::everyBeat(3, 0.6, 80), 4);
+    auto earlier = take;
+    for (int k = 1; k <= 4; ++k)
+        earlier.times.insert(earlier.times.begin(), Seconds(3 - 0.6 * k));
+    earlier.barOne = 8;
+    auto doubled = take;
+    for (int k = 0; k < 12; ++k)
+        doubled.times.push_back(Seconds(3.3 + 0.6 * k));
+    std::sort(doubled.times.begin(), doubled.times.end());
+    auto loose = take;
+    loose.times.front() -= Seconds(0.2);
+    loose.times.back() += Seconds(0.2);
+    EXPECT_FALSE(BeatFinder::drumsAgree(earlier, take));
+    EXPECT_FALSE(BeatFinder::drumsAgree(take, earlier));
+    EXPECT_FALSE(BeatFinder::drumsAgree(doubled, take));
+    EXPECT_TRUE(BeatFinder::drumsAgree(loose, take));
 }
 
 // The music starts half a beat before the groove. A take's map moves half a beat when its

@@ -63,6 +63,23 @@ TEST(BeatTracker, TracksTheBeatsOfAGrooveWithinItsMusic) {
     }
 }
 
+// The music starts 0.6 s into the take, less than a beat: its first onset is the first
+// beat, not one a whole beat after the silence before it.
+TEST(BeatTracker, TheFirstBeatFallsOnTheMusicsFirstOnset) {
+    std::vector<float> e(static_cast<std::size_t>(40 * fps), 0.0f);
+    const double period = 60.0 / 78;
+    for (double t = 0.6; t < 38; t += period)
+        for (const auto& [at, strength] : {std::pair(0.0, 1.0f), std::pair(0.25, 0.2f),
+                                           std::pair(0.5, 0.3f), std::pair(0.75, 0.2f)})
+            e[static_cast<std::size_t>(std::llround((t + at * period) * fps))] = strength;
+    const auto result =
+        BeatTracker::track(e, std::nullopt, 4, 4, Seconds(0), Seconds(0), true, fps, 1000);
+    ASSERT_TRUE(result);
+    EXPECT_NEAR(result->bpm, 78, 0.5);
+    EXPECT_NEAR(result->times[0].value(), 0.6, 0.01);
+    EXPECT_NEAR(result->times[1].value(), 0.6 + period, 0.01);
+}
+
 TEST(BeatTracker, AHintPullsTheTempoToItsMultiple) {
     auto e = groove(40, 120, 0.5, 39.5);
     auto doubled =
@@ -134,10 +151,27 @@ const std::vector<std::pair<double, float>> rock{{0, 1.0f},   {1, 0.95f},  {2, 1
                                                  {3, 0.95f},  {0.5, 0.4f}, {1.5, 0.4f},
                                                  {2.5, 0.4f}, {3.5, 0.4f}};
 
+// A funk groove in sixteenths: the kick on one, on the a of one and the and of three, the
+// snare on two and four with ghost notes between, the hi-hat on every sixteenth.
+std::vector<std::pair<double, float>> syncopatedFunk() {
+    std::vector<std::pair<double, float>> out;
+    for (int i = 0; i < 16; ++i)
+        out.emplace_back(i / 4.0, i % 4 == 0 ? 0.5f : i % 2 == 0 ? 0.45f : 0.35f);
+    const std::pair<double, float> hits[] = {{0, 1.0f},    {0.5, 0.6f},  {0.75, 0.6f},
+                                             {1, 1.0f},    {1.75, 0.5f}, {2.25, 0.5f},
+                                             {2.5, 0.85f}, {3, 1.0f},    {3.5, 0.7f}};
+    for (const auto& [at, strength] : hits)
+        for (auto& [x, v] : out)
+            if (x == at) v = std::max(v, strength);
+    return out;
+}
+
 // What a quarter-note beat is, without the song's tempo: its backbeat makes a fast rock song
-// count its own beats, not the halves the likeliest tempo would give; a slow song's eighths,
-// a ballad's empty off-beats and a level heard across three halves of a beat give way, and
-// a song of chords on every beat is not counted in halves slower than about 56.
+// count its own beats, not the halves the likeliest tempo would give; a slow funk groove whose
+// sixteenths fill its off-beats as loud keeps its own, the snare on every other beat of it,
+// and is not counted at its sixteenths' eighths; a slow song's eighths, a ballad's empty
+// off-beats and a level heard across three halves of a beat give way, and a song of chords
+// on every beat is not counted in halves slower than about 56.
 TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
     const std::vector<std::pair<double, float>> chords{{0, 1.0f}, {1, 0.8f}, {2, 0.8f}, {3, 0.8f}};
     const std::vector<std::pair<double, float>> ballad{{0, 1.0f}, {1, 0.7f}, {2, 0.7f}, {3, 0.7f}};
@@ -159,6 +193,11 @@ TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
         {"rock at 92", 92, rock, 92, 92},
         {"rock at 120", 120, rock, 120, 120},
         {"funk at 84 in sixteenths", 84, funk, 84, 84},
+        {"syncopated funk at 80", 80, syncopatedFunk(), 80, 80},
+        {"syncopated funk at 88", 88, syncopatedFunk(), 88, 88},
+        {"syncopated funk at 100", 100, syncopatedFunk(), 100, 100},
+        {"syncopated funk at 78 found at 156", 78, syncopatedFunk(), 156, 78},
+        {"rock at 212", 212, rock, 106, 212},
         {"slow rock at 60", 60, rock, 120, 60},
         {"a ballad at 60, nothing between its beats", 60, ballad, 120, 60},
         {"chords on every beat at 90", 90, chords, 90, 90},
@@ -169,6 +208,57 @@ TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
         EXPECT_NEAR(BeatTracker::meterLevel(e, fps, c.found, 4, 4, std::nullopt), c.level,
                     0.01 * c.level)
             << c.what;
+    }
+}
+
+// Chroma frames at `chromaFPS` for 40 s: E minor, C, G and D in turn, each `seconds` long.
+std::vector<ChromaFrame> chordsEvery(double seconds, double chromaFPS) {
+    constexpr int triads[4][3] = {{4, 7, 11}, {0, 4, 7}, {7, 11, 2}, {2, 6, 9}};
+    std::vector<ChromaFrame> out(static_cast<std::size_t>(40 * chromaFPS));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        const auto chord = static_cast<std::size_t>(static_cast<double>(k) / chromaFPS / seconds);
+        for (int pitch : triads[chord % 4])
+            out[k][static_cast<std::size_t>(pitch)] = 1.0f / 3;
+    }
+    return out;
+}
+
+// Chords struck on every beat, the root on one and three, pulse as a slow song's eighths do:
+// where the harmony moves every four of their beats they are counted at their own level, where
+// it moves every eight, or is not heard, at their half.
+TEST(BeatTracker, HowTheHarmonyMovesTellsChordsOnEveryBeatFromASlowSongsEighths) {
+    const std::vector<std::pair<double, float>> chords{{0, 1.0f}, {1, 0.8f}, {2, 0.95f}, {3, 0.8f}};
+    constexpr double chromaFPS = 21.5;
+    struct Case {
+        const char* what;
+        double bpm;
+        double chordBeats;  // of bpm, 0 without harmony
+        double level;
+    };
+    const std::vector<Case> cases{
+        {"at 118, a chord every four beats", 118, 4, 118},
+        {"at 124, a chord every four beats", 124, 4, 124},
+        {"at 118, a chord every eight beats", 118, 8, 59},
+        {"at 132, a chord every eight beats", 132, 8, 66},
+        {"at 118, no harmony heard", 118, 0, 59},
+    };
+    for (const auto& c : cases) {
+        const auto e = bars(c.bpm, chords);
+        const auto chroma = c.chordBeats > 0 ? chordsEvery(c.chordBeats * 60 / c.bpm, chromaFPS)
+                                             : std::vector<ChromaFrame>();
+        const double level =
+            BeatTracker::meterLevel(e, fps, c.bpm, 4, 4, std::nullopt, chroma, chromaFPS);
+        EXPECT_NEAR(level, c.level, 0.01 * c.level) << c.what;
+        // The take row, which keeps only the measure, counts the same level.
+        TempoEstimate estimate;
+        estimate.bpm = MeterTempo(c.bpm);
+        estimate.levels = TempoLevel::measure(e, fps, c.bpm, chroma, chromaFPS);
+        SongMeta song;
+        song.timeSignature = {4, 4};
+        const Take take(UUID::random(), "take.wav", "Take", Date());
+        const auto row = shownTempo(estimate, take, song);
+        ASSERT_TRUE(row.bpm) << c.what;
+        EXPECT_DOUBLE_EQ(row.bpm->value(), level) << c.what;
     }
 }
 
@@ -196,6 +286,15 @@ TEST(BeatTracker, TheTakeRowCountsTheLevelTheBeatSearchWill) {
         {"rock at 184 in a song at 92", bars(184, rock), 92, {4, 4}, MeterBPM(92), 92},
         {"a ballad at 60", bars(60, ballad), 120, {4, 4}, std::nullopt, 60},
         {"eighths at 180 in 6/8", accented(180, 3), 60, {6, 8}, std::nullopt, 180},
+        // Found across a beat and a half, as a syncopated groove may be: the level chosen,
+        // a third off every fold of the found tempo, is the one shown.
+        {"rock at 168 found at 112", bars(168, rock), 112, {4, 4}, std::nullopt, 168},
+        {"rock at 168 found at 112 in a song at 84",
+         bars(168, rock),
+         112,
+         {4, 4},
+         MeterBPM(84),
+         84},
     };
     for (const auto& c : cases) {
         TempoEstimate estimate;

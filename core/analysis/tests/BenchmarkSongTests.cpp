@@ -198,7 +198,7 @@ TEST(BenchmarkSong, SplitSongsWalkTheBassUnderTheRide) {
     std::map<std::string, BenchmarkSong> songs;
     for (auto& s : BenchmarkSong::split())
         songs.emplace(s.name, s);
-    ASSERT_EQ(songs.size(), 8u);
+    ASSERT_EQ(songs.size(), 19u);
     const auto& swing = songs.at("walking-swing-140");
     const double beat = 60.0 / 140;
     // Times in thirds of a beat from the bar's start.
@@ -220,6 +220,85 @@ TEST(BenchmarkSong, SplitSongsWalkTheBassUnderTheRide) {
     EXPECT_EQ(countByPart(songs.at("no-drums-piano-64")).count(Part::kick), 0u);
     EXPECT_EQ(countByPart(songs.at("solo-nylon-76")).size(), 1u);
     EXPECT_EQ(songs.at("half-time-140").otherTappedLevels, std::vector<double>{0.5});
+}
+
+using Bar = std::map<std::pair<Part, std::int64_t>, std::vector<long>>;
+
+// The events of one bar of a song by part and pitch, at their position in the bar in
+// `steps` of a beat.
+Bar barOf(const BenchmarkSong& song, std::size_t bar, double steps) {
+    const double beat = (song.downbeats[1] - song.downbeats[0]).value() / 4;
+    Bar out;
+    for (const auto& e : song.events) {
+        const double x = (e.start - song.downbeats[bar]).value() / beat;
+        if (x < -0.1 || x >= 3.9) continue;
+        out[{e.part, e.pitch}].push_back(std::lround(x * steps));
+    }
+    return out;
+}
+
+std::vector<long> at(const Bar& bar, Part part, std::int64_t pitch) {
+    const auto found = bar.find({part, pitch});
+    return found == bar.end() ? std::vector<long>{} : found->second;
+}
+
+// A funk groove in sixteenths, two bars long: the hi-hat on every sixteenth (open on the and
+// of four of the second bar), the kick on one and off the beat, the snare on two and four with
+// ghost notes, a syncopated bass, the guitar scratching sixteenths with chords off the beat.
+// Jazz comping over a walk of root, third, fifth and a half step. A piano's block chords and
+// a band without drums.
+TEST(BenchmarkSong, FunkJazzPianoAndABandWithoutDrums) {
+    std::map<std::string, BenchmarkSong> songs;
+    for (auto& s : BenchmarkSong::split())
+        songs.emplace(s.name, s);
+    const auto& funk = songs.at("funk-88");
+    auto bar = barOf(funk, 0, 4);
+    EXPECT_EQ(at(bar, Part::hat, 42).size(), 16u);
+    EXPECT_EQ(at(bar, Part::kick, 36), (std::vector<long>{0, 7, 10}));
+    EXPECT_EQ(at(bar, Part::snare, 38), (std::vector<long>{3, 4, 9, 12, 15}));
+    EXPECT_EQ(at(bar, Part::bass, 28), (std::vector<long>{0, 3, 14}));
+    EXPECT_EQ(at(bar, Part::guitarLeft, 55), (std::vector<long>{2, 6, 9, 14}));  // the stabs
+    EXPECT_EQ(at(bar, Part::guitarLeft, 64).size(), 16u);
+    bar = barOf(funk, 1, 4);
+    EXPECT_EQ(at(bar, Part::hat, 46), (std::vector<long>{14}));
+    EXPECT_EQ(at(bar, Part::kick, 36), (std::vector<long>{0, 2, 10, 13}));
+    EXPECT_EQ(at(bar, Part::snare, 38), (std::vector<long>{4, 7, 9, 11, 12, 15}));
+
+    // In thirds of a beat; the second bar pushes the third bar's G major on the and of four.
+    const auto& jazz = songs.at("jazz-swing-108");
+    bar = barOf(jazz, 0, 3);
+    EXPECT_EQ(at(bar, Part::kick, 36), (std::vector<long>{0, 3, 6, 9}));
+    EXPECT_EQ(at(bar, Part::hat, 51), (std::vector<long>{0, 3, 5, 6, 9, 11}));
+    EXPECT_EQ(at(bar, Part::guitarLeft, 59), (std::vector<long>{0, 5}));
+    std::vector<std::int64_t> walk;
+    for (const auto& e : jazz.events)
+        if (e.part == Part::bass && e.start < jazz.downbeats[2] - Seconds(0.1))
+            walk.push_back(e.pitch);
+    // E, G, B, a half step below C; C, E, G, a half step above G.
+    EXPECT_EQ(walk, (std::vector<std::int64_t>{28, 31, 35, 35, 36, 40, 43, 32}));
+    bar = barOf(jazz, 1, 3);
+    EXPECT_EQ(at(bar, Part::guitarLeft, 60), (std::vector<long>{5}));
+    EXPECT_EQ(at(bar, Part::guitarLeft, 50), (std::vector<long>{11}));
+    EXPECT_EQ(songs.at("jazz-swing-124").guitarProgram, 0);
+
+    const auto& piano = songs.at("piano-chords-118");
+    EXPECT_EQ(countByPart(piano), (std::map<Part, int>{{Part::guitarLeft, 20 * 16}}));
+    bar = barOf(piano, 0, 1);
+    EXPECT_EQ(at(bar, Part::guitarLeft, 55), (std::vector<long>{0, 1, 2, 3}));
+    EXPECT_EQ(at(bar, Part::guitarLeft, 40), (std::vector<long>{0, 2}));
+
+    const auto& band = songs.at("strummed-band-112");
+    EXPECT_EQ(countByPart(band),
+              (std::map<Part, int>{
+                  {Part::bass, 20 * 2}, {Part::guitarLeft, 20 * 24}, {Part::guitarRight, 20 * 8}}));
+    bar = barOf(band, 0, 2);
+    EXPECT_EQ(at(bar, Part::guitarLeft, 52), (std::vector<long>{0, 2, 3, 5, 6, 7}));
+    EXPECT_EQ(at(bar, Part::bass, 35), (std::vector<long>{4}));
+
+    const auto& accelerando = songs.at("accelerando-70-104");
+    EXPECT_NEAR((accelerando.beats[1] - accelerando.beats[0]).value(), 60.0 / 70, 1e-9);
+    EXPECT_EQ(accelerando.downbeats.size(), 24u);
+    EXPECT_EQ(songs.at("rock-210").songBPM, MeterBPM(210));
 }
 
 TEST(BenchmarkSong, SameRecipeSameSongAndNamesSeedTheJitter) {
@@ -287,4 +366,9 @@ TEST(BeatScore, FMeasureAndAgreement) {
     EXPECT_FALSE(BeatScore::agrees(truth, times({0.5, 9}), Seconds(0.07)));
     EXPECT_TRUE(BeatScore::agrees(truth, times({1, 2, 3, 4, 2.5}), Seconds(0.07)));     // 4 of 5
     EXPECT_FALSE(BeatScore::agrees(truth, times({1, 2, 3, 2.5, 3.5}), Seconds(0.07)));  // 3 of 5
+    // Every time counts, outside the reference too.
+    EXPECT_EQ(BeatScore::unmatched(truth, times({0.5, 1.01, 2.5, 3.93, 4.06, 9}), Seconds(0.07)),
+              3u);
+    EXPECT_EQ(BeatScore::unmatched(truth, truth, Seconds(0.07)), 0u);
+    EXPECT_EQ(BeatScore::unmatched({}, truth, Seconds(0.07)), 4u);
 }

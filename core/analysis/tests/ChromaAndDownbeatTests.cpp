@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -178,8 +179,74 @@ TEST(DownbeatFinder, AWalkingBassLeavesBarOneWhereTheChordsChange) {
 
     // Kick and bass alike on every beat say nothing of the bar.
     const DownbeatFinder::Evidence evidence{
-        std::vector<float>(400, 1.0f), fps, chroma, fps, {}, {}};
+        std::vector<float>(400, 1.0f), fps, chroma, fps, {}, {}, {}, {}};
     const auto found =
         DownbeatFinder::find(beats, 4, evidence, DownbeatFinder::Weights{}, Seconds(0));
     EXPECT_EQ(found.index % 4, 0);
+}
+
+// The bass's chroma holds the low notes alone and the chords' the notes above 250 Hz,
+// whatever plays with them.
+TEST(ChromaBuilder, TheBassAndTheChordsHaveChromaOfTheirOwn) {
+    const auto low = tone(55 * std::pow(2.0, 3.0 / 12), 44100, 16384);  // C2, 65.4 Hz
+    const auto high = tone(440, 44100, 16384);                          // A4
+    std::vector<float> both(low.size());
+    for (std::size_t i = 0; i < low.size(); ++i)
+        both[i] = low[i] + 0.2f * high[i];
+    ChromaBuilder lowOnly(44100), highOnly(44100), mixed(44100);
+    lowOnly.feed(low);
+    highOnly.feed(high);
+    mixed.feed(both);
+    ASSERT_EQ(mixed.bassFrames().size(), mixed.frames().size());
+    ASSERT_EQ(mixed.chordFrames().size(), mixed.frames().size());
+    for (std::size_t k = 0; k < mixed.frames().size(); ++k) {
+        const auto& bass = mixed.bassFrames()[k];
+        const auto& chords = mixed.chordFrames()[k];
+        EXPECT_EQ(std::max_element(bass.begin(), bass.end()) - bass.begin(), 0);
+        EXPECT_EQ(std::max_element(chords.begin(), chords.end()) - chords.begin(), 9);
+        for (std::size_t c = 0; c < 12; ++c) {
+            EXPECT_NEAR(bass[c], lowOnly.bassFrames()[k][c], 1e-3) << c;
+            EXPECT_NEAR(chords[c], highOnly.chordFrames()[k][c], 1e-3) << c;
+        }
+    }
+}
+
+// A bass walking root, third, fifth and a half step into the next bar's root under chords
+// that change each bar, a kick leaning a little on two and four: the bass on the root of the
+// chords over the bar it starts tells bar one.
+TEST(DownbeatFinder, TheBassOnTheRootOfTheBarsChordsTellsBarOne) {
+    const int roots[] = {0, 2, 0, 2};  // C and D major, which share no note
+    const int thirds[] = {4, 6, 4, 6};
+    const double fps = 10;
+    const int bars = 16;
+    std::vector<ChromaFrame> bass, chords;
+    std::vector<float> low(static_cast<std::size_t>(4 * bars * fps), 0.0f);
+    for (int bar = 0; bar < bars; ++bar) {
+        const int root = roots[bar % 4];
+        const int walk[] = {root, thirds[bar % 4], root + 7, roots[(bar + 1) % 4] - 1};
+        for (int beat = 0; beat < 4; ++beat) {
+            ChromaFrame note{}, chord{};
+            note[static_cast<std::size_t>((walk[beat] + 12) % 12)] = 1;
+            for (int tone : {root, thirds[bar % 4], root + 7})
+                chord[static_cast<std::size_t>(tone % 12)] = 1;
+            for (int i = 0; i < 10; ++i) {
+                bass.push_back(note);
+                chords.push_back(chord);
+            }
+            low[static_cast<std::size_t>((4 * bar + beat) * fps)] = beat % 2 == 1 ? 1.05f : 1.0f;
+        }
+    }
+    const auto beats = every(0, 1, 4 * bars);
+    DownbeatFinder::Evidence evidence{low, fps, {}, fps, {}, {}, {}, {}};
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, evidence, {}, Seconds(0)).index, 1);
+    evidence.bassChroma = bass;
+    evidence.chordChroma = chords;
+    EXPECT_EQ(DownbeatFinder::find(beats, 4, evidence, {}, Seconds(0)).index, 0);
+    const auto root = DownbeatFinder::rootOnBeats(beats, bass, chords, fps, 4);
+    EXPECT_NEAR(root[4], 1 / std::sqrt(3.0), 1e-6);  // the root, under the bar's triad
+    EXPECT_GT(root[4], root[5]);                     // the third, the next chord coming
+    EXPECT_GT(root[5], root[6]);
+    EXPECT_EQ(root[beats.size() - 4], 0);  // no whole bar after it
+    EXPECT_EQ(DownbeatFinder::rootOnBeats(beats, {}, chords, fps, 4),
+              std::vector<double>(beats.size(), 0.0));
 }

@@ -43,14 +43,15 @@ TEST(AudioFileOpening, AnEmptyFileIsStillArriving) {
 TEST(TakeAnalysis, JSONIsReadStrictly) {
     TakeAnalysis a;
     a.waveform = {{0.5f, 0.25f}, Seconds(1.5)};
-    EXPECT_EQ(a.formatVersion, 6);
+    EXPECT_EQ(a.formatVersion, 7);
     auto written = a.toJSON();
     EXPECT_FALSE(written.find("tempo"));
     EXPECT_EQ(TakeAnalysis::fromJSON(written), a);
     a.tempo = TempoEstimate{MeterTempo(120.5), 0.4,   {MeterBPM(60), MeterBPM(241)},
                             std::nullopt,      false, std::nullopt};
     EXPECT_EQ(TakeAnalysis::fromJSON(a.toJSON()), a);
-    a.tempo->levels = TempoLevel::Evidence{{{60.25, 3.5, 0.75}, {120.5, 2.25, 0.125}}, false};
+    a.tempo->levels =
+        TempoLevel::Evidence{{{60.25, 3.5, 0.75, 4.5}, {120.5, 2.25, 0.125, 0}}, false};
     EXPECT_EQ(TakeAnalysis::fromJSON(a.toJSON()), a);
 
     const std::string waveform = R"("waveform":{"peaks":[0.5],"duration":1})";

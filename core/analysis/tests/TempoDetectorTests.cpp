@@ -229,11 +229,12 @@ TEST(TempoEstimate, JSONIsReadStrictly) {
          R"({"confidence":0,"alternatives":[],"varies":0})",
          R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[]}})",
          R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[{"bpm":60,"strength":1}],"holds":true}})",
+         R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[{"bpm":60,"strength":1,"between":0.5}],"holds":true}})",
          R"([])"})
         EXPECT_THROW(estimateFromJSON(bad), DecodingError) << bad;
     auto levelled = estimateFromJSON(
-        R"({"bpm":92,"confidence":0.3,"alternatives":[46,184],"varies":false,"levels":{"pulses":[{"bpm":92,"strength":2.5,"between":0.75}],"holds":true}})");
+        R"({"bpm":92,"confidence":0.3,"alternatives":[46,184],"varies":false,"levels":{"pulses":[{"bpm":92,"strength":2.5,"between":0.75,"chords":4.5}],"holds":true}})");
     ASSERT_TRUE(levelled.levels);
-    EXPECT_EQ(levelled.levels->pulses, (std::vector<TempoLevel::Pulse>{{92, 2.5, 0.75}}));
+    EXPECT_EQ(levelled.levels->pulses, (std::vector<TempoLevel::Pulse>{{92, 2.5, 0.75, 4.5}}));
     EXPECT_EQ(TempoEstimate::fromJSON(levelled.toJSON()), levelled);
 }
