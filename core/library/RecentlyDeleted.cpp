@@ -14,6 +14,7 @@
 #include "core/library/DeletionRecord.h"
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
+#include "core/library/LibraryDocument.h"
 #include "core/library/LibraryError.h"
 #include "core/library/LibraryPaths.h"
 #include "core/library/OfflineCopies.h"
@@ -325,13 +326,12 @@ void RecentlyDeleted::restorePartOrTab(const DeletedItem& item, const fs::path& 
 
 void RecentlyDeleted::restoreDamagedCopies(const DeletedItem& item, const fs::path& restored) {
     const std::string itemName = item.itemURL.filename().string();
-    const std::string kept = itemName + std::string(LibraryLayout::damagedSuffix);
-    for (const std::string& name : listNames(item.wrapper, true)) {
-        if (!name.starts_with(kept)) continue;
+    for (const fs::path& copy : LibraryDocument::damagedCopies(item.wrapper / itemName)) {
         const fs::path target =
-            restored.parent_path() / (restored.filename().string() + name.substr(itemName.size()));
+            restored.parent_path() /
+            (restored.filename().string() + copy.filename().string().substr(itemName.size()));
         if (itemExists(target)) continue;
-        CoordinatedFile::move(item.wrapper / name, target);
+        CoordinatedFile::move(copy, target);
     }
 }
 
