@@ -199,6 +199,12 @@ std::string MusicXMLExport::document(const Score& score) {
 }
 
 std::string MusicXMLExport::document(const std::vector<Score>& scores, std::string_view title) {
+    if (scores.empty()) {
+        // A document needs a part: an unnamed one of one empty bar stands for none.
+        Score none;
+        none.staves = {{}};
+        return writeDocument(std::span<const Score>(&none, 1), title);
+    }
     if (scores.size() < 2) return writeDocument(scores, title);
     return writeDocument(merged(scores), title);
 }

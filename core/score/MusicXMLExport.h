@@ -42,7 +42,8 @@ struct Score {
 // The document of one part, titled with its own title.
 std::string document(const Score& score);
 // The document of several parts in order. Rehearsal and tempo marks of later parts move
-// to the first part where it has none at their tick; the rest of them are dropped.
+// to the first part where it has none at their tick; the rest of them are dropped. With no
+// parts it holds one unnamed part of one empty bar in 4/4, as a document needs a part.
 std::string document(const std::vector<Score>& scores, std::string_view title);
 
 // ---- Steps of the document writer; each gives whole lines ----

@@ -180,8 +180,11 @@ std::string document(const TabPart& part, const std::string& title, std::int64_t
            "</part-name></score-part></part-list>\n";
     out += "  <part id=\"P1\">\n";
     std::size_t flat = 0;
-    for (std::size_t i = 0; i < part.measures.size(); ++i) {
-        const TabMeasure& m = part.measures[i];
+    // A part holds at least one measure: a tab without any is written as one empty bar.
+    const TabMeasure emptyBar;
+    const std::size_t measureCount = std::max<std::size_t>(part.measures.size(), 1);
+    for (std::size_t i = 0; i < measureCount; ++i) {
+        const TabMeasure& m = part.measures.empty() ? emptyBar : part.measures[i];
         out += "    <measure number=\"" + std::to_string(i + 1) + "\">\n";
         if (m.repeatStart)
             out +=
@@ -204,7 +207,7 @@ std::string document(const TabPart& part, const std::string& title, std::int64_t
                 "      <barline location=\"right\"><bar-style>light-heavy</bar-style><repeat "
                 "direction=\"backward\" times=\"" +
                 std::to_string(*m.repeatEnd) + "\"/></barline>\n";
-        } else if (i + 1 == part.measures.size()) {
+        } else if (i + 1 == measureCount) {
             out +=
                 "      <barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n";
         }

@@ -4,7 +4,8 @@
 // and capo, every beat as notes with pitch, string and fret, techniques as notations,
 // beat effects and sections as directions, chords as harmony, repeats as barlines.
 // Notes on strings the tuning lacks are left out; a beat left without notes that way
-// is written as a rest of its length, so the measure keeps its length.
+// is written as a rest of its length, so the measure keeps its length. A part without
+// measures is written as one empty measure, as every part of a document holds one.
 
 #include <cstdint>
 #include <string>

@@ -48,15 +48,11 @@ std::size_t count(const std::string& text, const std::string& piece) {
 // ---- Exact forms ----
 
 TEST(MusicXMLExport, NoScoresAndNoMeasures) {
-    EXPECT_EQ(
-        MusicXMLExport::document({}, "Song"),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-        "<score-partwise version=\"4.0\">\n"
-        "  <work><work-title>Song</work-title></work>\n"
-        "  <identification><encoding><software>Cadrillo</software></encoding></identification>\n"
-        "  <part-list>\n"
-        "  </part-list>\n"
-        "</score-partwise>\n");
+    // A document holds a part: without scores it is one unnamed part of one empty bar.
+    Score unnamed = scoreOf({{}});
+    unnamed.title = "Song";
+    unnamed.partName.clear();
+    EXPECT_EQ(MusicXMLExport::document({}, "Song"), MusicXMLExport::document(unnamed));
 
     Score empty = scoreOf({{}});
     empty.title = "It's <new>";
@@ -418,6 +414,7 @@ std::vector<std::pair<std::string, std::string>> documentTable() {
     add("texts to escape", texts);
 
     add("no measures", scoreOf({{}}));
+    docs.emplace_back("no scores", MusicXMLExport::document({}, "Song"));
 
     Score emptyTempo = scoreOf({{melody}});
     emptyTempo.texts.tempos = {{ScoreTicks(0), QuarterBPM(0), ""},

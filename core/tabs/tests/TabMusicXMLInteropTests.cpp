@@ -26,7 +26,7 @@ TabPart withHeader(TabPart part, Tuning tuning, int capo) {
 }
 
 // The tabs exported below: techniques, ties and repeats; other tunings, capos, keys and
-// meters; empty measures and notes off the tuning.
+// meters; empty measures, no measures at all, and notes off the tuning.
 struct Export {
     const char* name;
     TabPart part;
@@ -55,6 +55,11 @@ std::vector<Export> exports() {
          withHeader(tab("| 1\n1 7:0 6:2 1:0\n"), Tuning{{35, 40, 45, 50, 55, 59, 64}}, 1), 4, 4, 6,
          false},
         {"a meter of unit 0", tab("| 1\n| 2\n4 1:0\n"), 3, 0, 0, false},
+        {"no measures", TabPart{}, 4, 4, 0, false},
+        {"no measures, capo 2, 6/8", withHeader(TabPart{}, Tuning{{38, 45, 50, 55, 59, 64}}, 2), 6,
+         8, -1, true},
+        {"one empty bar", tab("| 1\n"), 4, 4, 0, false},
+        {"one bar", tab("| 1\n4 6:0\n4 5:2\n2 1:0\n"), 4, 4, 0, false},
     };
 }
 
@@ -147,4 +152,16 @@ TEST(TabMusicXMLInterop, MuseScoreReadsPitchesStringsAndFrets) {
              importIntoMuseScore(dir, TabMusicXML::document(capo, "Song", 4, 4, 0, false))))
         pitches.push_back(n.pitch);
     EXPECT_EQ(pitches, (std::vector<int>{47, 59, 62, 66, 45, 43, 64, 59, 54, 56}));
+}
+
+// A tab without bars opens in MuseScore as one bar of tab on its tuning.
+TEST(TabMusicXMLInterop, MuseScoreReadsATabWithoutMeasures) {
+    testsupport::TempDir dir;
+    TabPart empty;
+    empty.title = "Empty";
+    const std::string mscx =
+        importIntoMuseScore(dir, TabMusicXML::document(empty, "Song", 4, 4, 0, false));
+    EXPECT_NE(mscx.find("<StaffType group=\"tablature\">"), std::string::npos) << mscx;
+    EXPECT_NE(mscx.find("<Measure>"), std::string::npos) << mscx;
+    EXPECT_EQ(mscx.find("<Note>"), std::string::npos) << mscx;
 }

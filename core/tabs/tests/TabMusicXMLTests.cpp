@@ -235,10 +235,19 @@ TEST(TabMusicXML, NotesOffTheTuning) {
     EXPECT_TRUE(has(xml(noStrings), "<note><rest/><duration>960</duration>"));
 }
 
+// Every part of a document holds a measure: a tab without any is written as one empty bar,
+// with its staff, tuning and capo.
 TEST(TabMusicXML, PartWithoutMeasures) {
     TabPart part;
     part.title = "Empty";
-    EXPECT_EQ(xml(part), documentHead("Empty") +
-                             "  </part>\n"
-                             "</score-partwise>\n");
+    part.setCapo(2);
+    TabPart oneEmptyBar = part;
+    oneEmptyBar.measures.emplace_back();
+    const std::string doc = xml(part, 3, 4);
+    EXPECT_EQ(doc, xml(oneEmptyBar, 3, 4));
+    EXPECT_EQ(
+        measureBody(doc),
+        "      <note><rest measure=\"yes\"/><duration>2880</duration><voice>1</voice></note>\n"
+        "      <barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n");
+    EXPECT_TRUE(has(doc, "<capo>2</capo></staff-details>"));
 }

@@ -187,7 +187,43 @@ TEST_F(TabsCard, NineMeasuresCopyAsRowsOfFourFourAndOne) {
     EXPECT_EQ(perRow, (std::vector<int>{4, 4, 1}));
 }
 
-TEST_F(TabsCard, MusicXMLCarriesTheSongsKeyAndValidates) {
+// The file passes the MusicXML 4.0 schema and MuseScore 3 opens it as tab.
+void validatesAndOpensInMuseScore(const fs::path& file, const fs::path& dir) {
+    const fs::path schema = fs::path(CADRILLO_SOURCE_DIR) / "testdata/musicxml/musicxml-local.xsd";
+    const auto [valid, log] =
+        run("xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "'");
+    EXPECT_EQ(valid, 0) << log;
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    fs::path out = file;
+    out.replace_extension("mscx");
+    const auto [imported, mlog] = run(
+        "env HOME='" + home.string() + "' XDG_CONFIG_HOME='" + home.string() + "' XDG_DATA_HOME='" +
+        home.string() + "' XDG_CACHE_HOME='" + home.string() + "' XDG_RUNTIME_DIR='" +
+        home.string() + "' QT_QPA_PLATFORM=offscreen timeout 120 mscore3 -o '" + out.string() +
+        "' '" + file.string() + "'");
+    EXPECT_EQ(imported, 0) << mlog;
+    EXPECT_NE(readFile(out).find("<StaffType group=\"tablature\">"), std::string::npos);
+}
+
+class TabsExport : public TabsCardTest {
+  protected:
+    // The tab's MusicXML as "Export MusicXML…" saves it into `file`.
+    std::string exportMusicXML(const fs::path& file) {
+        item(card->settingsButton()->menu(), "Export MusicXML…")->trigger();
+        QFileDialog* exporter = card->exporter();
+        EXPECT_NE(exporter, nullptr);
+        if (!exporter) return {};
+        EXPECT_TRUE(exporter->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(exporter->selectedFiles().value(0).section('/', -1), "Song - Guitar 1.musicxml");
+        exporter->selectFile(QString::fromStdString(file.string()));
+        QMetaObject::invokeMethod(exporter, "accept");
+        pump();
+        return readFile(file);
+    }
+};
+
+TEST_F(TabsExport, MusicXMLCarriesTheSongsKeyAndValidates) {
     writeTab("| 1\n4 6:0\n4 5:2\n4 4:2\n4 3:0\n");
     open();
     struct Case {
@@ -200,34 +236,26 @@ TEST_F(TabsCard, MusicXMLCarriesTheSongsKeyAndValidates) {
         ASSERT_TRUE(models().records.changeSong(songID, [&](SongMeta& m) { m.key = c.key; }));
         loadLibraryNow(models().model);
         pump();
-        item(card->settingsButton()->menu(), "Export MusicXML…")->trigger();
-        QFileDialog* exporter = card->exporter();
-        ASSERT_NE(exporter, nullptr);
-        EXPECT_TRUE(exporter->testOption(QFileDialog::DontUseNativeDialog));
-        EXPECT_EQ(exporter->selectedFiles().value(0).section('/', -1), "Song - Guitar 1.musicxml");
         const fs::path file = dir / ("tab-" + c.key + ".musicxml");
-        exporter->selectFile(QString::fromStdString(file.string()));
-        QMetaObject::invokeMethod(exporter, "accept");
-        pump();
-        const std::string xml = readFile(file);
+        const std::string xml = exportMusicXML(file);
         EXPECT_NE(xml.find(c.fifths), std::string::npos) << c.key;
         EXPECT_NE(xml.find(c.mode), std::string::npos) << c.key;
-        const fs::path schema =
-            fs::path(CADRILLO_SOURCE_DIR) / "testdata/musicxml/musicxml-local.xsd";
-        const auto [valid, log] =
-            run("xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "'");
-        EXPECT_EQ(valid, 0) << log;
-        const fs::path home = dir / "home";
-        fs::create_directories(home);
-        const fs::path out = dir / ("tab-" + c.key + ".mscx");
-        const auto [imported, mlog] =
-            run("env HOME='" + home.string() + "' XDG_CONFIG_HOME='" + home.string() +
-                "' XDG_DATA_HOME='" + home.string() + "' XDG_CACHE_HOME='" + home.string() +
-                "' XDG_RUNTIME_DIR='" + home.string() +
-                "' QT_QPA_PLATFORM=offscreen timeout 120 mscore3 -o '" + out.string() + "' '" +
-                file.string() + "'");
-        EXPECT_EQ(imported, 0) << mlog;
-        EXPECT_NE(readFile(out).find("<StaffType group=\"tablature\">"), std::string::npos);
+        validatesAndOpensInMuseScore(file, dir.path());
+    }
+}
+
+// A tab without a bar is exported as one empty bar: a part of a MusicXML document holds a
+// measure, and readers refuse one that holds none.
+TEST_F(TabsExport, MusicXMLOfAnEmptyAndAOneBarTabValidates) {
+    for (const auto& [name, measures] : {std::pair{"empty", ""}, std::pair{"one bar", "| 1\n"},
+                                         std::pair{"one bar of notes", "| 1\n4 6:0\n2 1:3\n"}}) {
+        SCOPED_TRACE(name);
+        writeTab(measures);
+        open();
+        const fs::path file = dir / (std::string(name) + ".musicxml");
+        const std::string xml = exportMusicXML(file);
+        EXPECT_NE(xml.find("<measure number=\"1\">"), std::string::npos) << xml;
+        validatesAndOpensInMuseScore(file, dir.path());
     }
 }
 
