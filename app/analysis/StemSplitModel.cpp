@@ -1,12 +1,9 @@
 #include "app/analysis/StemSplitModel.h"
 
-#include <sys/stat.h>
-
 #include <QMetaObject>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "app/base/AppBundle.h"
@@ -14,6 +11,7 @@
 #include "app/library/AppModel.h"
 #include "app/library/LibraryTakes.h"
 #include "app/takes/TakesModel.h"
+#include "core/library/PrivateFolder.h"
 #include "core/library/SongNode.h"
 #include "core/model/FileNaming.h"
 #include "platform/audio/SystemAudioFileOpener.h"
@@ -30,16 +28,6 @@ using Written = std::vector<std::pair<StemPart, fs::path>>;
 bool separable(StemPart part) {
     return std::ranges::find(StemSplitModel::separableParts, part) !=
            StemSplitModel::separableParts.end();
-}
-
-// Made for this split alone: readable by its owner only, and never one that was there.
-void makePrivateFolder(const fs::path& folder) {
-    fs::create_directories(folder.parent_path());
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        throw fs::filesystem_error("Couldn't make the parts' folder", folder,
-                                   std::error_code(errno, std::generic_category()));
-    // The umask may have taken more away; the owner needs all three.
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
 }
 
 }  // namespace
@@ -100,7 +88,8 @@ void StemSplitModel::start(const Take& take, const SongNode& song,
         [source, name = take.file, groups, folder, progress, load, stop]() -> Written {
             // A stored name that is no plain file name is never read.
             if (!source) throw StemSeparator::Unreadable(name);
-            makePrivateFolder(folder);
+            // Made for this split alone: readable by its owner only.
+            PrivateFolder::makeNew(folder);
             const SystemAudioFileOpener opener;
             return StemSeparator::separate(*source, groups, folder, progress, load, opener, stop);
         },

@@ -33,6 +33,14 @@ void collectNestedMessages(const std::exception& error, std::vector<std::string>
     }
 }
 
+// The cache lies in the user's home, where others can't make folders, and outlives the
+// system's temporary folder, which a render that is filed later may need.
+fs::path standardWorkFolder() {
+    return fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                        .toStdString()) /
+           "Cadrillwork" / "Work";
+}
+
 }  // namespace
 
 AppModel::Services AppModel::standardServices(UserDefaults& defaults) {
@@ -42,6 +50,7 @@ AppModel::Services AppModel::standardServices(UserDefaults& defaults) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty()) services.applicationData = fs::path(data.toStdString());
     services.temporaryFolder = fs::path(QDir::tempPath().toStdString());
+    services.workFolder = standardWorkFolder();
     services.environment = LibraryLocation::processEnvironment();
     return services;
 }
@@ -55,6 +64,7 @@ AppModel::AppModel(Services services, QObject* parent)
       pool_(services_.pool ? services_.pool : ownPool_.get()),
       snapshot_(std::make_shared<const LibrarySnapshot>(LibrarySnapshot::empty())) {
     if (services_.temporaryFolder.empty()) services_.temporaryFolder = fs::temp_directory_path();
+    if (services_.workFolder.empty()) services_.workFolder = standardWorkFolder();
 }
 
 AppModel::~AppModel() {

@@ -31,6 +31,11 @@ struct AppServices {
     std::optional<std::filesystem::path> applicationData;
     // Where lyric sheets are written.
     std::filesystem::path temporaryFolder;
+    // This user's own folder for work kept outside the library: bounces before they are
+    // filed, the copy of a MIDI file being imported, the player's pictures for the desktop.
+    // Made 0700 and checked (PrivateFolder) where it is used. "Cadrillwork/Work" in the
+    // user's cache folder when none is given.
+    std::filesystem::path workFolder;
     // The environment the remembered library folder is resolved in.
     LibraryLocation::Environment environment;
     // Runs the model's background work; a pool of the model's own when none.

@@ -1,8 +1,5 @@
 #include "app/library/LyricSheets.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <map>
 #include <system_error>
@@ -14,6 +11,7 @@
 #include "core/library/CloudItem.h"
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
+#include "core/library/PrivateFolder.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
@@ -25,19 +23,6 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The folder is the sheet's own: made fresh, never an existing one, readable by this
-// user only.
-fs::path makePrivateFolder(const fs::path& parent) {
-    fs::create_directories(parent);
-    const fs::path folder = parent / ("LyricSheet-" + UUID::random().text());
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        throw fs::filesystem_error("Couldn't make the lyric sheet's folder", folder,
-                                   std::error_code(errno, std::generic_category()));
-    // The umask may have taken more away; the owner needs all three.
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-    return folder;
-}
 
 std::vector<LyricSheetSong::ShapeEntry> shapeEntries(std::string_view chordShapes) {
     std::vector<LyricSheetSong::ShapeEntry> entries;
@@ -172,7 +157,9 @@ void LyricSheets::finishLyricSheet(std::vector<UUID> songIDs, std::string title,
             }
             entries.push_back(std::move(entry));
         }
-        const fs::path folder = makePrivateFolder(model_.services().temporaryFolder);
+        // The folder is the sheet's own: made fresh, readable by this user only.
+        const fs::path folder =
+            PrivateFolder::makeFresh(model_.services().temporaryFolder, "LyricSheet-");
         file = folder / (FileNaming::safeName(title) +
                          (withChords ? " \u2014 Lyrics & Chords" : " \u2014 Lyrics") + ".pdf");
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "core/analysis/AudioFileError.h"
+#include "core/library/PrivateFolder.h"
 #include "core/model/UUID.h"
 #include "platform/audio/AACFileWriter.h"
 
@@ -100,6 +101,19 @@ std::filesystem::path partialBeside(const std::filesystem::path& destination) {
            ("." + destination.filename().string() + "." + UUID::random().text() + ".tmp");
 }
 
+// Made new, never through a link, with its mode before a byte is in it; a failure names
+// the file the user chose.
+void makePartial(const std::filesystem::path& partial, mode_t mode,
+                 const std::filesystem::path& destination) {
+    try {
+        PrivateFolder::createFile(partial, mode);
+    } catch (const std::filesystem::filesystem_error& error) {
+        const std::string chosen = destination.filename().string();
+        throw AudioFileError(chosen, "The file \u201C" + chosen + "\u201D couldn't be written (" +
+                                         error.code().message() + ").");
+    }
+}
+
 }  // namespace
 
 bool writesAAC(const std::filesystem::path& destination) {
@@ -121,7 +135,7 @@ QFuture<std::exception_ptr> bounce(Request request, DAWPlayback::Services servic
     whenFinished(
         playback->load(request.session, request.plan, request.song, request.library), context,
         [playback, pool, context, done, stop, destination = request.destination,
-         seconds = request.seconds]() mutable {
+         seconds = request.seconds, mode = request.mode]() mutable {
             if (const auto& error = playback->loadError()) {
                 done(std::make_exception_ptr(Failure::sounds(*error)));
                 return;
@@ -137,9 +151,10 @@ QFuture<std::exception_ptr> bounce(Request request, DAWPlayback::Services servic
             DAWPlayback* engineOwner = playback.get();
             runInBackground(
                 *pool, context, TaskPriority::userInitiated,
-                [engineOwner, total, stop, destination] {
+                [engineOwner, total, stop, destination, mode] {
                     EngineReader reader(engineOwner->engine(), total, stop);
                     const std::filesystem::path partial = partialBeside(destination);
+                    makePartial(partial, mode, destination);
                     const auto removePartial = [&partial] {
                         std::error_code ignored;
                         std::filesystem::remove(partial, ignored);

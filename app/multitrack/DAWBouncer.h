@@ -9,6 +9,8 @@
 #include <QFuture>
 #include <QObject>
 
+#include <sys/types.h>
+
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -47,6 +49,8 @@ struct Request {
     std::optional<Library> library;
     std::filesystem::path destination;
     Seconds seconds{0};
+    // The mode the file is made with, less the umask: 0600 keeps it the user's alone.
+    mode_t mode = 0666;
 };
 
 // Whether the destination gets AAC: its extension is "m4a" in any letter case.

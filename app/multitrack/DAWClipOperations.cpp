@@ -1,7 +1,5 @@
 #include "app/multitrack/DAWClipOperations.h"
 
-#include <QDir>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,6 +10,7 @@
 #include "app/multitrack/DAWFutures.h"
 #include "core/analysis/AudioFileOpening.h"
 #include "core/library/OfflinePlayback.h"
+#include "core/library/PrivateFolder.h"
 #include "core/library/SongTakes.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
@@ -367,7 +366,7 @@ QFuture<std::vector<std::string>> DAWClipOperations::importAudio(
 }
 
 QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
-    const std::filesystem::path& destination) {
+    const std::filesystem::path& destination, mode_t mode) {
     if (!model_.session() || !model_.plan() || model_.transport().bouncing())
         return readyFuture(std::optional<DAWSession>());
     const DAWSession session = *model_.session();
@@ -381,7 +380,7 @@ QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
     stop_ = std::stop_source();
     auto promise = startedPromise<std::optional<DAWSession>>();
     whenFinished(DAWBouncer::bounce({session, *model_.plan(), model_.song(), model_.library(),
-                                     destination, seconds},
+                                     destination, seconds, mode},
                                     model_.playback().services(), stop_.get_token(), this),
                  this, [this, promise, session](const std::exception_ptr& failure) {
                      model_.transport().setBouncing(false);
@@ -413,14 +412,20 @@ QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
         model_.setNotice("This session can't add takes right now.");
         return readyFuture(std::optional<Take>());
     }
-    const auto temporary = std::filesystem::path(QDir::tempPath().toStdString()) /
-                           ("bounce-" + UUID::random().text() + ".m4a");
+    // The user's mix is theirs alone until it is filed in their library.
+    const auto temporary = model_.workFolder() / ("bounce-" + UUID::random().text() + ".m4a");
+    try {
+        PrivateFolder::ensure(model_.workFolder());
+    } catch (const std::exception& error) {
+        model_.setNotice("Couldn't bounce: " + std::string(error.what()));
+        return readyFuture(std::optional<Take>());
+    }
     auto promise = startedPromise<std::optional<Take>>();
     const auto finish = [promise](std::optional<Take> take) {
         promise->addResult(std::move(take));
         promise->finish();
     };
-    whenFinished(bounce(temporary), this,
+    whenFinished(bounce(temporary, 0600), this,
                  [this, temporary, finish](const std::optional<DAWSession>& rendered) {
                      if (!rendered) {
                          finish(std::nullopt);
@@ -432,6 +437,7 @@ QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
                           temporary, song = model_.song(), library = model_.library()]() mutable {
                              // Filing moves the file first: a song that has gone fails here.
                              (void)library.readSongMeta(song);
+                             PrivateFolder::giveUsualMode(temporary);
                              return SongTakes(library).addTake(take, temporary, song);
                          },
                          [this, temporary, finish](Outcome<Take> filed) {

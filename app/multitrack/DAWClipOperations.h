@@ -9,6 +9,8 @@
 #include <QFuture>
 #include <QObject>
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -64,8 +66,10 @@ class DAWClipOperations : public QObject {
     // The messages of the files that failed: the imports first, then the bring-ins.
     QFuture<std::vector<std::string>> importAudio(std::vector<std::filesystem::path> files);
 
-    // The session rendered into the file, or none.
-    QFuture<std::optional<DAWSession>> bounce(const std::filesystem::path& destination);
+    // The session rendered into the file, made with `mode` less the umask, or none.
+    QFuture<std::optional<DAWSession>> bounce(const std::filesystem::path& destination,
+                                              mode_t mode = 0666);
+    // Renders into the model's work folder, the user's alone, and files the take.
     QFuture<std::optional<Take>> bounceToTake();
     QFuture<bool> exportBounce(const std::filesystem::path& destination);
     // Asks a running bounce to stop; its file is removed.

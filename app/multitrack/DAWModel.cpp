@@ -35,6 +35,7 @@ std::unique_ptr<DAWModel> DAWModel::make(AppModel& app, const std::filesystem::p
     auto model = std::make_unique<DAWModel>(song, *app.library(), std::move(playback), app.clock(),
                                             app.pool(), app.defaults());
     model->setSongID(songID);
+    model->setWorkFolder(app.services().workFolder);
     return model;
 }
 

@@ -94,6 +94,10 @@ class DAWModel : public QObject {
     void setNotice(std::optional<std::string> notice);
     const std::optional<UUID>& songID() const { return songID_; }
     void setSongID(std::optional<UUID> id) { songID_ = id; }
+    // This user's own folder for a bounce before it is filed (PrivateFolder); `make` gives
+    // the application's work folder.
+    const std::filesystem::path& workFolder() const { return workFolder_; }
+    void setWorkFolder(std::filesystem::path folder) { workFolder_ = std::move(folder); }
     const std::set<UUID>& selected() const { return selected_; }
     void setSelected(std::set<UUID> ids);
     const std::optional<UUID>& editing() const { return editing_; }
@@ -147,6 +151,7 @@ class DAWModel : public QObject {
     std::optional<std::string> soundError_;
     std::optional<std::string> notice_;
     std::optional<UUID> songID_;
+    std::filesystem::path workFolder_;
     std::set<UUID> selected_;
     std::optional<UUID> editing_;
     // Made last: they take the model and its state.

@@ -10,6 +10,7 @@
 #include "app/parts/PartScores.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
+#include "core/library/PrivateFolder.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongTakes.h"
 #include "core/model/UserError.h"
@@ -72,7 +73,7 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
         return;
     }
     const std::filesystem::path file =
-        parts_.temporaryFolder / ("bounce-" + UUID::random().text() + ".m4a");
+        parts_.workFolder / ("bounce-" + UUID::random().text() + ".m4a");
     bouncing_ = part.id;
     emit parts_.playingChanged();
     auto stop = std::make_shared<std::stop_source>();
@@ -81,8 +82,11 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
     runInBackground(
         parts_.model().pool(), &parts_, TaskPriority::userInitiated,
         [voices, file, seconds, sounds = parts_.sounds(), token = stop->get_token()] {
-            std::filesystem::create_directories(file.parent_path());
+            // The user's mix is theirs alone until it is filed in their library.
+            PrivateFolder::ensure(file.parent_path());
+            PrivateFolder::createFile(file);
             PartRender::render(voices, file, seconds, sounds, token);
+            PrivateFolder::giveUsualMode(file);
             return true;
         },
         [this, stop, file, title, tempo, song](Outcome<bool> made) {

@@ -11,6 +11,7 @@
 #include "app/parts/PartsModel.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/CoordinatedFile.h"
+#include "core/library/PrivateFolder.h"
 #include "core/library/SongNode.h"
 #include "core/model/MIDIImport.h"
 #include "core/model/SongMeta.h"
@@ -20,6 +21,9 @@ namespace cadrillo {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The copy of an imported file lies in a folder of its own, named so.
+constexpr std::string_view importPrefix = "midi-import-";
 
 QString quoted(const std::string& name) {
     return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");
@@ -78,13 +82,17 @@ void PartMIDIImport::importMIDI(const fs::path& url, UUID songID) {
         return;
     }
     fs::path copy;
+    fs::path folder;
     try {
-        const fs::path folder = parts_.temporaryFolder / ("midi-import-" + UUID::random().text());
-        fs::create_directories(folder);
+        // The copy is the user's alone while the question about its tempo waits.
+        PrivateFolder::ensure(parts_.workFolder);
+        folder = PrivateFolder::makeFresh(parts_.workFolder, importPrefix);
         copy = folder / name;
-        CoordinatedFile::write(bytes, copy);
+        PrivateFolder::writeFile(bytes, copy);
     } catch (const std::exception& error) {
-        parts_.setErrorMessage(quoted(name) + QStringLiteral(" couldn't be read: ") +
+        std::error_code ignored;
+        if (!folder.empty()) fs::remove_all(folder, ignored);
+        parts_.setErrorMessage(quoted(name) + QStringLiteral(" couldn't be imported: ") +
                                QString::fromStdString(error.what()));
         return;
     }
@@ -159,11 +167,11 @@ void PartMIDIImport::finishMIDIImport(const fs::path& url, const MIDIFile& file,
 void PartMIDIImport::removeImportFolder(const fs::path& folder) const {
     // The file's folder comes with the question: only a copy's own folder goes.
     const std::string name = folder.filename().string();
-    const std::string_view prefix = "midi-import-";
-    if (!name.starts_with(prefix) || !UUID::parse(std::string_view(name).substr(prefix.size())))
+    if (!name.starts_with(importPrefix) ||
+        !UUID::parse(std::string_view(name).substr(importPrefix.size())))
         return;
     std::error_code error;
-    if (!fs::equivalent(folder.parent_path(), parts_.temporaryFolder, error) || error) return;
+    if (!fs::equivalent(folder.parent_path(), parts_.workFolder, error) || error) return;
     if (fs::is_symlink(folder, error) || error) return;
     fs::remove_all(folder, error);
 }

@@ -167,7 +167,6 @@ void render(const std::vector<Voice>& voices, const std::filesystem::path& file,
     RenderedAudio audio(engine, std::move(fed), static_cast<std::int64_t>(frames), std::move(stop));
 
     const std::string extension = lowered(file.extension().string());
-    removeQuietly(file);
     try {
         if (extension == ".m4a")
             AACFileWriter::write(audio, file, aacBitRate, static_cast<std::size_t>(blockFrames));

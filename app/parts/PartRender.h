@@ -67,9 +67,10 @@ std::vector<Message> messages(const Voice& voice);
 inline constexpr Seconds tail{1};
 
 // Writes `length` and the tail: M4A (AAC) or WAV (16-bit) by the
-// extension in any case, else 32-bit float CAF. Throws InstrumentEngine::Failure,
-// Failure, the loader's and the file's errors, and Cancelled when `stop` is requested
-// between blocks; the file is then removed.
+// extension in any case, else 32-bit float CAF. A file already there (made by the caller
+// with the mode it should have) is written over and keeps its mode. Throws
+// InstrumentEngine::Failure, Failure, the loader's and the file's errors, and Cancelled
+// when `stop` is requested between blocks; the file is then removed.
 void render(const std::vector<Voice>& voices, const std::filesystem::path& file, Seconds length,
             const InstrumentEngine::Sounds& sounds, std::stop_token stop = {});
 

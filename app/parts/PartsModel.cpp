@@ -1,6 +1,5 @@
 #include "app/parts/PartsModel.h"
 
-#include <QStandardPaths>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -75,7 +74,7 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
       metronome_(metronome),
       sounds_(std::move(sounds)),
       instruments_(std::make_unique<InstrumentEngine>(metronome.engine(), sounds_)) {
-    temporaryFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation).toStdString();
+    workFolder = model.services().workFolder;
     scores_ = std::make_unique<PartScores>(*this);
     settings_ = std::make_unique<PartSettings>(*this);
     player_ = std::make_unique<PartsPlayer>(*this);

@@ -168,9 +168,10 @@ class PartsModel : public QObject {
     // follow it. Nothing for a shift of 0.
     void followBarOne(const Take& take, const SongNode& song, std::int64_t shift);
 
-    // Where the private copies of imported files and bounces go; the system's temporary
-    // folder unless set.
-    std::filesystem::path temporaryFolder;
+    // This user's own folder for the copies of imported files and bounces before they are
+    // filed (PrivateFolder: 0700, made and checked where it is used); the application's
+    // work folder unless set.
+    std::filesystem::path workFolder;
 
     // ---- Undo history and MIDI import ----
     PartHistory& undoHistory() const { return *history_; }

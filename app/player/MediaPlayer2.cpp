@@ -1,5 +1,6 @@
 #include "app/player/MediaPlayer2.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDBusAbstractAdaptor>
@@ -16,6 +17,8 @@
 #include "app/player/MediaPlayerAdaptors.h"
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
+#include "core/library/PrivateFolder.h"
+#include "platform/log/SystemLog.h"
 
 namespace cadrillo {
 
@@ -139,18 +142,36 @@ QVariantMap MediaPlayer2::metadata() {
 }
 
 std::optional<std::filesystem::path> MediaPlayer2::artFile(const std::filesystem::path& artURL) {
+    // Only a folder of this user's alone is read or written: a picture another user put in
+    // one of theirs is never served, nor is a file written where their link points.
+    try {
+        PrivateFolder::ensure(artFolder_.parent_path());
+        PrivateFolder::ensure(artFolder_);
+    } catch (const std::exception& error) {
+        SystemLog::write(SystemLog::Level::error,
+                         SystemLog::format("Now playing: no art: %@",
+                                           {SystemLog::Argument::privateValue(error.what())}));
+        return std::nullopt;
+    }
     const QByteArray key = QCryptographicHash::hash(QByteArray::fromStdString(artURL.string()),
                                                     QCryptographicHash::Sha1)
                                .toHex();
     const auto file = artFolder_ / (key.toStdString() + ".png");
     std::error_code error;
-    if (std::filesystem::exists(file, error)) return file;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) return file;
     if (!player_.details().artwork() || player_.details().artworkKey() != artURL)
         return std::nullopt;
     const QImage image = toQImage(*player_.details().artwork());
-    std::filesystem::create_directories(artFolder_, error);
-    if (image.isNull() || !image.save(QString::fromStdString(file.string()), "PNG"))
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) return std::nullopt;
+    try {
+        PrivateFolder::writeFile(
+            std::string_view(png.constData(), static_cast<std::size_t>(png.size())), file);
+    } catch (const std::exception&) {
         return std::nullopt;
+    }
     return file;
 }
 

@@ -27,7 +27,8 @@ class MediaPlayer2 : public QObject, public QDBusContext {
     static inline const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
     // Registers on the session bus; isPublished() tells whether that worked. The art's
-    // PNG files go to `artFolder`.
+    // PNG files go to `artFolder`, a private folder (0700) inside this user's own one, both
+    // made and checked before each use: art is served from nowhere else.
     MediaPlayer2(NowPlayingModel& player, std::filesystem::path artFolder);
     ~MediaPlayer2() override;
 
@@ -44,7 +45,8 @@ class MediaPlayer2 : public QObject, public QDBusContext {
     QString playbackStatus() const;
     // Microseconds, read live.
     qlonglong position() const;
-    // The PNG written for an art file: one per art URL.
+    // The PNG written for an art file: one per art URL, 0600; none while the art folder or
+    // the one it lies in isn't this user's alone.
     std::optional<std::filesystem::path> artFile(const std::filesystem::path& artURL);
     NowPlayingModel& player() const { return player_; }
     // Answers the bus call being handled with a not-supported error.

@@ -14,7 +14,7 @@ namespace cadrillo {
 NowPlayingDetails::NowPlayingDetails(NowPlayingModel& player, bool publish) : player_(player) {
     if (publish)
         mediaPlayer_ = std::make_unique<MediaPlayer2>(
-            player, player.model().services().temporaryFolder / "Now Playing Art");
+            player, player.model().services().workFolder / "Now Playing Art");
 }
 
 NowPlayingDetails::~NowPlayingDetails() = default;

@@ -6,14 +6,13 @@
 #include <QImageWriter>
 
 #include <sndfile.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <system_error>
 #include <vector>
 
 #include "core/analysis/AudioFileError.h"
-#include "core/model/UUID.h"
+#include "core/library/PrivateFolder.h"
 
 namespace cadrillo::AudioExporter {
 
@@ -29,11 +28,7 @@ std::string_view text(Format format) {
 }
 
 std::filesystem::path temporaryFolder(const std::filesystem::path& temporary) {
-    const auto folder = temporary / ("Export-" + UUID::random().text());
-    std::filesystem::create_directories(folder);
-    if (::chmod(folder.c_str(), 0700) != 0)
-        throw std::system_error(errno, std::generic_category(), folder.string());
-    return folder;
+    return PrivateFolder::makeFresh(temporary, "Export-");
 }
 
 std::optional<AACFileWriter::Tags::Cover> jpegArt(const std::filesystem::path& image) {

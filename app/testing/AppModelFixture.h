@@ -142,6 +142,7 @@ class AppModelTest : public ::testing::Test {
         s.images = images;
         s.applicationData = dir / "data";
         s.temporaryFolder = dir / "tmp";
+        s.workFolder = dir / "work";
         s.environment = {{"HOME", (dir / "home").string()}};
         return s;
     }

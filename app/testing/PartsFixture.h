@@ -79,7 +79,6 @@ class PartsTest : public AppModelTest {
         parts = std::make_unique<PartsModel>(
             *model, models->records, *metronome,
             InstrumentEngine::Sounds{loader, sounds.value_or(soundsFolder)});
-        parts->temporaryFolder = dir / "tmp";
     }
 
     static std::vector<PartNote> startNotes() {

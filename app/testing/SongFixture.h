@@ -49,7 +49,6 @@ class SongTest : public AppModelTest {
         takes = std::make_unique<TakesModel>(*models, *metronome, *nowPlaying);
         new TakeFollowing(*models, *takes);
         parts = std::make_unique<PartsModel>(m, models->records, *metronome);
-        parts->temporaryFolder = dir / "tmp";
     }
 
     Library library() const { return *model->library(); }

@@ -1,9 +1,6 @@
 #include "core/library/LibraryImport.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -13,6 +10,7 @@
 #include "core/library/Library.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/PackageKind.h"
+#include "core/library/PrivateFolder.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
@@ -175,10 +173,7 @@ void LibraryImport::withImportFolder(const fs::path& item,
                                      const std::function<void(const fs::path&)>& body,
                                      const PackageArchive::Limits& limits) {
     const fs::path temporary =
-        fs::temp_directory_path() / ("cadrillo-import-" + UUID::random().text());
-    if (::mkdir(temporary.c_str(), 0700) != 0)
-        throw fs::filesystem_error("cannot create the import folder", temporary,
-                                   std::error_code(errno, std::generic_category()));
+        PrivateFolder::makeFresh(fs::temp_directory_path(), "cadrillo-import-");
     struct RemoveTemporary {
         const fs::path& folder;
         ~RemoveTemporary() {

@@ -5,13 +5,20 @@
 // file system does acts as a user who is refused. What the child must reach is handed
 // to that user first.
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace cadrillo::testsupport {
 
@@ -48,6 +55,79 @@ int asNobody(Work&& work) {
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// The permission bits of a file or folder, of a link itself for a link.
+inline mode_t modeOf(const std::filesystem::path& path) {
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0) return 0;
+    return facts.st_mode & 07777;
+}
+
+// Whether nobody may open the file, or the folder, for reading. The folders above it must
+// let nobody pass for the answer to be its own.
+inline bool nobodyCanOpen(const std::filesystem::path& path) {
+    return asNobody([&] {
+               const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+               if (fd < 0) return 1;
+               ::close(fd);
+               return 0;
+           }) == 0;
+}
+
+// Whether nothing was put in a folder (or there is no folder at all).
+inline bool holdsNothing(const std::filesystem::path& folder) {
+    std::error_code missing;
+    return !std::filesystem::exists(folder, missing) || std::filesystem::is_empty(folder);
+}
+
+// What another local user may have left where a private folder of this user's belongs,
+// and the words a refusal of it says ("The folder … belongs to another user").
+struct Planting {
+    const char* name;
+    // Plants at `at`; a link points to `elsewhere`, a folder of that user's.
+    std::function<void(const std::filesystem::path& at, const std::filesystem::path& elsewhere)>
+        plant;
+    const char* why;
+};
+
+inline std::vector<Planting> plantings() {
+    const auto theirs = [](const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        ::chmod(folder.c_str(), 0777);
+        ::lchown(folder.c_str(), nobodyUser, nobodyGroup);
+    };
+    return {
+        {"another user's folder",
+         [theirs](const std::filesystem::path& at, const std::filesystem::path&) { theirs(at); },
+         "belongs to another user"},
+        {"another user's link to their folder",
+         [theirs](const std::filesystem::path& at, const std::filesystem::path& elsewhere) {
+             theirs(elsewhere);
+             std::filesystem::create_directories(at.parent_path());
+             std::filesystem::create_directory_symlink(elsewhere, at);
+             ::lchown(at.c_str(), nobodyUser, nobodyGroup);
+         },
+         "is a link"},
+    };
+}
+
+// Plants each of `plantings()` at `at` in turn (what was there goes first) and runs
+// `attempt` with the words a refusal of it says; the attempt may put nothing in the
+// planted folder, nor in the one a link points to.
+inline void afterEachPlanting(const std::filesystem::path& at,
+                              const std::filesystem::path& elsewhere,
+                              const std::function<void(const std::string& refusal)>& attempt) {
+    for (const Planting& planting : plantings()) {
+        SCOPED_TRACE(planting.name);
+        std::filesystem::remove_all(at);
+        std::filesystem::remove_all(elsewhere);
+        planting.plant(at, elsewhere);
+        attempt("The folder \u201C" + at.string() + "\u201D " + planting.why +
+                ", so Cadrillo doesn't keep your work there.");
+        EXPECT_TRUE(holdsNothing(at)) << at;
+        EXPECT_TRUE(holdsNothing(elsewhere)) << elsewhere;
+    }
 }
 
 }  // namespace cadrillo::testsupport

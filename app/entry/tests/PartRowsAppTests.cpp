@@ -126,7 +126,7 @@ class PartRowsApp : public testsupport::LibraryWindowAppTest {
     MainWindow& openOnSong(const Library& library, const fs::path& folder) {
         app = std::make_unique<CadrillworkApp>(*defaults, services());
         LibraryModels& models = app->delegate().models();
-        app->delegate().parts().temporaryFolder = dir / "tmp";
+        app->delegate().parts().workFolder = dir / "work";
         await(models.opening.open(dir / "Lib", false));
         songID = library.readSongMeta(folder).meta.id;
         MainWindow& window = app->mainWindow();

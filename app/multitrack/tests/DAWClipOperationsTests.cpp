@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include <set>
 
 #include "app/multitrack/DAWClipOperations.h"
 #include "app/multitrack/tests/DAWModelRig.h"
 #include "core/library/SongTakes.h"
+#include "core/testing/OtherUser.h"
 #include "platform/audio/tests/WavWriting.h"
 
 using namespace cadrillo;
@@ -218,6 +217,51 @@ TEST(DAWClipOperations, BouncesOverTwentyMinutesAreRefusedAndACancelLeavesNoFile
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// The user's mix is theirs alone until it is filed: while it renders it is a file of 0600 in
+// the user's own work folder (0700) that no other local user can read; filed, it has the
+// mode of the user's other files. A work folder another user planted is refused.
+TEST(DAWClipOperations, ABounceToATakeIsTheUsersAloneUntilItIsFiled) {
+    OpsRig rig;
+    ::chmod(rig.files.dir.path().c_str(), 0755);
+    const auto work = rig.files.dir / "work";
+    rig.withClips({rig.clipOf(2300, 8)});
+    const auto running = rig.ops.bounceToTake();
+    std::vector<std::filesystem::path> rendering;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (std::filesystem::is_directory(work))
+                for (const auto& entry : std::filesystem::directory_iterator(work))
+                    rendering.push_back(entry.path());
+            return !rendering.empty();
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(testsupport::modeOf(work), 0700u);
+    EXPECT_EQ(testsupport::modeOf(rendering.front()), 0600u);
+    EXPECT_FALSE(testsupport::nobodyCanOpen(work));
+    rig.ops.cancelBounce();
+    EXPECT_EQ(resultOf(running), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+
+    rig.run(rig.model->editQueue().enqueue([&] {
+        DAWClipFields early;
+        early.start = QuarterNotes(0);
+        return rig.model->editQueue().apply(
+            {DAWEdit::setClip(rig.model->session()->clips[0].id, early)}, "Move Region");
+    }));
+    const auto take = resultOf(rig.ops.bounceToTake());
+    ASSERT_TRUE(take);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(testsupport::modeOf(rig.files.song / "takes" / take->file), 0666u & ~mask);
+
+    testsupport::afterEachPlanting(
+        work, rig.files.dir / "elsewhere", [&](const std::string& refusal) {
+            EXPECT_EQ(resultOf(rig.ops.bounceToTake()), std::nullopt);
+            EXPECT_EQ(rig.model->notice(), "Couldn't bounce: " + refusal);
+            EXPECT_EQ(rig.model->songTakes().size(), 1u);
+        });
+}
+
 TEST(DAWClipOperations, BounceToTakeFilesTheTakeOrSaysWhyNot) {
     OpsRig rig;
     const auto clip = rig.clipOf(0, 2);
@@ -230,10 +274,9 @@ TEST(DAWClipOperations, BounceToTakeFilesTheTakeOrSaysWhyNot) {
     EXPECT_EQ(rig.model->songTakes().size(), 1u);
 
     // A song gone before its bounce is filed: no take anywhere, and no file left behind.
-    const auto bounces = [] {
+    const auto bounces = [&] {
         std::size_t count = 0;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(QDir::tempPath().toStdString()))
+        for (const auto& entry : std::filesystem::directory_iterator(rig.files.dir / "work"))
             count += entry.path().filename().string().starts_with("bounce-");
         return count;
     };

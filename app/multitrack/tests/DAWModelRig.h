@@ -23,6 +23,7 @@ struct ModelRig {
             files.song, files.library,
             std::make_unique<DAWPlayback>(DAWPlayback::Services{clock, &pool, &sounds.loader}),
             clock, pool, defaults);
+        model->setWorkFolder(files.dir / "work");
     }
     ~ModelRig() {
         pool.waitForDone();

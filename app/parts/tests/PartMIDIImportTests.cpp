@@ -5,6 +5,7 @@
 
 #include "app/testing/LoadLibraryNow.h"
 #include "app/testing/PartsFixture.h"
+#include "core/testing/OtherUser.h"
 
 namespace cadrillo {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(MIDIImports, OnlyTheCopysOwnFolderIsRemoved) {
     parts->midiImports().importMIDI(makeFile("t.mid", 90, "4/4"), song().id());
     ASSERT_TRUE(title());
     const fs::path copyFolder = parts->midiImports().midiImportQuestion()->url.parent_path();
-    EXPECT_EQ(copyFolder.parent_path(), dir / "tmp");
+    EXPECT_EQ(copyFolder.parent_path(), dir / "work");
     parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), false);
     EXPECT_FALSE(fs::exists(copyFolder));
 
@@ -154,7 +155,7 @@ TEST_F(MIDIImports, OnlyTheCopysOwnFolderIsRemoved) {
     struct Case {
         fs::path folder;
     };
-    for (const Case& c : {Case{dir / "drop"}, Case{dir / "tmp" / "midi-import-not-a-uuid"},
+    for (const Case& c : {Case{dir / "drop"}, Case{dir / "work" / "midi-import-not-a-uuid"},
                           Case{dir / "elsewhere" / ("midi-import-" + UUID::random().text())}}) {
         SCOPED_TRACE(c.folder.string());
         fs::create_directories(c.folder);
@@ -163,6 +164,33 @@ TEST_F(MIDIImports, OnlyTheCopysOwnFolderIsRemoved) {
         parts->midiImports().finishMIDIImport(c.folder / "x.mid", file, songID, false);
         EXPECT_TRUE(fs::exists(c.folder / "x.mid"));
     }
+}
+
+// While the tempo question waits, the file's copy is the user's alone: a file of 0600 in a
+// folder of its own (0700) in the user's work folder (0700), which no other local user can
+// read. A work folder another user planted is refused, and nothing is written there.
+TEST_F(MIDIImports, TheCopyWaitsWhereOnlyTheUserCanReadIt) {
+    ::chmod(dir.path().c_str(), 0755);
+    const fs::path file = makeFile("t.mid", 90, "4/4");
+    parts->midiImports().importMIDI(file, song().id());
+    ASSERT_TRUE(title());
+    const fs::path copy = parts->midiImports().midiImportQuestion()->url;
+    EXPECT_EQ(readFile(copy), readFile(file));
+    EXPECT_EQ(modeOf(dir / "work"), 0700u);
+    EXPECT_EQ(modeOf(copy.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(copy), 0600u);
+    for (const fs::path& private_ : {dir / "work", copy.parent_path(), copy})
+        EXPECT_FALSE(nobodyCanOpen(private_)) << private_;
+    parts->midiImports().answerMIDIImport(*parts->midiImports().midiImportQuestion(), false);
+
+    afterEachPlanting(dir / "work", dir / "elsewhere", [&](const std::string& refusal) {
+        parts->setErrorMessage(std::nullopt);
+        parts->midiImports().importMIDI(file, song().id());
+        EXPECT_EQ(parts->errorMessage(),
+                  QStringLiteral("\u201Ct.mid\u201D couldn't be imported: ") +
+                      QString::fromStdString(refusal));
+        EXPECT_FALSE(parts->midiImports().midiImportQuestion());
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/takes/TakesModel.h"
 #include "app/testing/PartsTakesFixture.h"
 #include "core/library/SongTakes.h"
+#include "core/testing/OtherUser.h"
 #include "platform/audio/tests/WavWriting.h"
 
 namespace cadrillo {
@@ -30,8 +31,8 @@ class TakeParts : public PartsTakesTest {
   protected:
     std::vector<std::string> bounceFiles() const {
         std::vector<std::string> names;
-        if (!fs::exists(dir / "tmp")) return names;
-        for (const auto& entry : fs::directory_iterator(dir / "tmp"))
+        if (!fs::is_directory(fs::symlink_status(dir / "work"))) return names;
+        for (const auto& entry : fs::directory_iterator(dir / "work"))
             if (entry.path().filename().string().starts_with("bounce-"))
                 names.push_back(entry.path().filename().string());
         return names;
@@ -118,6 +119,52 @@ TEST_F(TakeParts, ACancelledBounceLeavesNoFileAndNoTake) {
     EXPECT_TRUE(song().takes().empty());
     EXPECT_EQ(parts->errorMessage(), std::nullopt) << "a cancel shows nothing";
     EXPECT_EQ(parts->bounces().bouncing(), std::nullopt);
+}
+
+// The user's mix is theirs alone until it is filed: while it renders it is a file of 0600 in
+// the user's own work folder (0700) that no other local user can read; filed, it has the
+// mode of the user's other files. A folder another user planted there is refused.
+TEST_F(TakeParts, ABounceIsTheUsersAloneUntilItIsFiled) {
+    ::chmod(dir.path().c_str(), 0755);
+    changeSong([](SongMeta& meta) {
+        for (InstrumentPart& p : meta.parts)
+            p.bars = 200;
+    });
+    parts->bounces().bounce(part(), song());
+    std::vector<std::string> rendering;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         rendering.empty() && std::chrono::steady_clock::now() < deadline;)
+        rendering = bounceFiles();
+    ASSERT_EQ(rendering.size(), 1u);
+    EXPECT_EQ(modeOf(dir / "work"), 0700u);
+    EXPECT_EQ(modeOf(dir / "work" / rendering.front()), 0600u);
+    EXPECT_FALSE(nobodyCanOpen(dir / "work"));
+    ::chmod((dir / "work").c_str(), 0755);
+    EXPECT_FALSE(nobodyCanOpen(dir / "work" / rendering.front())) << "the file keeps them out too";
+    ::chmod((dir / "work").c_str(), 0700);
+    parts->bounces().cancel();
+    settle();
+    EXPECT_TRUE(bounceFiles().empty());
+
+    changeSong([](SongMeta& meta) {
+        for (InstrumentPart& p : meta.parts)
+            p.bars = 1;
+    });
+    parts->bounces().bounce(part(), song());
+    settle();
+    ASSERT_EQ(song().takes().size(), 1u);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(songFolder / "takes" / song().takes().front().file), 0666u & ~mask);
+
+    afterEachPlanting(dir / "work", dir / "elsewhere", [&](const std::string& refusal) {
+        parts->setErrorMessage(std::nullopt);
+        parts->bounces().bounce(part(), song());
+        settle();
+        EXPECT_EQ(parts->errorMessage(), QStringLiteral("The bounce couldn't be made: ") +
+                                             QString::fromStdString(refusal));
+        EXPECT_EQ(song().takes().size(), 1u);
+    });
 }
 
 TEST_F(TakeParts, BounceRefusals) {

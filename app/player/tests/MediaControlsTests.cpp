@@ -9,6 +9,7 @@
 #include "app/player/MediaPlayer2.h"
 #include "app/testing/LoadLibraryNow.h"
 #include "app/testing/PlayerFixture.h"
+#include "core/testing/OtherUser.h"
 #include "core/testing/SessionBus.h"
 
 namespace cadrillo {
@@ -173,6 +174,44 @@ TEST_F(MediaControls, MakeOneArtFilePerArtURL) {
     EXPECT_NE(blue, red);
     const auto folder = fs::path(QUrl(red).toLocalFile().toStdString()).parent_path();
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+// The art handed to the desktop is the user's alone: a PNG of 0600 in a folder of 0700 in
+// the user's work folder (0700). Where another user planted that work folder, or a link to
+// theirs, nothing there is served or written: no art is shown.
+TEST_F(MediaControls, ArtIsKeptWhereOnlyTheUserCanReadIt) {
+    ::chmod(dir.path().c_str(), 0755);
+    Library lib = library();
+    const auto song = addSong("First", {lasting(10)});
+    writePPM(album / "art.png", 4, 4, RGBColor{1, 0, 0});
+    lib.updateMeta<AlbumMeta>(album, [](AlbumMeta& meta) { meta.artFile = "art.png"; });
+    loadLibraryNow(*model);
+    settle();
+    const auto artUrl = [&] { return metadata(QStringLiteral("{{mpris:artUrl}}")); };
+    player->queueControls().playAll({itemOf(song)}, 0, false);
+    const fs::path art = QUrl(artUrl()).toLocalFile().toStdString();
+    ASSERT_FALSE(art.empty());
+    EXPECT_EQ(art.parent_path(), dir / "work" / "Now Playing Art");
+    EXPECT_EQ(modeOf(art), 0600u);
+    EXPECT_EQ(modeOf(art.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(dir / "work"), 0700u);
+    EXPECT_FALSE(nobodyCanOpen(art.parent_path()));
+
+    for (const auto& planting : plantings()) {
+        SCOPED_TRACE(planting.name);
+        fs::remove_all(dir / "work");
+        fs::remove_all(dir / "elsewhere");
+        planting.plant(dir / "work", dir / "elsewhere");
+        // Their picture, where ours would be.
+        fs::create_directories(dir / "work" / "Now Playing Art");
+        writePPM(dir / "work" / "Now Playing Art" / art.filename(), 4, 4, RGBColor{0, 0, 1});
+        const std::string theirs = readFile(dir / "work" / "Now Playing Art" / art.filename());
+        EXPECT_EQ(artUrl(), QString());
+        EXPECT_EQ(readFile(dir / "work" / "Now Playing Art" / art.filename()), theirs);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work" / "Now Playing Art"),
+                                fs::directory_iterator()),
+                  1);
+    }
 }
 
 TEST(MediaControlsWithoutBus, ThePlayerPlaysUnpublished) {

@@ -353,7 +353,6 @@ TEST_F(PartRows, PartsAMIDIImportMadeOpenTheirSongsRowAndTheWindowSaysHowMany) {
     EXPECT_EQ(rows().rowCount(a), 0);
     fs::create_directories(dir / "drop");
     writeMIDI(dir / "drop" / "Band.mid", {"Piano", "Strings", "Horns"});
-    parts->temporaryFolder = dir / "tmp";
     parts->midiImports().importMIDI(dir / "drop" / "Band.mid", songAt(songA).id());
     // The song keeps its tempo.
     if (const auto question = parts->midiImports().midiImportQuestion())
