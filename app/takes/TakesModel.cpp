@@ -74,6 +74,9 @@ std::optional<RecordingNote> readNote(const fs::path& file) {
 struct TakesModel::Recovery {
     std::vector<fs::path> notes;
     std::size_t next = 0;
+    // The recordings left where they are: their titles (empty where the note doesn't read)
+    // and files.
+    std::vector<std::pair<std::string, fs::path>> unrecovered;
 };
 
 TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPlayer& nowPlaying,
@@ -214,24 +217,30 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
             audio = caf;
         }
         auto note = readNote(noteFile);
-        if (!note) continue;
+        if (!note) {
+            if (audio) recovery->unrecovered.emplace_back(std::string(), *audio);
+            continue;
+        }
         if (!audio) {
             removeQuietly(noteFile);
             continue;
         }
+        const std::string title = note->take.title;
         note->take.title += TakeList::recoveredSuffix;
         note->take.createdAt = creationDate(*audio);
         // The files are judged, and a CAF converted, in the background.
         using Leftover = TakeRecorder::Leftover;
         auto* watcher = new QFutureWatcher<Leftover>(this);
         connect(watcher, &QFutureWatcher<Leftover>::finished, this,
-                [this, watcher, recovery, noteFile, note = std::move(*note)] {
+                [this, watcher, recovery, noteFile, title, note = std::move(*note)] {
                     watcher->deleteLater();
                     const Leftover left = watcher->result();
                     if (left.kind == Leftover::Kind::audio) {
                         fileRecording(note, left.file);
                     } else if (left.kind == Leftover::Kind::empty) {
                         removeQuietly(noteFile);
+                    } else {
+                        recovery->unrecovered.emplace_back(title, left.file);
                     }
                     recoverNext(recovery);
                 });
@@ -240,11 +249,35 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
         return;
     }
     recovering_ = false;
+    tellUnrecovered(*recovery);
     if (std::exchange(recoverAgain_, false)) {
         recoverUnfinishedRecordings();
         return;
     }
     emit recoveryFinished();
+}
+
+void TakesModel::tellUnrecovered(const Recovery& recovery) {
+    std::vector<std::pair<std::string, fs::path>> untold;
+    for (const auto& left : recovery.unrecovered)
+        if (toldUnrecovered_.insert(left.second).second) untold.push_back(left);
+    if (untold.empty()) return;
+    const auto quoted = [](const std::string& text) {
+        return QStringLiteral("\u201C") + QString::fromStdString(text) + QStringLiteral("\u201D");
+    };
+    const QString where = quoted(recorder_.folder().string());
+    const QString again =
+        QStringLiteral(", and Cadrillo tries again each time it opens the library.");
+    if (untold.size() == 1) {
+        const auto& [title, file] = untold.front();
+        setErrorMessage((title.empty() ? QStringLiteral("A recording") : quoted(title)) +
+                        QStringLiteral(" couldn't be recovered. Its file is kept in ") + where +
+                        QStringLiteral(" as ") + quoted(file.filename().string()) + again);
+        return;
+    }
+    setErrorMessage(QString::number(untold.size()) +
+                    QStringLiteral(" recordings couldn't be recovered. Their files are kept in ") +
+                    where + again);
 }
 
 }  // namespace cadrillo

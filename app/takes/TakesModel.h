@@ -92,7 +92,9 @@ class TakesModel : public QObject {
     void fileRecording(const RecordingNote& note, const std::filesystem::path& file);
     // Files the recordings an interrupted run left (every note in the Recording folder but
     // the one being recorded), one at a time, converting a CAF to AAC off the main thread
-    // first. Does nothing while a take is recorded. `recoveryFinished` follows.
+    // first. Does nothing while a take is recorded. A recording that can't be recovered
+    // stays where it is for the next try, and errorMessage says so and where it is, once a
+    // session for each file. `recoveryFinished` follows.
     void recoverUnfinishedRecordings();
 
     // ---- Take playback and analyses ----
@@ -134,6 +136,8 @@ class TakesModel : public QObject {
   private:
     struct Recovery;
     void recoverNext(std::shared_ptr<Recovery> recovery);
+    // Tells of the recordings the recovery had to leave, those not told of before.
+    void tellUnrecovered(const Recovery& recovery);
 
     AppModel& model_;
     SongRecords& records_;
@@ -144,6 +148,7 @@ class TakesModel : public QObject {
     TakeRecorder recorder_;
     bool recovering_ = false;
     bool recoverAgain_ = false;
+    std::set<std::filesystem::path> toldUnrecovered_;
 
     // ---- Take playback and analyses ----
     // In the caches folder's "Cadrillwork/Takes".

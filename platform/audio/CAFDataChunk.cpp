@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/audio/DiskSync.h"
+#include "platform/audio/SndfileAudioFileReader.h"
 
 namespace cadrillo {
 
@@ -36,9 +37,11 @@ constexpr std::array<std::string_view, 17> knownTypes{
     "desc", "data", "pakt", "chan", "kuki", "strg", "mark", "regn", "inst",
     "midi", "ovvw", "peak", "edct", "info", "umid", "uuid", "free"};
 
+// The file as it is read: its first bytes may be a header that stands for its own.
 class OpenFile {
   public:
-    explicit OpenFile(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit OpenFile(const fs::path& file, std::string_view header = {})
+        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)), header_(header) {
         struct stat facts {};
         if (fd_ >= 0 && ::fstat(fd_, &facts) == 0 && S_ISREG(facts.st_mode)) size_ = facts.st_size;
     }
@@ -55,6 +58,11 @@ class OpenFile {
             static_cast<std::int64_t>(bytes.size()) > size_ - offset)
             return false;
         std::size_t done = 0;
+        for (; done < bytes.size() &&
+               offset + static_cast<std::int64_t>(done) < static_cast<std::int64_t>(header_.size());
+             ++done)
+            bytes[done] =
+                static_cast<unsigned char>(header_[static_cast<std::size_t>(offset) + done]);
         while (done < bytes.size()) {
             const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done,
                                       static_cast<off_t>(offset) + static_cast<off_t>(done));
@@ -66,7 +74,46 @@ class OpenFile {
 
   private:
     int fd_;
+    std::string_view header_;
     std::int64_t size_ = -1;
+};
+
+// The size field's bytes stating `size`.
+std::array<unsigned char, 8> sizeField(std::int64_t size) {
+    std::array<unsigned char, 8> field{};
+    for (std::size_t i = 0; i < field.size(); ++i)
+        field[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(size) >>
+                                              (8 * (field.size() - 1 - i)));
+    return field;
+}
+
+// The file's bytes as a mend would leave them: its header (or the one that stands for it)
+// with a size field that states what it holds.
+class MendedBytes : public SndfileAudioFileReader::Bytes {
+  public:
+    MendedBytes(const fs::path& file, std::string header, std::int64_t fieldAt,
+                std::int64_t heldSize)
+        : header_(std::move(header)),
+          file_(file, header_),
+          fieldAt_(fieldAt),
+          field_(sizeField(heldSize)) {}
+
+    std::int64_t size() const override { return std::max<std::int64_t>(file_.size(), 0); }
+    std::int64_t read(std::int64_t offset, void* into, std::int64_t count) const override {
+        const std::int64_t n = std::clamp<std::int64_t>(size() - offset, 0, count);
+        auto* bytes = static_cast<unsigned char*>(into);
+        if (!file_.read(offset, std::span(bytes, static_cast<std::size_t>(n)))) return -1;
+        for (std::int64_t i = std::max(offset, fieldAt_);
+             i < std::min<std::int64_t>(offset + n, fieldAt_ + 8); ++i)
+            bytes[i - offset] = field_[static_cast<std::size_t>(i - fieldAt_)];
+        return n;
+    }
+
+  private:
+    std::string header_;
+    OpenFile file_;  // reads through `header_`, made before it
+    std::int64_t fieldAt_;
+    std::array<unsigned char, 8> field_;
 };
 
 std::uint64_t bigEndian(const unsigned char* bytes, std::size_t count) {
@@ -180,7 +227,11 @@ std::optional<std::int64_t> findData(const OpenFile& file, Description& descript
 }  // namespace
 
 std::optional<CAFDataChunk> CAFDataChunk::measure(const fs::path& caf) {
-    const OpenFile file(caf);
+    return measure(caf, {});
+}
+
+std::optional<CAFDataChunk> CAFDataChunk::measure(const fs::path& caf, std::string header) {
+    const OpenFile file(caf, header);
     if (file.size() < 0) return std::nullopt;
     Description description;
     const auto data = findData(file, description);
@@ -204,7 +255,13 @@ std::optional<CAFDataChunk> CAFDataChunk::measure(const fs::path& caf) {
         end = *later;
     chunk.frames_ = std::max<std::int64_t>(0, end - chunk.audioOffset()) / chunk.bytesPerFrame_;
     chunk.statesIt_ = fits && (statedSize - 4) / chunk.bytesPerFrame_ == chunk.frames_;
+    chunk.header_ = std::move(header);
     return chunk;
+}
+
+std::unique_ptr<AudioFileReader> CAFDataChunk::open(const fs::path& caf) const {
+    return std::make_unique<SndfileAudioFileReader>(
+        std::make_unique<MendedBytes>(caf, header_, sizeField_, heldSize()), caf);
 }
 
 fs::path CAFDataChunk::mendingCopy(const fs::path& caf) {
@@ -223,13 +280,12 @@ bool CAFDataChunk::mend(const fs::path& caf) const {
         return false;
     };
     if (!fs::copy_file(caf, copy, error) || error) return fail();
-    std::array<unsigned char, 8> field{};
-    const auto size = static_cast<std::uint64_t>(heldSize());
-    for (std::size_t i = 0; i < field.size(); ++i)
-        field[i] = static_cast<unsigned char>(size >> (8 * (field.size() - 1 - i)));
+    const std::array<unsigned char, 8> field = sizeField(heldSize());
     const int descriptor = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor < 0) return fail();
     const bool written =
+        (header_.empty() || ::pwrite(descriptor, header_.data(), header_.size(), 0) ==
+                                static_cast<ssize_t>(header_.size())) &&
         ::pwrite(descriptor, field.data(), field.size(), static_cast<off_t>(sizeField_)) ==
             static_cast<ssize_t>(field.size()) &&
         ::fsync(descriptor) == 0;

@@ -9,7 +9,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
+
+#include "core/analysis/AudioFileReader.h"
 
 namespace cadrillo {
 
@@ -18,6 +22,11 @@ class CAFDataChunk {
     // None when the file isn't a CAF of linear PCM whose description and data chunk can be
     // found (it is then judged as libsndfile reads it).
     static std::optional<CAFDataChunk> measure(const std::filesystem::path& caf);
+    // As the other, with `header` standing for the file's first header.size() bytes: a
+    // recording whose header a power cut took is measured with the header its recorder
+    // writes (its audio lies where that header ends). None as the other.
+    static std::optional<CAFDataChunk> measure(const std::filesystem::path& caf,
+                                               std::string header);
 
     double sampleRate() const { return sampleRate_; }
     std::size_t channelCount() const { return channels_; }
@@ -33,15 +42,23 @@ class CAFDataChunk {
     // The size field's value that states what the file holds.
     std::int64_t heldSize() const { return 4 + frames_ * bytesPerFrame_; }
 
-    // Puts in the file's place a copy whose size field states what it holds, every other
-    // byte the same. The copy is written and synced beside the file before it replaces it,
-    // so the original bytes go only once the mended ones are on the disk. False, with the
-    // file untouched and no copy left, when that fails.
+    // The audio the file holds, read as if its size field stated it (and its header were
+    // the one that stands for it), without a write to the file. Throws AudioFileError when
+    // it doesn't read.
+    std::unique_ptr<AudioFileReader> open(const std::filesystem::path& caf) const;
+
+    // Puts in the file's place a copy whose size field states what it holds (under the
+    // header that stands for its own), every other byte the same. The copy is written and
+    // synced beside the file before it replaces it, so the original bytes go only once the
+    // mended ones are on the disk. False, with the file untouched and no copy left, when
+    // that fails.
     bool mend(const std::filesystem::path& caf) const;
     // The copy a mend writes; one left by a mend cut short may be removed.
     static std::filesystem::path mendingCopy(const std::filesystem::path& caf);
 
   private:
+    // The bytes from the file's start that stand for its own; empty: its own.
+    std::string header_;
     double sampleRate_ = 0;
     std::size_t channels_ = 0;
     std::int64_t bytesPerFrame_ = 0;

@@ -54,6 +54,19 @@ Date dateFromReference(double seconds) {
                 std::chrono::nanoseconds(std::llround((sinceEpoch - whole) * 1e9)));
 }
 
+// A format that can't be a recording's reads as none: the recording is then not read
+// without its header.
+std::optional<RecordingFormat> formatOf(const JSONValue& shape) {
+    const JSONValue* rate = shape.find("sampleRate");
+    const JSONValue* channels = shape.find("channels");
+    const double* hertz = rate ? rate->asNumber() : nullptr;
+    const double* count = channels ? channels->asNumber() : nullptr;
+    if (!hertz || !count || !(*hertz > 0 && *hertz <= 1e6) || !(*count >= 1 && *count <= 64) ||
+        std::trunc(*count) != *count)
+        return std::nullopt;
+    return RecordingFormat{*hertz, static_cast<std::int64_t>(*count)};
+}
+
 }  // namespace
 
 std::string RecordingNote::encoded() const {
@@ -62,6 +75,12 @@ std::string RecordingNote::encoded() const {
     JSONValue::Object note;
     if (songID) note["songID"] = songID->text();
     note["take"] = std::move(takeValue);
+    if (format) {
+        JSONValue::Object shape;
+        shape["sampleRate"] = format->sampleRate;
+        shape["channels"] = static_cast<double>(format->channels);
+        note["format"] = JSONValue(std::move(shape));
+    }
     return LibraryJSONEncoder({.pretty = false, .escapeSlashes = true})
         .encode(JSONValue(std::move(note)));
 }
@@ -86,6 +105,7 @@ RecordingNote RecordingNote::decoded(std::string_view bytes) {
     }
     note.take = Take::fromJSON(JSONValue(std::move(fields)));
     if (created) note.take.createdAt = dateFromReference(*created);
+    if (const JSONValue* shape = value.find("format")) note.format = formatOf(*shape);
     return note;
 }
 

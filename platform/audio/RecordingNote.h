@@ -5,6 +5,7 @@
 // seconds since 2001-01-01 00:00:00 UTC), not the library's, so a note left by a crash
 // reads back wherever it was written.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,9 +16,20 @@
 
 namespace cadrillo {
 
+// The audio a recording holds, for reading it when its header was lost.
+struct RecordingFormat {
+    double sampleRate = 0;
+    std::int64_t channels = 0;
+
+    friend bool operator==(const RecordingFormat&, const RecordingFormat&) = default;
+};
+
 struct RecordingNote {
     std::optional<UUID> songID;  // none: an idea, which goes to the Inbox
     Take take;
+    // None in the notes of earlier versions, or where it doesn't read as a rate above 0 and
+    // a channel count from 1 to 64.
+    std::optional<RecordingFormat> format = std::nullopt;
 
     std::string encoded() const;
     // Throws DecodingError for anything that is not a note.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -28,17 +29,73 @@ bool isDiskFull(int error, SNDFILE* file) {
            std::string_view::npos;
 }
 
+SF_INFO recordingInfo(double sampleRate, std::size_t channels) {
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(std::lround(sampleRate));
+    info.channels = static_cast<int>(channels);
+    info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE;
+    return info;
+}
+
+// A file in memory that libsndfile writes through its virtual I/O.
+struct MemoryFile {
+    std::string bytes;
+    sf_count_t at = 0;
+
+    static MemoryFile& of(void* data) { return *static_cast<MemoryFile*>(data); }
+    static SF_VIRTUAL_IO io() {
+        SF_VIRTUAL_IO calls{};
+        calls.get_filelen = [](void* data) {
+            return static_cast<sf_count_t>(of(data).bytes.size());
+        };
+        calls.seek = [](sf_count_t offset, int whence, void* data) {
+            MemoryFile& file = of(data);
+            const sf_count_t base = whence == SEEK_CUR ? file.at
+                                    : whence == SEEK_END
+                                        ? static_cast<sf_count_t>(file.bytes.size())
+                                        : 0;
+            file.at = std::max<sf_count_t>(0, base + offset);
+            return file.at;
+        };
+        calls.read = [](void* into, sf_count_t count, void* data) {
+            MemoryFile& file = of(data);
+            const auto size = static_cast<sf_count_t>(file.bytes.size());
+            const sf_count_t n = std::clamp<sf_count_t>(size - file.at, 0, count);
+            std::memcpy(into, file.bytes.data() + file.at, static_cast<std::size_t>(n));
+            file.at += n;
+            return n;
+        };
+        calls.write = [](const void* from, sf_count_t count, void* data) {
+            MemoryFile& file = of(data);
+            const auto end = static_cast<std::size_t>(file.at + count);
+            if (file.bytes.size() < end) file.bytes.resize(end);
+            std::memcpy(file.bytes.data() + file.at, from, static_cast<std::size_t>(count));
+            file.at += count;
+            return count;
+        };
+        calls.tell = [](void* data) { return of(data).at; };
+        return calls;
+    }
+};
+
 }  // namespace
+
+std::string RecordingSink::header(double sampleRate, std::size_t channels) {
+    SF_INFO info = recordingInfo(sampleRate, std::max<std::size_t>(channels, 1));
+    SF_VIRTUAL_IO io = MemoryFile::io();
+    MemoryFile file;
+    SNDFILE* made = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!made) return {};
+    sf_close(made);
+    return file.bytes;
+}
 
 std::unique_ptr<RecordingSink> RecordingSink::create(const std::filesystem::path& file,
                                                      double sampleRate,
                                                      std::vector<std::int64_t> channelMap,
                                                      StartHost startHost, Options options) {
     if (channelMap.empty()) channelMap = {0};
-    SF_INFO info{};
-    info.samplerate = static_cast<int>(std::lround(sampleRate));
-    info.channels = static_cast<int>(channelMap.size());
-    info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE;
+    SF_INFO info = recordingInfo(sampleRate, channelMap.size());
     SNDFILE* opened = sf_open(file.c_str(), SFM_WRITE, &info);
     if (!opened) {
         // Kept as a code, not libsndfile's text: the caller words it for the user.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,10 @@ class RecordingSink {
                                                  double sampleRate,
                                                  std::vector<std::int64_t> channelMap,
                                                  StartHost startHost, Options options = {});
+    // The bytes a recording file of this rate and channel count begins with, up to its
+    // audio, as `create` writes them (the data chunk holding no frame): what stands in for
+    // a header a power cut took. Empty when libsndfile makes none.
+    static std::string header(double sampleRate, std::size_t channels);
     ~RecordingSink();
     RecordingSink(const RecordingSink&) = delete;
     RecordingSink& operator=(const RecordingSink&) = delete;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include "core/analysis/AudioFileError.h"
@@ -37,19 +38,58 @@ SndfileAudioFileReader::SndfileAudioFileReader(int descriptor, const std::filesy
             throw AudioFileError(name_, message);
         }
     }
-    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
+    takeShape(info.channels, info.samplerate, info.frames);
+}
+
+SndfileAudioFileReader::SndfileAudioFileReader(std::unique_ptr<Bytes> bytes,
+                                               const std::filesystem::path& file)
+    : name_(file.filename().string()), bytes_(std::move(bytes)) {
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* data) {
+        return static_cast<sf_count_t>(static_cast<SndfileAudioFileReader*>(data)->bytes_->size());
+    };
+    io.seek = [](sf_count_t offset, int whence, void* data) {
+        auto& reader = *static_cast<SndfileAudioFileReader*>(data);
+        const sf_count_t base = whence == SEEK_CUR   ? reader.bytesAt_
+                                : whence == SEEK_END ? reader.bytes_->size()
+                                                     : 0;
+        reader.bytesAt_ = std::max<sf_count_t>(0, base + offset);
+        return static_cast<sf_count_t>(reader.bytesAt_);
+    };
+    io.read = [](void* into, sf_count_t count, void* data) {
+        auto& reader = *static_cast<SndfileAudioFileReader*>(data);
+        const std::int64_t n = reader.bytes_->read(reader.bytesAt_, into, count);
+        if (n > 0) reader.bytesAt_ += n;
+        return static_cast<sf_count_t>(std::max<std::int64_t>(n, 0));
+    };
+    io.write = [](const void*, sf_count_t, void*) { return sf_count_t{0}; };
+    io.tell = [](void* data) {
+        return static_cast<sf_count_t>(static_cast<SndfileAudioFileReader*>(data)->bytesAt_);
+    };
+    SF_INFO info{};
+    {
+        std::lock_guard lock(openMutex());
+        file_ = sf_open_virtual(&io, SFM_READ, &info, this);
+        if (!file_) throw AudioFileError(name_, sf_strerror(nullptr));
+    }
+    takeShape(info.channels, info.samplerate, info.frames);
+}
+
+void SndfileAudioFileReader::takeShape(int channels, int sampleRate, std::int64_t frames) {
+    if (channels < 1 || sampleRate < 1 || frames < 0) {
         sf_close(file_);
-        ::close(descriptor_);
+        file_ = nullptr;
+        if (descriptor_ >= 0) ::close(descriptor_);
         throw AudioFileError::corrupt(name_);
     }
-    sampleRate_ = info.samplerate;
-    channels_ = static_cast<std::size_t>(info.channels);
-    length_ = SampleFrames(info.frames);
+    sampleRate_ = sampleRate;
+    channels_ = static_cast<std::size_t>(channels);
+    length_ = SampleFrames(frames);
 }
 
 SndfileAudioFileReader::~SndfileAudioFileReader() {
     sf_close(file_);
-    ::close(descriptor_);
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 void SndfileAudioFileReader::seek(SampleFrames frame) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -130,25 +132,38 @@ bool holdsConversionOf(const fs::path& m4a, const Shape& source) {
     return std::abs(static_cast<double>(converted->frames) - expected) <= 1;
 }
 
+Judged judgeMisstated(std::optional<CAFDataChunk> chunk) {
+    Judged judged = heard(Shape{chunk->frames(), chunk->sampleRate(), chunk->channelCount()});
+    if (judged.holds == Holds::audio) judged.misstated = std::move(chunk);
+    return judged;
+}
+
 // A recording holds the whole frames its data chunk holds, whatever its header says; one
-// whose header is right holds audio when its frames begin to read.
-Judged judgeRecording(const fs::path& caf) {
+// whose header is right holds audio when its frames begin to read. One whose header is
+// gone (a power cut can lose a file's first page) holds the audio behind where the header
+// of its note's format ends.
+Judged judgeRecording(const fs::path& caf, const std::optional<RecordingFormat>& format) {
     if (!present(caf)) return {};
-    if (auto chunk = CAFDataChunk::measure(caf); chunk && !chunk->statesWhatItHolds()) {
-        Judged judged = heard(Shape{chunk->frames(), chunk->sampleRate(), chunk->channelCount()});
-        if (judged.holds == Holds::audio) judged.misstated = std::move(chunk);
-        return judged;
-    }
+    auto chunk = CAFDataChunk::measure(caf);
+    if (chunk && !chunk->statesWhatItHolds()) return judgeMisstated(std::move(chunk));
+    Judged judged;
     try {
         const auto reader = openRecording(caf);
         const Shape shape = shapeOf(*reader);
         if (shape.frames <= 0) return {};
         AudioBlock block(reader->channelCount());
-        if (reader->read(block) == 0) return unreadable(caf);
-        return heard(shape);
+        if (reader->read(block) > 0) return heard(shape);
+        judged = unreadable(caf);
     } catch (const std::exception&) {
-        return unreadable(caf);
+        judged = unreadable(caf);
     }
+    if (judged.holds != Holds::damaged || chunk || !format) return judged;
+    std::string header =
+        RecordingSink::header(format->sampleRate, static_cast<std::size_t>(format->channels));
+    auto standIn = header.empty() ? std::nullopt : CAFDataChunk::measure(caf, std::move(header));
+    if (!standIn) return judged;
+    Judged rebuilt = judgeMisstated(std::move(standIn));
+    return rebuilt.holds == Holds::audio ? rebuilt : judged;
 }
 
 // An AAC holds audio when it decodes whole.
@@ -158,19 +173,54 @@ Judged judgeConversion(const fs::path& m4a) {
     return converted ? heard(*converted) : unreadable(m4a);
 }
 
-// Writes the AAC of the recording and reads it back: true when it holds every frame.
-bool convert(const fs::path& caf, const fs::path& m4a) {
+// Writes the AAC of what the reader holds and reads it back: true when it holds every
+// frame.
+bool convert(AudioFileReader& reader, const fs::path& m4a) {
+    const Shape source = shapeOf(reader);
+    if (source.frames <= 0) return false;
+    AACFileWriter::write(reader, m4a, aacBitRate);
+    // It held less than its header says: damaged, so it stays as it is.
+    if (reader.position().value() != source.frames) return false;
+    // On the disk before its source goes, so a crash of the system keeps one of them.
+    return holdsConversionOf(m4a, source) && syncToDisk(m4a);
+}
+
+// The AAC of the recording, none when it can't be made whole (with no AAC left).
+template <class Open>
+bool convertFrom(Open open, const fs::path& m4a) {
+    removeQuietly(m4a);
     try {
-        const auto reader = openRecording(caf);
-        const Shape source = shapeOf(*reader);
-        if (source.frames <= 0) return false;
-        AACFileWriter::write(*reader, m4a, aacBitRate);
-        // It held less than its header says: damaged, so it stays as it is.
-        if (reader->position().value() != source.frames) return false;
-        // On the disk before its source goes, so a crash of the system keeps one of them.
-        return holdsConversionOf(m4a, source) && syncToDisk(m4a);
+        const auto reader = open();
+        if (convert(*reader, m4a)) return true;
     } catch (const std::exception&) {
-        return false;
+    }
+    removeQuietly(m4a);
+    return false;
+}
+
+// A recording whose header doesn't state its audio: its AAC, made from what it holds
+// without a write to it, which needs no room for a copy; where that can't be made, the
+// recording mended to be filed as it is; where neither can be done yet, all stays.
+TakeRecorder::Leftover fileMisstated(const fs::path& caf, const fs::path& m4a,
+                                     const CAFDataChunk& chunk) {
+    using Leftover = TakeRecorder::Leftover;
+    if (convertFrom([&] { return chunk.open(caf); }, m4a)) {
+        removeQuietly(caf);
+        return {Leftover::Kind::audio, m4a};
+    }
+    if (!chunk.mend(caf)) return {Leftover::Kind::unreadable, caf};
+    return {Leftover::Kind::audio, caf};
+}
+
+// The format the note records, none when it has none or doesn't read.
+std::optional<RecordingFormat> formatOfNote(const fs::path& note) {
+    std::ifstream in(note, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    try {
+        return RecordingNote::decoded(bytes.str()).format;
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 
@@ -210,10 +260,7 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
     stoppedFailure_ = RecordingSink::Failure::none;
     const fs::path caf = folder_ / (id.text() + ".caf");
     const fs::path noteFile = folder_ / (id.text() + ".json");
-    inPlainWords([&] {
-        fs::create_directories(folder_);
-        note.writeAtomically(noteFile);
-    });
+    inPlainWords([&] { fs::create_directories(folder_); });
 
     auto engine = std::make_unique<AudioInputEngine>();
     const auto [device, saved] = RecordingInputChoice::resolve(defaults_);
@@ -233,12 +280,15 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
     }
     const double sampleRate = device ? engine->sampleRate() : 0;
     const std::int64_t inputChannels = device ? engine->channelCount() : 0;
-    if (!(sampleRate > 0) || inputChannels <= 0) {
-        removeQuietly(noteFile);
-        throw RecorderError(RecorderError::Kind::noInput);
-    }
+    if (!(sampleRate > 0) || inputChannels <= 0) throw RecorderError(RecorderError::Kind::noInput);
     std::vector<std::int64_t> channelMap =
         RecordingInput::resolvedChannels(inputChannels, channels ? channels : fallback);
+    // Written before the recording, so that a recovery finds a note beside every recording,
+    // with the format that reads its audio should its header be lost.
+    RecordingNote noted = note;
+    noted.format = RecordingFormat{
+        sampleRate, static_cast<std::int64_t>(std::max<std::size_t>(channelMap.size(), 1))};
+    inPlainWords([&] { noted.writeAtomically(noteFile); });
 
     std::shared_ptr<RecordingSink> sink;
     try {
@@ -330,11 +380,7 @@ void TakeRecorder::noteClosed(const Closed& closed) {
 fs::path TakeRecorder::compress(const fs::path& caf) {
     fs::path target = caf;
     target.replace_extension("m4a");
-    removeQuietly(target);
-    if (!convert(caf, target)) {
-        removeQuietly(target);
-        return caf;
-    }
+    if (!convertFrom([&] { return openRecording(caf); }, target)) return caf;
     removeQuietly(caf);
     return target;
 }
@@ -346,7 +392,7 @@ TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note) {
     caf.replace_extension("caf");
     // A mend cut short left a copy; the recording beside it is whole.
     removeQuietly(CAFDataChunk::mendingCopy(caf));
-    const Judged recording = judgeRecording(caf);
+    const Judged recording = judgeRecording(caf, formatOfNote(note));
     const Judged converted = judgeConversion(m4a);
     switch (recording.holds) {
         case Holds::audio:
@@ -357,10 +403,7 @@ TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note) {
                 removeQuietly(caf);
                 return {Leftover::Kind::audio, m4a};
             }
-            // Its header is mended first, so that it reads whole; where that can't be done
-            // yet, all stays for a later start.
-            if (recording.misstated && !recording.misstated->mend(caf))
-                return {Leftover::Kind::unreadable, caf};
+            if (recording.misstated) return fileMisstated(caf, m4a, *recording.misstated);
             return {Leftover::Kind::audio, compress(caf)};
         case Holds::nothing:
             // The AAC was made and kept before the recording's audio reached the disk.

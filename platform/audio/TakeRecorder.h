@@ -42,7 +42,8 @@ class TakeRecorder {
 
     const std::filesystem::path& folder() const { return folder_; }
 
-    // Writes the note, then records from the chosen input (or the given input channels).
+    // Writes the note (with the recording's format), then records from the chosen input (or
+    // the given input channels).
     // Throws the engine errors, or a RecorderError: noInput, or a file of the recording
     // that couldn't be made (leaving no note).
     void start(const UUID& id, const RecordingNote& note, RecordingSink::StartHost startHost,
@@ -78,10 +79,12 @@ class TakeRecorder {
     // long as the CAF or the CAF holds no frame (the CAF then removed), else the CAF
     // converted anew (replacing an AAC cut short), else the CAF itself. The CAF is judged
     // by the whole frames its data chunk holds, not by its header's count, which a power
-    // cut can leave behind: such a header is mended (through a synced copy) before the CAF
-    // is converted or filed, and where it can't be, all stays. Only files that hold no
-    // frame go; a file that doesn't read and may hold audio is never removed (a whole AAC
-    // beside such a CAF is filed, and the CAF stays).
+    // cut can leave behind; one whose header was lost whole is read with the header of the
+    // format its note records. Such a CAF is converted from what it holds without a write
+    // to it; where that can't be done it is mended (through a synced copy) to be filed as
+    // it is, and where neither can be done yet, all stays. Only files that hold no frame
+    // go; a file that doesn't read and may hold audio is never removed (a whole AAC beside
+    // such a CAF is filed, and the CAF stays).
     struct Leftover {
         enum class Kind {
             audio,       // `file` is the one to file

@@ -20,6 +20,7 @@
 #include "app/takes/TakeRecording.h"
 #include "app/takes/TakesModel.h"
 #include "app/testing/LibraryWindowAppFixture.h"
+#include "app/testing/Pictures.h"
 #include "app/tuner/TunerModel.h"
 #include "app/tuner/views/TunerButton.h"
 #include "app/tuner/views/TunerPanel.h"
@@ -132,6 +133,56 @@ TEST_F(RecordingInTheApp, TheLibraryWindowFilesLeftRecordingsAndSaysWhereAnOrpha
 
     // The library's watch ends on the stop the root view sends as it goes, while the
     // application is still there to take it.
+    delete root;
+    pump();
+    made.reset();
+}
+
+// A recording that can't be recovered (its first 4 KiB lost, its note of an earlier version
+// without the format that would read it) stays as it is, and the window says so and where.
+TEST_F(RecordingInTheApp, TheWindowSaysWhichRecordingCouldntBeRecoveredAndWhereItIs) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const auto song = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    const fs::path recording = dir / "data" / "Cadrillwork" / "Recording";
+    fs::create_directories(recording);
+    const UUID id = UUID::random();
+    RecordingNote{library.readMeta<SongMeta>(song).meta.id, Take(id, "", "Take 1", Date())}
+        .writeAtomically(recording / (id.text() + ".json"));
+    const fs::path caf = recording / (id.text() + ".caf");
+    ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", caf.string(),
+                                    "synth", "1", "sine", "440"})
+                  .status,
+              0);
+    std::string lost = testsupport::readFile(caf);
+    std::fill(lost.begin(), lost.begin() + 4096, '\0');
+    testsupport::writeFile(caf, lost);
+
+    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    CadrillworkApp& app = *made;
+    MainWindow& window = app.mainWindow();
+    window.resize(1000, 700);
+    window.show();
+    pump();
+    await(app.delegate().models().opening.open(dir / "Lib", false));
+    pump();
+
+    EXPECT_TRUE(SongTakes(library).takes(song).empty());
+    EXPECT_EQ(testsupport::readFile(caf), lost);
+    auto* root = window.findChild<LibraryRootView*>();
+    ASSERT_TRUE(root && root->alert());
+    EXPECT_EQ(root->alert()->text(), "Recording");
+    EXPECT_EQ(
+        root->alert()->informativeText(),
+        QStringLiteral("\u201CTake 1\u201D couldn't be recovered. Its file is kept in \u201C") +
+            QString::fromStdString(recording.string()) + QStringLiteral("\u201D as \u201C") +
+            QString::fromStdString(id.text()) +
+            QStringLiteral(".caf\u201D, and Cadrillo tries again each time it opens the "
+                           "library."));
+    testsupport::savePicture(root->alert(), "recording-not-recovered.png");
+    root->alert()->buttons()[0]->click();
+    pump();
+
     delete root;
     pump();
     made.reset();

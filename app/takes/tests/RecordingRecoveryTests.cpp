@@ -426,8 +426,53 @@ TEST_F(Recovery, ARecordingWhoseHeaderLagsItsAudioIsFiledWhole) {
     }
 }
 
+// A power cut can lose a recording's first 4 KiB (its header and its data chunk's), the
+// audio behind intact. The format its note records reads the audio, which is filed whole;
+// a note of an earlier version records none, and the window says where the recording is
+// kept, untouched.
+TEST_F(Recovery, ARecordingThatLostItsFirst4KiBIsFiledFromItsNotesFormatOrToldOf) {
+    constexpr std::int64_t frames = 48000;
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    testsupport::recordTone(scratch / "take.caf", frames, 2);
+    std::string headless = testsupport::readFile(scratch / "take.caf");
+    const auto heard = testsupport::decodeWithOurReader(scratch / "take.caf").mono();
+    std::fill(headless.begin(), headless.begin() + 4096, '\0');
+    for (const bool noted : {true, false}) {
+        SCOPED_TRACE(noted ? "the note tells the format" : "a note without a format");
+        takes->setErrorMessage(std::nullopt);
+        const UUID id = UUID::random();
+        RecordingNote note{songID, Take(id, "", "Take 1", Date())};
+        if (noted) note.format = RecordingFormat{48000, 2};
+        note.writeAtomically(folder / (id.text() + ".json"));
+        const fs::path caf = folder / (id.text() + ".caf");
+        testsupport::writeFile(caf, headless);
+        recover();
+        const auto all = songTakes();
+        const auto take =
+            std::find_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; });
+        if (!noted) {
+            EXPECT_EQ(take, all.end());
+            EXPECT_EQ(testsupport::readFile(caf), headless);
+            ASSERT_TRUE(takes->errorMessage());
+            EXPECT_TRUE(takes->errorMessage()->contains(QString::fromStdString(folder.string())))
+                << takes->errorMessage()->toStdString();
+            continue;
+        }
+        ASSERT_NE(take, all.end());
+        EXPECT_EQ(take->title, "Take 1 (recovered)");
+        const auto filed =
+            testsupport::decodeWithOurReader(songFolder / "takes" / take->file).mono();
+        EXPECT_EQ(static_cast<std::int64_t>(filed.size()), frames);
+        EXPECT_LT(codingLoss(filed, heard), 0.01);
+        EXPECT_FALSE(takes->errorMessage());
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+}
+
 // What a recording killed before its first buffer, or refused on a full disk, leaves is
-// no take; what may hold audio but reads as none stays for a later look.
+// no take; what may hold audio but reads as none stays for a later look, and the window says
+// which file stays and where.
 TEST_F(Recovery, LeftoversWithoutAFrameAreRemovedNotFiled) {
     const fs::path emptyCAF = dir / "empty.caf";
     ASSERT_EQ(testsupport::runTool(
@@ -438,35 +483,46 @@ TEST_F(Recovery, LeftoversWithoutAFrameAreRemovedNotFiled) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;  // extension, bytes
-        bool stays;
+        const char* kept;  // the extension of the file told of as kept; none: nothing stays
     };
     const std::vector<Case> cases{
-        {"a header and no frame", {{"caf", header}}, false},
-        {"no bytes at all", {{"caf", ""}}, false},
-        {"part of a header", {{"caf", header.substr(0, 20)}}, false},
-        {"no frame and an AAC begun", {{"caf", header}, {"m4a", "ftyp"}}, false},
-        {"a few bytes of an AAC alone", {{"m4a", std::string(64, 'x')}}, false},
-        {"a large file that reads as no audio", {{"caf", std::string(64 * 1024, 'x')}}, true},
-        {"an AAC alone that reads as no audio", {{"m4a", std::string(64 * 1024, 'x')}}, true},
+        {"a header and no frame", {{"caf", header}}, nullptr},
+        {"no bytes at all", {{"caf", ""}}, nullptr},
+        {"part of a header", {{"caf", header.substr(0, 20)}}, nullptr},
+        {"no frame and an AAC begun", {{"caf", header}, {"m4a", "ftyp"}}, nullptr},
+        {"a few bytes of an AAC alone", {{"m4a", std::string(64, 'x')}}, nullptr},
+        {"a large file that reads as no audio", {{"caf", std::string(64 * 1024, 'x')}}, "caf"},
+        {"an AAC alone that reads as no audio", {{"m4a", std::string(64 * 1024, 'x')}}, "m4a"},
         {"no frame and an AAC that reads as no audio",
          {{"caf", header}, {"m4a", std::string(64 * 1024, 'x')}},
-         true},
+         "m4a"},
         {"neither reads as audio",
          {{"caf", std::string(64 * 1024, 'x')}, {"m4a", std::string(64 * 1024, 'x')}},
-         true},
+         "caf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        takes->setErrorMessage(std::nullopt);
         const UUID id = leave(songID, {});
         for (const auto& [extension, bytes] : c.files)
             testsupport::writeFile(folder / (id.text() + "." + extension), bytes);
         recover();
         EXPECT_TRUE(songTakes().empty());
-        EXPECT_FALSE(takes->errorMessage());
-        if (!c.stays) {
+        if (!c.kept) {
+            EXPECT_FALSE(takes->errorMessage());
             EXPECT_TRUE(fs::is_empty(folder));
             continue;
         }
+        EXPECT_EQ(takes->errorMessage(),
+                  QStringLiteral("\u201CTake 1\u201D couldn't be recovered. Its file is kept in "
+                                 "\u201C") +
+                      QString::fromStdString(folder.string()) + QStringLiteral("\u201D as \u201C") +
+                      QString::fromStdString(id.text() + "." + c.kept) +
+                      QStringLiteral("\u201D, and Cadrillo tries again each time it opens the "
+                                     "library."));
+        takes->setErrorMessage(std::nullopt);
+        recover();
+        EXPECT_FALSE(takes->errorMessage()) << "told once a session";
         EXPECT_EQ(notesLeft(), std::vector<std::string>{id.text() + ".json"});
         for (const auto& [extension, bytes] : c.files)
             EXPECT_EQ(testsupport::readFile(folder / (id.text() + "." + extension)), bytes);

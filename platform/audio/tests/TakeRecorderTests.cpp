@@ -437,6 +437,23 @@ TEST(RecordingNote, IsCompactJSONWithEscapedSlashesAndSecondsSince2001) {
     EXPECT_EQ(RecordingNote::decoded(idea.encoded()), idea);
     EXPECT_THROW(RecordingNote::decoded(R"({"songID":"x","take":{"file":""}})"), DecodingError);
     EXPECT_THROW(RecordingNote::decoded("[]"), DecodingError);
+
+    RecordingNote formatted = song;
+    formatted.format = RecordingFormat{44100, 2};
+    EXPECT_NE(formatted.encoded().find(R"("format":{"channels":2,"sampleRate":44100})"),
+              std::string::npos)
+        << formatted.encoded();
+    EXPECT_EQ(RecordingNote::decoded(formatted.encoded()), formatted);
+    // A format that can't be a recording's is none; the note still reads.
+    for (const char* format :
+         {R"({"channels":0,"sampleRate":48000})", R"({"channels":2.5,"sampleRate":48000})",
+          R"({"channels":2,"sampleRate":-1})", R"({"channels":2})", "7"}) {
+        SCOPED_TRACE(format);
+        const auto read = RecordingNote::decoded(
+            R"({"take":{"file":"","title":"Take 1"},"format":)" + std::string(format) + "}");
+        EXPECT_EQ(read.format, std::nullopt);
+        EXPECT_EQ(read.take.title, "Take 1");
+    }
 }
 
 class Recorder : public ::testing::Test {
@@ -520,7 +537,10 @@ TEST_F(RecorderOnPulse, RecordsTheInputIntoA24BitCAFAndCompressesItToAAC) {
     recorder.start(id, written, [from = HostClock::now()] { return from; });
     ASSERT_TRUE(recorder.noteURL());
     EXPECT_EQ(*recorder.noteURL(), folder / (id.text() + ".json"));
-    EXPECT_EQ(RecordingNote::decoded(testsupport::readFile(*recorder.noteURL())), written);
+    RecordingNote withFormat = written;
+    withFormat.format = RecordingFormat{48000, 2};
+    EXPECT_EQ(RecordingNote::decoded(testsupport::readFile(*recorder.noteURL())), withFormat)
+        << "the note tells the format, for a recording that loses its header";
     float peak = 0;
     ASSERT_TRUE(recordUntil(recorder, Seconds(1.5), &peak));
     EXPECT_GT(peak, 0.3f);
@@ -802,6 +822,111 @@ TEST(TakeRecorderRecovery, ARecordingWhoseHeaderCantBeMendedYetStaysAsItWas) {
     EXPECT_EQ(recovered.file, disk / "take.m4a");
     EXPECT_EQ(testsupport::decodeWithOurReader(recovered.file).frames(), 12000u);
     EXPECT_FALSE(fs::exists(caf));
+}
+
+// What the sink writes before the audio is what a header made for the same format is: a
+// recording whose header was lost reads whole behind it.
+TEST(RecordingSinkHeader, IsWhatTheSinkWritesBeforeTheAudio) {
+    TempDir dir;
+    for (const auto& [channels, sampleRate] :
+         {std::pair{std::size_t{1}, 44100.0}, std::pair{std::size_t{2}, 48000.0},
+          std::pair{std::size_t{6}, 96000.0}}) {
+        SCOPED_TRACE(channels);
+        const fs::path caf = dir / "take.caf";
+        testsupport::recordTone(caf, 3000, channels, sampleRate);
+        const std::string recording = testsupport::readFile(caf);
+        const std::string header = RecordingSink::header(sampleRate, channels);
+        const std::size_t audio = testsupport::dataSizeField(recording) + 12;
+        ASSERT_EQ(header.size(), audio);
+        EXPECT_EQ(header, testsupport::withDataSize(recording, 4).substr(0, audio));
+    }
+}
+
+// A power cut can lose a recording's first page (its header and its data chunk's), the
+// audio behind intact. With the format its note records, the recording is read from behind
+// where that header ends and filed as its AAC; a note without one leaves it untouched.
+TEST(TakeRecorderRecovery, ARecordingThatLostItsHeaderIsReadWithItsNotesFormat) {
+    constexpr std::int64_t frames = 12000;
+    TempDir dir;
+    testsupport::recordTone(dir / "whole.caf", frames, 2);
+    const std::string recording = testsupport::readFile(dir / "whole.caf");
+    const auto heard = testsupport::decodeWithOurReader(dir / "whole.caf").mono();
+    const auto lost = [&](std::size_t bytes, char with) {
+        std::string damaged = recording;
+        std::fill(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(bytes), with);
+        return damaged;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"the first 4 KiB zeroed", lost(4096, '\0')},
+        {"its first bytes zeroed", lost(8, '\0')},
+        {"a header of other bytes", lost(4096, 'x')},
+    };
+    for (const auto& c : cases) {
+        for (const bool noted : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (noted ? ", noted" : ", no format"));
+            const fs::path folder = dir / "Recording";
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            RecordingNote note{UUID::random(), Take(UUID::random(), "", "Take 1", Date())};
+            if (noted) note.format = RecordingFormat{48000, 2};
+            note.writeAtomically(folder / "take.json");
+            testsupport::writeFile(folder / "take.caf", c.bytes);
+            const auto leftover = TakeRecorder::recoverLeftover(folder / "take.json");
+            if (!noted) {
+                EXPECT_EQ(leftover.kind, TakeRecorder::Leftover::Kind::unreadable);
+                EXPECT_EQ(testsupport::readFile(folder / "take.caf"), c.bytes);
+                EXPECT_FALSE(fs::exists(folder / "take.m4a"));
+                continue;
+            }
+            ASSERT_EQ(leftover.kind, TakeRecorder::Leftover::Kind::audio);
+            EXPECT_EQ(leftover.file, folder / "take.m4a");
+            const auto filed = testsupport::decodeWithOurReader(leftover.file).mono();
+            ASSERT_EQ(static_cast<std::int64_t>(filed.size()), frames);
+            double difference = 0;
+            double energy = 0;
+            for (std::size_t i = 0; i < filed.size(); ++i) {
+                difference += std::pow(filed[i] - heard[i], 2);
+                energy += std::pow(heard[i], 2);
+            }
+            EXPECT_LT(difference / energy, 0.01) << "the tone, not noise";
+            EXPECT_FALSE(fs::exists(folder / "take.caf"));
+        }
+    }
+}
+
+// A disk with room for a recording's AAC but not for a second copy of the recording: one
+// whose header lags its audio, or lost its header, is converted from what it holds without
+// the mend's copy, and filed as its AAC.
+TEST(TakeRecorderRecovery, WithoutRoomForTheMendsCopyTheAACIsMadeFromWhatTheRecordingHolds) {
+    constexpr std::int64_t frames = 10 * 48000;
+    TempDir dir;
+    testsupport::recordTone(dir / "whole.caf", frames, 2);
+    const std::string recording = testsupport::readFile(dir / "whole.caf");
+    std::string headless = recording;
+    std::fill(headless.begin(), headless.begin() + 4096, '\0');
+    for (const auto& [name, bytes] :
+         {std::pair{"a lagging header", testsupport::withDataSize(recording, 4)},
+          std::pair{"a lost header", headless}}) {
+        SCOPED_TRACE(name);
+        // The recording (2.9 MB) and its AAC (0.3 MB) fit; a copy of the recording doesn't.
+        const testsupport::SmallDisk disk(recording.size() * 3 / 2);
+        RecordingNote note{UUID::random(), Take(UUID::random(), "", "Take 1", Date())};
+        note.format = RecordingFormat{48000, 2};
+        note.writeAtomically(disk / "take.json");
+        testsupport::writeFile(disk / "take.caf", bytes);
+        const auto leftover = TakeRecorder::recoverLeftover(disk / "take.json");
+        ASSERT_EQ(leftover.kind, TakeRecorder::Leftover::Kind::audio);
+        EXPECT_EQ(leftover.file, disk / "take.m4a");
+        EXPECT_EQ(
+            static_cast<std::int64_t>(testsupport::decodeWithOurReader(leftover.file).frames()),
+            frames);
+        EXPECT_FALSE(fs::exists(disk / "take.caf"));
+        EXPECT_FALSE(fs::exists(disk / "take.caf.mending"));
+    }
 }
 
 }  // namespace
