@@ -17,6 +17,7 @@
 #include "core/model/UserDefaults.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioInputEngine.h"
+#include "platform/audio/SoundSystem.h"
 
 namespace cadrillo {
 
@@ -107,7 +108,7 @@ void TunerModel::open() {
     watchSight(true);
     emit isOpenChanged();
     setReading(std::nullopt);
-    setMicUnavailable(false);
+    setMicUnavailable(Unavailable::no);
     setNoSound(false);
     nextTry_.reset();
     ++generation_;
@@ -186,7 +187,9 @@ void TunerModel::startEngine() {
     auto engine = std::make_unique<AudioInputEngine>();
     const auto [device, input] = RecordingInputChoice::resolve(defaults_);
     if (!device) {
-        markUnavailable();
+        markUnavailable(SoundSystem::current() == SoundSystem::Kind::none
+                            ? Unavailable::noSoundServer
+                            : Unavailable::noInput);
         return;
     }
     std::optional<std::vector<std::int64_t>> savedChannels;
@@ -209,12 +212,12 @@ void TunerModel::startEngine() {
         engine->start();
     } catch (const std::exception&) {
         engine->removeTap();
-        markUnavailable();
+        markUnavailable(Unavailable::notStarted);
         return;
     }
     stopEngine();
     engine_ = std::move(engine);
-    setMicUnavailable(false);
+    setMicUnavailable(Unavailable::no);
     listeningSince_ = clock_->now();
     emit engineChanged();
 }
@@ -227,8 +230,8 @@ void TunerModel::stopEngine() {
     emit engineChanged();
 }
 
-void TunerModel::markUnavailable() {
-    setMicUnavailable(true);
+void TunerModel::markUnavailable(Unavailable why) {
+    setMicUnavailable(why);
     nextTry_ = clock_->now() + retryDelay;
 }
 
@@ -244,7 +247,7 @@ void TunerModel::setMicRefused(bool value) {
     emit micRefusedChanged();
 }
 
-void TunerModel::setMicUnavailable(bool value) {
+void TunerModel::setMicUnavailable(Unavailable value) {
     if (value == micUnavailable_) return;
     micUnavailable_ = value;
     emit micUnavailableChanged();

@@ -62,7 +62,15 @@ class TunerModel : public QObject {
     bool isOpen() const { return isOpen_; }
     const std::optional<TunerReading>& reading() const { return reading_; }
     bool micRefused() const { return micRefused_; }
-    bool micUnavailable() const { return micUnavailable_; }
+    // Why the tuner's own input didn't start, as the panel tells it.
+    enum class Unavailable {
+        no,
+        noSoundServer,  // no sound system answers at all
+        noInput,        // one answers, but it has no input device
+        notStarted,     // the input is there and wouldn't start (another program may hold it)
+    };
+    bool micUnavailable() const { return micUnavailable_ != Unavailable::no; }
+    Unavailable unavailable() const { return micUnavailable_; }
     bool noSound() const { return noSound_; }
     double reference() const { return reference_; }
     // Rounds to whole hertz, keeps 415...466 and saves a change.
@@ -107,10 +115,10 @@ class TunerModel : public QObject {
     void tick();
     void analyse();
     void applyResult(std::int64_t generation, TunerListener::Heard heard);
-    void markUnavailable();
+    void markUnavailable(Unavailable why);
     void setReading(std::optional<TunerReading> reading);
     void setMicRefused(bool value);
-    void setMicUnavailable(bool value);
+    void setMicUnavailable(Unavailable value);
     void setNoSound(bool value);
 
     TakesModel& takes_;
@@ -122,7 +130,7 @@ class TunerModel : public QObject {
     bool isOpen_ = false;
     std::optional<TunerReading> reading_;
     bool micRefused_ = false;
-    bool micUnavailable_ = false;
+    Unavailable micUnavailable_ = Unavailable::no;
     bool noSound_ = false;
     std::optional<TimePoint> listeningSince_;  // none: never
     double reference_;

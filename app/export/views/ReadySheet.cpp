@@ -60,6 +60,10 @@ ReadySheet::ReadySheet(std::filesystem::path file, AppModel& model, QWidget* par
     save_ = new QPushButton(QStringLiteral("Save…"), this);
     share_ = new ShareButton(this);
     share_->setFiles({file_});
+    // Its folder goes when the sheet closes: a file manager would show a folder of no use.
+    share_->setKeptOnlyForNow(
+        QStringLiteral("The lyric sheet is kept only while this sheet is open. Use Save\u2026 to "
+                       "put it in a folder of your choosing, where your file manager shows it."));
     actions->addWidget(done_);
     actions->addWidget(save_);
     actions->addWidget(share_);

@@ -103,9 +103,20 @@ ShareButton::ShareButton(QWidget* parent) : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Show in File Manager"), this, [this] { showInFileManager(); });
+    menu->addAction(QStringLiteral("Show in File Manager"), this,
+                    &ShareButton::showOrTellHowToKeep);
     menu->addAction(QStringLiteral("Copy"), this, [this] { copy(); });
     setMenu(menu);
+}
+
+void ShareButton::showOrTellHowToKeep() {
+    if (howToKeep_.isEmpty()) return showInFileManager();
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Not Saved Yet"),
+                                howToKeep_, QMessageBox::Ok, window());
+    box->setObjectName(QStringLiteral("keptOnlyForNow"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }
 
 void ShareButton::copy() const {

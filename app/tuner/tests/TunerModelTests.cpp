@@ -127,6 +127,7 @@ TEST_F(TunerWithoutServer, MarksTheMicrophoneUnavailableAtOnceAndTriesAgainASeco
     auto& model = makeTuner();
     model.open();
     EXPECT_TRUE(model.micUnavailable());
+    EXPECT_EQ(model.unavailable(), TunerModel::Unavailable::noSoundServer);
     EXPECT_FALSE(model.engineIsRunning());
 
     PrivatePulseAudio server;

@@ -37,6 +37,21 @@ QToolButton* stepButton(const char* symbol, const QString& name, QWidget* parent
     return button;
 }
 
+// What is true of the input that didn't start: no sound server, no input at all, or an
+// input that wouldn't open.
+QString unavailableText(TunerModel::Unavailable why) {
+    switch (why) {
+        case TunerModel::Unavailable::noSoundServer:
+            return QString::fromUtf8(TunerPanel::noSoundServerMessage);
+        case TunerModel::Unavailable::noInput:
+            return QString::fromUtf8(TunerPanel::noInputMessage);
+        case TunerModel::Unavailable::no:
+        case TunerModel::Unavailable::notStarted:
+            break;
+    }
+    return QString::fromUtf8(TunerPanel::unavailableMessage);
+}
+
 }  // namespace
 
 TunerPanel::TunerPanel(TunerModel& tuner, UserDefaults& defaults, QWidget* parent)
@@ -169,7 +184,7 @@ void TunerPanel::refresh() {
 
     QString status;
     if (!reading && tuner_.micUnavailable())
-        status = unavailableMessage;
+        status = unavailableText(tuner_.unavailable());
     else if (!reading && tuner_.noSound())
         status = noSoundMessage;
     status_->setText(status);

@@ -35,6 +35,11 @@ class TunerPanel : public QWidget {
         "settings for the microphone.";
     static constexpr const char* unavailableMessage =
         "No microphone right now (another app may be using it).";
+    static constexpr const char* noSoundServerMessage =
+        "No sound server is running, so there is no microphone to listen to. The tuner "
+        "listens as soon as one starts.";
+    static constexpr const char* noInputMessage =
+        "No microphone or audio input was found. Check Settings › Sound › Input.";
     static constexpr const char* noSoundMessage =
         "No sound is coming in. Check the input chosen next to Record.";
 

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,8 +15,11 @@
 #include "app/export/LyricSheetRenderer.h"
 #include "app/export/views/LyricSheetButton.h"
 #include "app/export/views/ReadySheet.h"
+#include "app/export/views/ShareButton.h"
+#include "app/testing/Pictures.h"
 #include "app/testing/ShellFixture.h"
 #include "core/library/PackageFolders.h"
+#include "core/testing/EnvironmentOverride.h"
 #include "core/testing/ToolRun.h"
 
 using namespace cadrillo;
@@ -198,6 +202,34 @@ TEST_F(LyricSheetButtonTest, ARendererThatDrawsNothingIsReportedAndLeavesNothing
     EXPECT_TRUE(model->errorMessage());
     EXPECT_EQ(button->readySheet(), nullptr);
     EXPECT_TRUE(temporaryFolders().empty());
+}
+
+// The sheet's folder goes when the sheet closes: "Show in File Manager" says to save the PDF
+// first rather than show that folder, and nothing is asked of the desktop.
+TEST_F(LyricSheetButtonTest, ShowInFileManagerSaysToSaveTheSheetFirst) {
+    const EnvironmentOverride path("PATH", (dir / "bin").string());
+    openAlbum({"Harbour Lights"});
+    choose("Lyrics");
+    ReadySheet* ready = button->readySheet();
+    ASSERT_NE(ready, nullptr);
+    QAction* show = nullptr;
+    for (QAction* action : ready->shareButton()->menu()->actions())
+        if (action->text() == QStringLiteral("Show in File Manager")) show = action;
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    QCoreApplication::processEvents();
+    auto* note = ready->findChild<QMessageBox*>(QStringLiteral("keptOnlyForNow"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(),
+              QStringLiteral("The lyric sheet is kept only while this sheet is open. Use "
+                             "Save\u2026 to put it in a folder of your choosing, where your file "
+                             "manager shows it."));
+    EXPECT_EQ(ready->findChild<QMessageBox*>(QStringLiteral("noFileManager")), nullptr);
+    EXPECT_EQ(ready->findChild<QObject*>(QStringLiteral("openingFolders")), nullptr);
+    savePicture(note, "ready-sheet-show-in-file-manager.png");
+    note->accept();
+    EXPECT_TRUE(ready->isVisible()) << "the sheet stays for Save\u2026";
 }
 
 TEST_F(LyricSheetButtonTest, WithoutSongsTheButtonIsDisabled) {

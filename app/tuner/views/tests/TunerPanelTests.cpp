@@ -300,12 +300,24 @@ class TunerViewsWithoutServer : public TunerViews {
     }
 };
 
+// Without a sound server the panel says so, not that another program holds the microphone.
 TEST_F(TunerViewsWithoutServer, AnUnavailableMicrophoneIsNamedWhileNothingIsRead) {
     open();
     EXPECT_TRUE(tuner->micUnavailable());
     EXPECT_TRUE(panel().statusLabel()->isVisible());
-    EXPECT_EQ(panel().statusLabel()->text(), TunerPanel::unavailableMessage);
+    EXPECT_EQ(panel().statusLabel()->text(), QString::fromUtf8(TunerPanel::noSoundServerMessage));
     EXPECT_EQ(panel().statusLabel()->palette().color(QPalette::WindowText), Color::warning());
+    testsupport::savePicture(window.get(), "tuner-no-sound-server.png");
+}
+
+// A sound server without a single input: the panel names the missing input.
+TEST_F(TunerViews, AServerWithoutInputsIsNamedAsNoInput) {
+    PrivatePulseAudio server;
+    ASSERT_EQ(runTool({"pactl", "unload-module", "module-null-sink"}).status, 0);
+    open();
+    EXPECT_EQ(tuner->unavailable(), TunerModel::Unavailable::noInput);
+    EXPECT_EQ(panel().statusLabel()->text(), QString::fromUtf8(TunerPanel::noInputMessage));
+    testsupport::savePicture(window.get(), "tuner-no-input.png");
 }
 
 TEST_F(TunerViews, TheButtonOpensAndClosesTheScrimClosesAndTheMetronomePanelGoes) {
