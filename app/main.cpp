@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "app/entry/CadrillworkApp.h"
@@ -20,12 +21,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     // A second start brings the running Cadrillo forward and leaves: two instances never
-    // write one library. Without a private runtime folder it can't, and says why.
+    // write one library. Without a private runtime folder it can't here, and says why;
+    // the library's own lock still meets the running one below.
     const auto runtime = cadrillo::RuntimeFolder::find();
     if (!runtime.folder) std::fprintf(stderr, "Cadrillo: %s\n", runtime.problem.c_str());
-    const auto instance = cadrillo::SignInHandoff::claim(
-        runtime.folder ? std::optional(cadrillo::SignInHandoff::socketIn(*runtime.folder))
-                       : std::nullopt);
+    const auto socket = runtime.folder
+                            ? std::optional(cadrillo::SignInHandoff::socketIn(*runtime.folder))
+                            : std::nullopt;
+    const auto instance = cadrillo::SignInHandoff::claim(socket);
     if (instance.handedOver) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cadrillo"));
@@ -34,12 +37,25 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(CADRILLO_VERSION));
     cadrillo::LibraryRootView::install();
     cadrillo::CadrillworkApp cadrillo;
+    const bool quitAfterFirstPaint =
+        argc == 2 && std::strcmp(argv[1], "--quit-after-first-paint") == 0;
+    // For checks of the start: say when a start waits for the last Cadrillo.
+    std::function<void(QWidget&)> waiting;
+    if (quitAfterFirstPaint)
+        waiting = [](QWidget& shown) {
+            shown.repaint();
+            std::printf("waiting\n");
+            std::fflush(stdout);
+        };
+    // The library's lock: held by a running Cadrillo, which came forward, or given up
+    // waiting for the last one.
+    if (!cadrillo.claimStartingLibrary(socket, runtime.problem, waiting)) return 0;
     cadrillo::MainWindow& window = cadrillo.mainWindow();
     window.show();
     // For checks of the start: once the start-up has settled, say what the window shows
     // after painting it, and quit.
     QTimer settled;
-    if (argc == 2 && std::strcmp(argv[1], "--quit-after-first-paint") == 0) {
+    if (quitAfterFirstPaint) {
         QObject::connect(&settled, &QTimer::timeout, &app, [&window, &settled] {
             // The library window's root, alone or behind the cloud gate.
             const QWidget* content = window.centralWidget();

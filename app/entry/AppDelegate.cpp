@@ -143,6 +143,7 @@ void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
+    quitting_ = true;
     models_->texts.flushPendingSaves();
     // Nothing else is awaited: no sync pass, recording or export holds the quit.
     models_->model.clock()->singleShot(terminationDelay, this, [this] {

@@ -50,6 +50,8 @@ class AppDelegate : public QObject {
     // Writes every pending save now and answers `later`; the quit is confirmed after
     // the delay on the model's clock.
     TerminateReply applicationShouldTerminate();
+    // A quit was asked for and goes on: the window no longer comes forward.
+    bool isQuitting() const { return quitting_; }
     // Confirms the pending quit. By default lets the next quit through and quits.
     std::function<void()> replyToApplicationShouldTerminate;
 
@@ -75,6 +77,7 @@ class AppDelegate : public QObject {
     DrumsModel* drums_ = nullptr;
     TunerModel* tuner_ = nullptr;
     bool terminating_ = false;
+    bool quitting_ = false;
 };
 
 }  // namespace cadrillo

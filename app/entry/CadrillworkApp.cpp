@@ -1,12 +1,18 @@
 #include "app/entry/CadrillworkApp.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 
 #include "app/account/views/RootView.h"
 #include "app/base/AppBundle.h"
+#include "app/base/BackgroundTask.h"
 #include "app/base/QtArtImages.h"
 #include "app/base/SettingsDefaults.h"
 #include "app/drums/views/DrumPartView.h"
@@ -29,6 +35,7 @@
 #include "app/score/views/FullScoreView.h"
 #include "app/score/views/ScoreMarkings.h"
 #include "app/shell/DirectUpdater.h"
+#include "app/shell/LibraryWaitWindow.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PianoRollCommands.h"
 #include "app/shell/ScoreMarkingCommands.h"
@@ -45,7 +52,33 @@
 
 namespace cadrillo {
 
+namespace fs = std::filesystem;
+
+// A second start's question to come forward, answered on the main thread.
+struct CadrillworkApp::Activation {
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The application is going: no answer comes any more.
+    bool closing = false;
+};
+
 namespace {
+
+// How long a second start's question waits for the main thread; a start that hears
+// nothing waits for the library and asks again.
+constexpr std::chrono::seconds activationPatience{2};
+// How often a waiting start looks at the library's lock, and asks its holder to come
+// forward every so many looks.
+constexpr std::chrono::milliseconds lockLook{100};
+constexpr int asksEvery = 10;
+
+// Where the holder of a library's lock answers a second start, unless that is this
+// process itself.
+std::optional<fs::path> holderToAsk(const LibraryLock::Attempt& attempt) {
+    if (!attempt.holderHandOver || attempt.holderHandOver == LibraryLock::handOver())
+        return std::nullopt;
+    return attempt.holderHandOver;
+}
 
 // Both windows prefer the dark colour scheme.
 void preferDarkScheme() {
@@ -78,7 +111,9 @@ UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
 }  // namespace
 
 CadrillworkApp::CadrillworkApp()
-    : defaults_(settingsOf(ownDefaults_)), updater_(&DirectUpdater::shared()) {
+    : defaults_(settingsOf(ownDefaults_)),
+      updater_(&DirectUpdater::shared()),
+      activation_(std::make_shared<Activation>()) {
     reportMissingResources();
     registerBundleFonts();
     preferDarkScheme();
@@ -99,7 +134,7 @@ CadrillworkApp::CadrillworkApp()
 
 CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services services,
                                DirectUpdater* updater)
-    : defaults_(defaults), updater_(updater) {
+    : defaults_(defaults), updater_(updater), activation_(std::make_shared<Activation>()) {
     reportMissingResources();
     registerBundleFonts();
     preferDarkScheme();
@@ -108,7 +143,18 @@ CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services servic
 }
 
 CadrillworkApp::~CadrillworkApp() {
-    if (instance_) instance_->onActivate({});
+    // From now on a second start waits for the library, whose lock goes only after the
+    // last work: it is not handed over to a window that goes.
+    {
+        const std::lock_guard lock(activation_->mutex);
+        activation_->closing = true;
+    }
+    activation_->changed.notify_all();
+    if (instance_) {
+        instance_->onActivate({});
+        instance_->close();
+        LibraryLock::setHandOver(std::nullopt);
+    }
     // The windows show the models: they go first.
     settings_.reset();
     window_.reset();
@@ -160,17 +206,94 @@ MainWindow& CadrillworkApp::mainWindow() {
     // Its items are made once, so their shortcuts work before the menu is opened.
     new ScoreMarkings(*scoreMarkingCommands_->menu());
     updateCommands_ = new UpdateCommands(*window_, updater_);
-    if ((instance_ = SignInHandoff::current()))
-        instance_->onActivate([window = window_.get()] {
-            QMetaObject::invokeMethod(
-                window, [window] { bringForward(*window); }, Qt::QueuedConnection);
-        });
+    if (!instance_) instance_ = SignInHandoff::current();
+    if (instance_) instance_->onActivate([this] { return comeForward(); });
     connect(window_.get(), &MainWindow::settingsRequested, this, &CadrillworkApp::showSettings);
     connect(window_.get(), &MainWindow::aboutRequested, this, [this] {
         QMessageBox::about(window_.get(), QStringLiteral("About Cadrillo"),
                            QStringLiteral("Cadrillo ") + AppBundle::versionString());
     });
     return *window_;
+}
+
+bool CadrillworkApp::comeForward() {
+    const std::shared_ptr<Activation> activation = activation_;
+    auto answer = std::make_shared<std::optional<bool>>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, activation, answer] {
+            const bool shown = window_ && !delegate_->isQuitting();
+            if (shown) bringForward(*window_);
+            {
+                const std::lock_guard lock(activation->mutex);
+                *answer = shown;
+            }
+            activation->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(activation->mutex);
+    activation->changed.wait_for(lock, activationPatience,
+                                 [&] { return answer->has_value() || activation->closing; });
+    return answer->value_or(false);
+}
+
+bool CadrillworkApp::claimStartingLibrary(const std::optional<fs::path>& socket,
+                                          const std::string& problem,
+                                          const std::function<void(QWidget&)>& waiting) {
+    instance_ = SignInHandoff::current();
+    LibraryLock::setHandOver(instance_ ? std::optional(instance_->socket()) : std::nullopt);
+    LibraryOpening& opening = delegate_->models().opening;
+    opening.setHandOverProblem(instance_ ? std::string() : problem);
+    const auto attempt = opening.holdStartingLibrary();
+    if (!attempt || attempt->outcome != LibraryLock::Attempt::Outcome::heldElsewhere) return true;
+    if (const auto holder = holderToAsk(*attempt); holder && SignInHandoff::activate(*holder))
+        return false;
+    if (!waitForLibrary(waiting)) return false;
+    // The last Cadrillo kept its socket until its end: this start listens there now.
+    if (!instance_ && socket) {
+        if (const SignInHandoff::Claim again = SignInHandoff::claim(socket); again.listener) {
+            instance_ = again.listener;
+            LibraryLock::setHandOver(socket);
+            opening.setHandOverProblem({});
+        }
+    }
+    return true;
+}
+
+bool CadrillworkApp::waitForLibrary(const std::function<void(QWidget&)>& waiting) {
+    LibraryOpening& opening = delegate_->models().opening;
+    LibraryWaitWindow window(QString::fromStdString(opening.startingFolder()->filename().string()));
+    QEventLoop loop;
+    const QPointer<QEventLoop> running(&loop);
+    bool opened = false;
+    auto asking = std::make_shared<bool>(false);
+    int looks = 0;
+    QTimer look;
+    connect(&look, &QTimer::timeout, &loop, [&] {
+        const auto attempt = opening.holdStartingLibrary();
+        if (!attempt || attempt->outcome != LibraryLock::Attempt::Outcome::heldElsewhere) {
+            opened = true;
+            loop.quit();
+            return;
+        }
+        const auto holder = holderToAsk(*attempt);
+        if (!holder || *asking || ++looks % asksEvery != 0) return;
+        // Asked off the main thread: the answer may take the holder's patience.
+        *asking = true;
+        runInBackground(
+            delegate_->model().pool(), this, TaskPriority::userInitiated,
+            [holder = *holder] { return SignInHandoff::activate(holder); },
+            [asking, running](Outcome<bool> cameForward) {
+                *asking = false;
+                if (running && !cameForward.failed() && *cameForward.value) running->quit();
+            });
+    });
+    connect(&window, &LibraryWaitWindow::givenUp, &loop, &QEventLoop::quit);
+    look.start(lockLook);
+    window.show();
+    if (waiting) waiting(window);
+    loop.exec();
+    return opened;
 }
 
 SettingsView& CadrillworkApp::settingsWindow() {

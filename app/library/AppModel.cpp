@@ -69,6 +69,8 @@ AppModel::AppModel(Services services, QObject* parent)
 
 AppModel::~AppModel() {
     finishBackgroundWork();
+    // The library's lock goes only now, with the members: no other Cadrillo opens the
+    // library while work of this one still runs.
 }
 
 void AppModel::finishBackgroundWork() {
@@ -82,9 +84,10 @@ void AppModel::finishBackgroundWork() {
 
 // ---- The library and its snapshot ----
 
-void AppModel::setLibrary(Library library) {
+void AppModel::setLibrary(Library library, std::shared_ptr<const LibraryLock> lock) {
     // Assigned only by an open, and always announced.
     library_ = std::move(library);
+    libraryLock_ = std::move(lock);
     emit libraryChanged();
 }
 

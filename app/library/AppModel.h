@@ -33,6 +33,8 @@
 
 namespace cadrillo {
 
+class LibraryLock;
+
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -66,7 +68,10 @@ class AppModel : public QObject {
 
     const std::optional<Library>& library() const { return library_; }
     // Makes the library the open one; an open of another library counts as a new one.
-    void setLibrary(Library library);
+    // Its lock, when it has one, is held until another library is set or the model goes,
+    // after its background work: no other Cadrillo opens the library while any runs.
+    void setLibrary(Library library, std::shared_ptr<const LibraryLock> lock = nullptr);
+    bool holdsLibraryLock() const { return libraryLock_ != nullptr; }
     std::int64_t openGeneration() const { return openGeneration_; }
     // Counts a new open, which overtakes every load under way; the opening calls it.
     std::int64_t beginOpen();
@@ -139,6 +144,7 @@ class AppModel : public QObject {
     QThreadPool* pool_;
 
     std::optional<Library> library_;
+    std::shared_ptr<const LibraryLock> libraryLock_;
     std::int64_t openGeneration_ = 0;
     // Counts opens and reloads: a load installs only while it is the newest.
     std::int64_t loadGeneration_ = 0;

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <chrono>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,39 @@ void LibraryOpening::setLoadProgress(std::optional<LoadProgress> progress) {
     emit loadProgressChanged();
 }
 
+// ---- One window for a library ----
+
+std::optional<LibraryLock::Attempt> LibraryOpening::holdStartingLibrary() {
+    if (!startingFolder_) return std::nullopt;
+    LibraryLock::Attempt attempt = LibraryLock::hold(*startingFolder_);
+    startingLock_ = attempt.lock;
+    return attempt;
+}
+
+void LibraryOpening::setGuardNotice(std::optional<QString> notice) {
+    if (guardNotice_ == notice) return;
+    guardNotice_ = std::move(notice);
+    emit guardNoticeChanged();
+}
+
+QString LibraryOpening::guardNoticeText(const fs::path& folder, const std::string& lockProblem,
+                                        const std::string& handOverProblem) {
+    return QStringLiteral(
+               "Cadrillo can't make sure that \u201C%1\u201D is open in only one "
+               "window. %2 %3")
+        .arg(QString::fromStdString(folder.filename().string()),
+             QString::fromStdString(lockProblem),
+             handOverProblem.empty()
+                 ? QStringLiteral("Nor can it hear a second start of Cadrillo, which could "
+                                  "open the library again beside this window.")
+                 : QString::fromStdString(handOverProblem));
+}
+
+std::string LibraryOpening::heldElsewhereMessage(const fs::path& folder) {
+    return "Another Cadrillo has \u201C" + folder.filename().string() +
+           "\u201D open. Use that window, or close it and open the library here again.";
+}
+
 // ---- Start-up and opening ----
 
 void LibraryOpening::readOutline(const Library& library, OutlineDone done) {
@@ -146,6 +180,8 @@ QFuture<void> LibraryOpening::beginStartup() {
 
 void LibraryOpening::endStartup() {
     startingFolder_.reset();
+    // The start-up's open holds the lock itself, if it got as far.
+    startingLock_.reset();
     setStarting(false);
 }
 
@@ -157,8 +193,20 @@ QFuture<void> LibraryOpening::open(const fs::path& folder, bool remember) {
 
 void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) {
     LibraryLocation::startAccessing(folder);
-    Opening opening{Library(folder, nullptr, AppModel::readTimeout), model_.beginOpen(), folder,
-                    remember, std::move(done)};
+    // Two Cadrillos never write one library: one that another holds is not opened, and the
+    // open under way goes on.
+    LibraryLock::Attempt guard = LibraryLock::hold(folder);
+    if (guard.outcome == LibraryLock::Attempt::Outcome::heldElsewhere) {
+        model_.reportError(std::runtime_error(heldElsewhereMessage(folder)));
+        return done();
+    }
+    Opening opening{Library(folder, nullptr, AppModel::readTimeout),
+                    model_.beginOpen(),
+                    folder,
+                    remember,
+                    std::move(done),
+                    std::move(guard.lock),
+                    std::move(guard.problem)};
     // A library already open stays shown until the whole load replaces it.
     if (model_.library()) return loadWhole(std::move(opening));
     // Else the quick first pass draws the sidebar first. What the sidebar does not show
@@ -246,7 +294,12 @@ void LibraryOpening::applyWhole(const Opening& opening, Outcome<AppModel::Loaded
             return opening.done();
         }
     }
-    model_.setLibrary(opening.library);
+    model_.setLibrary(opening.library, opening.lock);
+    // Said in the window, where a start from a menu shows it.
+    if (opening.lock || LibraryLock::handOver())
+        setGuardNotice(std::nullopt);
+    else
+        setGuardNotice(guardNoticeText(opening.folder, opening.lockProblem, handOverProblem_));
     model_.applyLoad(std::move(*outcome.value));
     setLoadProgress(std::nullopt);
     pruneAllHistory();

@@ -3,7 +3,9 @@
 // Opening a library folder: the start-up (which folder, the launch panel and its cap),
 // opens and their progress, and the account libraries of the cloud screens. An open
 // loads in the background and is dropped when a newer open began meanwhile; every
-// wait goes through the model's clock.
+// wait goes through the model's clock. Every open first takes the library's lock
+// (LibraryLock), which goes with the library it opened: a library another Cadrillo holds
+// is not opened, and one the window cannot keep to itself is said to be so.
 
 #include <QFuture>
 #include <QObject>
@@ -21,6 +23,7 @@
 #include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
 #include "core/library/Library.h"
+#include "core/library/LibraryLock.h"
 #include "core/library/LoadProgress.h"
 
 namespace cadrillo {
@@ -61,6 +64,24 @@ class LibraryOpening : public QObject {
     const std::optional<LoadProgress>& loadProgress() const { return loadProgress_; }
     void setLoadProgress(std::optional<LoadProgress> progress);
 
+    // ---- One window for a library ----
+
+    // Takes the lock of the starting folder, kept for the start-up's open; none without a
+    // starting folder. Never waits: a start that finds it held elsewhere asks again.
+    std::optional<LibraryLock::Attempt> holdStartingLibrary();
+    // Why this process answers no second start (it has no hand-over socket), in plain
+    // words; said when the library it opens has no lock either.
+    void setHandOverProblem(std::string problem) { handOverProblem_ = std::move(problem); }
+    // The notice that nothing keeps the open library to this window: neither its lock nor
+    // a hand-over could be had. None otherwise.
+    const std::optional<QString>& guardNotice() const { return guardNotice_; }
+    void setGuardNotice(std::optional<QString> notice);
+    static QString guardNoticeText(const std::filesystem::path& folder,
+                                   const std::string& lockProblem,
+                                   const std::string& handOverProblem);
+    // The error of an open whose library another Cadrillo holds.
+    static std::string heldElsewhereMessage(const std::filesystem::path& folder);
+
     // Starts reading the starting folder's outline on the pool, so the start-up's open
     // finds it read or under way while the window is still being built.
     void readStartingOutline();
@@ -95,6 +116,7 @@ class LibraryOpening : public QObject {
     // The start-up cap ran out: the launch panel gives way even while loading goes on.
     void startupCappedChanged();
     void loadProgressChanged();
+    void guardNoticeChanged();
 
   private:
     using Done = std::function<void()>;
@@ -106,6 +128,10 @@ class LibraryOpening : public QObject {
         std::filesystem::path folder;
         bool remember = false;
         Done done;
+        // The library's lock, handed to the model with the library; none when it could
+        // not be had (`lockProblem` says why).
+        std::shared_ptr<const LibraryLock> lock;
+        std::string lockProblem;
     };
 
     using OutlineOutcome = Outcome<std::shared_ptr<const LibrarySnapshot>>;
@@ -138,6 +164,9 @@ class LibraryOpening : public QObject {
     std::optional<LoadProgress> loadProgress_;
     std::shared_ptr<AppClock::Timer> launchCapTimer_;
     std::shared_ptr<ReadAhead> readAhead_;
+    std::shared_ptr<const LibraryLock> startingLock_;
+    std::string handOverProblem_;
+    std::optional<QString> guardNotice_;
 };
 
 }  // namespace cadrillo

@@ -22,6 +22,10 @@ inline constexpr std::string_view setListsFolderName = "Set Lists";
 inline constexpr std::string_view setListExtension = "setlist";
 // Reserved at the root; nothing here creates it.
 inline constexpr std::string_view commentsFolderName = "Cadrillo comments";
+// The running Cadrillo's advisory lock on the library, and where it answers a second
+// start (LibraryLock). Hidden, so nothing that reads the library takes it for content;
+// it never travels: sync, move-in and imports leave it where it is.
+inline constexpr std::string_view lockFileName = ".cadrillo.lock";
 
 // ---- Package folders and their records ----
 
@@ -96,6 +100,9 @@ inline std::filesystem::path recentlyDeletedFolder(const std::filesystem::path& 
 }
 inline std::filesystem::path setListsFolder(const std::filesystem::path& root) {
     return root / setListsFolderName;
+}
+inline std::filesystem::path lockFile(const std::filesystem::path& root) {
+    return root / lockFileName;
 }
 
 // Take files, the stems split from them among them.

@@ -51,6 +51,11 @@ bool isIgnored(std::string_view path) {
     if (begin == std::string_view::npos) return true;
     const std::size_t firstEnd = std::min(path.find('/', begin), path.size());
     if (isNotesFolder(path.substr(begin, firstEnd - begin))) return true;
+    // The running Cadrillo's lock belongs to this computer; one written over it from
+    // elsewhere would break it.
+    if (firstEnd == path.size() &&
+        text::caseFolded(path.substr(begin)) == LibraryLayout::lockFileName)
+        return true;
     const std::size_t end = path.find_last_not_of('/') + 1;
     const std::size_t lastSlash = path.rfind('/', end - 1);
     const std::string_view name =

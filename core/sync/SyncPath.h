@@ -34,8 +34,8 @@ inline constexpr std::string_view otherKind = "other";
 // letter case, as other file systems of the library see it).
 bool isSafe(std::string_view path);
 
-// Left alone by sync: the notes folder, Finder and cloud-drive litter, and the
-// temporary files of atomic writes.
+// Left alone by sync: the notes folder, the library's lock file, Finder and cloud-drive
+// litter, and the temporary files of atomic writes.
 bool isIgnored(std::string_view path);
 
 // "." + base name + "." + UUID + ".tmp": the temporary file of an atomic write.

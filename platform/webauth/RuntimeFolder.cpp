@@ -36,10 +36,19 @@ RuntimeFolder::Found refused(const fs::path& folder, const std::string& why) {
                               "library. Set XDG_RUNTIME_DIR to a folder only you can open."};
 }
 
+// A runtime folder named by the session counts only while it is a folder of this user:
+// a missing one, or another user's (what su without "-" leaves), is passed by as Qt
+// passes it, and nothing is made in it.
+bool isOwnFolder(const char* path) {
+    struct stat facts {};
+    return absolute(path) && ::stat(path, &facts) == 0 && S_ISDIR(facts.st_mode) &&
+           facts.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 RuntimeFolder::Found RuntimeFolder::find() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); absolute(runtime))
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); isOwnFolder(runtime))
         return {fs::path(runtime), {}};
     const char* temporary = std::getenv("TMPDIR");
     return fallbackIn(absolute(temporary) ? fs::path(temporary) : fs::path("/tmp"));

@@ -1,10 +1,11 @@
 #pragma once
 
 // The user's private folder for the application's socket and lock: $XDG_RUNTIME_DIR, or
-// where the session sets none (a start from su, sudo or some ssh sessions)
-// "runtime-<user>" in the temporary folder ($TMPDIR, else /tmp), as Qt falls back for its
-// own runtime folder. The fallback is made 0700 when missing; one that another user owns
-// or others can open is refused, never repaired: whoever made it may reach what is in it.
+// where the session sets none or one that is no folder of this user (a start from su,
+// sudo or some ssh sessions) "runtime-<user>" in the temporary folder ($TMPDIR, else
+// /tmp), as Qt falls back for its own runtime folder. The fallback is made 0700 when missing; one
+// that another user owns or others can open is refused, never repaired: whoever made it may reach
+// what is in it.
 
 #include <filesystem>
 #include <optional>

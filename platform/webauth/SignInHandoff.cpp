@@ -23,8 +23,10 @@ namespace {
 
 // Longer texts are not callbacks of ours.
 constexpr std::size_t maxURL = 8192;
-// What a second start sends in place of a URL.
+// What a second start sends in place of a URL, and what it hears back once the window
+// came forward.
 constexpr std::string_view activateMessage = "activate";
+constexpr std::string_view raisedReply = "raised\n";
 
 [[noreturn]] void failWith(int error, const char* what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -40,18 +42,35 @@ class Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
 
   private:
     int fd_;
 };
 
-std::optional<sockaddr_un> socketAddress(const fs::path& socket) {
+// A socket's address: its path, or where that is too long for an address (a long
+// TMPDIR), the same file reached through an open descriptor of its folder, which stays
+// open while the address is in use.
+struct Address {
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = socket.string();
-    if (path.size() >= sizeof address.sun_path) return std::nullopt;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return address;
+    Descriptor folder{-1};
+};
+
+bool addressOf(const fs::path& socket, Address& out) {
+    out.address.sun_family = AF_UNIX;
+    std::string path = socket.string();
+    if (path.size() >= sizeof out.address.sun_path) {
+        out.folder.reset(::open(socket.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (out.folder.get() < 0) return false;
+        path =
+            "/proc/self/fd/" + std::to_string(out.folder.get()) + "/" + socket.filename().string();
+        if (path.size() >= sizeof out.address.sun_path) return false;
+    }
+    std::memcpy(out.address.sun_path, path.c_str(), path.size() + 1);
+    return true;
 }
 
 // The folder is a real folder (no link), the user's own, and closed to everyone else.
@@ -69,36 +88,39 @@ bool peerIsThisUser(int connection) {
 }
 
 int connectTo(const fs::path& socket) {
-    const auto address = socketAddress(socket);
-    if (!address) return -1;
+    Address address;
+    if (!addressOf(socket, address)) return -1;
     Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) return -1;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.address),
+                  sizeof address.address) != 0)
         return -1;
     return fd.release();
 }
 
 // Sends one line to a listener of this user behind a folder only this user can enter, and
-// waits until it has been dealt with.
-bool sendLine(const fs::path& socket, std::string_view text) {
-    if (!isPrivateFolder(socket.parent_path())) return false;
+// waits until it has been dealt with: what it answered, none when it was not delivered.
+std::optional<std::string> sendLine(const fs::path& socket, std::string_view text) {
+    if (!isPrivateFolder(socket.parent_path())) return std::nullopt;
     Descriptor fd(connectTo(socket));
-    if (fd.get() < 0 || !peerIsThisUser(fd.get())) return false;
+    if (fd.get() < 0 || !peerIsThisUser(fd.get())) return std::nullopt;
     std::string message(text);
     message += '\n';
     for (std::size_t sent = 0; sent < message.size();) {
         const ssize_t n =
             ::send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
+        if (n <= 0) return std::nullopt;
         sent += static_cast<std::size_t>(n);
     }
     // The listener closes the connection once it has dealt with the line.
     const timeval patience{5, 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    char ignored = 0;
-    while (::recv(fd.get(), &ignored, 1, 0) > 0) {
-    }
-    return true;
+    std::string reply;
+    char buffer[64];
+    for (ssize_t n; reply.size() <= raisedReply.size() &&
+                    (n = ::recv(fd.get(), buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<std::size_t>(n));
+    return reply;
 }
 
 std::mutex claimedMutex;
@@ -122,7 +144,11 @@ bool SignInHandoff::isCallbackArgument(std::string_view argument) {
 
 bool SignInHandoff::forward(const fs::path& socket, std::string_view url) {
     // The URL carries a sign-in code: only ever to a listener of this user.
-    return url.size() <= maxURL && sendLine(socket, url);
+    return url.size() <= maxURL && sendLine(socket, url).has_value();
+}
+
+bool SignInHandoff::activate(const fs::path& socket) {
+    return sendLine(socket, activateMessage) == raisedReply;
 }
 
 SignInHandoff::Claim SignInHandoff::claim(const std::optional<fs::path>& socket) {
@@ -135,8 +161,10 @@ SignInHandoff::Claim SignInHandoff::claim(const std::optional<fs::path>& socket)
     const Descriptor lock(::open((folder / "instance.lock").c_str(),
                                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX) != 0) return claim;
-    if (sendLine(*socket, activateMessage)) {
-        claim.handedOver = true;
+    if (const auto reply = sendLine(*socket, activateMessage)) {
+        // One that listens without coming forward is closing: it keeps the socket to the
+        // end, and this start finds it through the library's lock.
+        claim.handedOver = *reply == raisedReply;
         return claim;
     }
     try {
@@ -154,7 +182,7 @@ std::shared_ptr<SignInHandoff> SignInHandoff::current() {
     return claimed.lock();
 }
 
-void SignInHandoff::onActivate(std::function<void()> handler) {
+void SignInHandoff::onActivate(std::function<bool()> handler) {
     std::lock_guard lock(mutex_);
     activate_ = std::move(handler);
 }
@@ -188,8 +216,8 @@ SignInHandoff::SignInHandoff(fs::path socket) : socket_(std::move(socket)) {
     const fs::path folder = socket_.parent_path();
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) failWith(errno, "sign-in folder");
     if (!isPrivateFolder(folder)) failWith(EPERM, "sign-in folder is not private");
-    const auto address = socketAddress(socket_);
-    if (!address) failWith(ENAMETOOLONG, "sign-in socket");
+    Address address;
+    if (!addressOf(socket_, address)) failWith(ENAMETOOLONG, "sign-in socket");
 
     // A socket left by an instance that is gone is taken over; a live one is not.
     if (const int other = connectTo(socket_); other >= 0) {
@@ -200,7 +228,8 @@ SignInHandoff::SignInHandoff(fs::path socket) : socket_(std::move(socket)) {
 
     Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0) failWith(errno, "sign-in socket");
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address.address),
+               sizeof address.address) != 0)
         failWith(errno, "sign-in socket");
     ::chmod(socket_.c_str(), 0600);
     if (::listen(fd.get(), 8) != 0) failWith(errno, "sign-in socket");
@@ -210,13 +239,18 @@ SignInHandoff::SignInHandoff(fs::path socket) : socket_(std::move(socket)) {
 }
 
 SignInHandoff::~SignInHandoff() {
+    close();
+}
+
+void SignInHandoff::close() {
+    if (listener_ < 0) return;
     // Its name goes first: once the listener is closed, a new start may bind the same name,
     // and that socket must not be removed from under it.
     ::unlink(socket_.c_str());
     const char stop = 's';
     [[maybe_unused]] const ssize_t written = ::write(wake_[1], &stop, 1);
     thread_.join();
-    ::close(listener_);
+    ::close(std::exchange(listener_, -1));
     ::close(wake_[0]);
     ::close(wake_[1]);
     std::lock_guard lock(mutex_);
@@ -270,7 +304,8 @@ void SignInHandoff::take(int raw) {
     text.resize(end);
     std::lock_guard lock(mutex_);
     if (text == activateMessage) {
-        if (activate_) activate_();
+        if (activate_ && activate_())
+            (void)::send(connection.get(), raisedReply.data(), raisedReply.size(), MSG_NOSIGNAL);
         return;
     }
     if (!isCallbackArgument(text)) return;

@@ -6,6 +6,7 @@
 // application listens there; it takes a URL only from a peer of the same user, only
 // while a sign-in waits for one, and only the first one. The same socket makes the
 // application one per user: a second start asks the running one to come forward instead.
+// A socket path too long for an address is reached through its folder's descriptor.
 
 #include <condition_variable>
 #include <filesystem>
@@ -32,16 +33,21 @@ class SignInHandoff {
     // returns once it has been dealt with. False when none listens there (the URL is
     // then dropped) or the socket is not this user's.
     static bool forward(const std::filesystem::path& socket, std::string_view url);
+    // Asks the application listening at `socket` to bring its window forward: true once it
+    // has; false when none of this user listens there or it did not come forward (it is
+    // closing).
+    static bool activate(const std::filesystem::path& socket);
 
     struct Claim {
         std::shared_ptr<SignInHandoff> listener;
         bool handedOver = false;
     };
     // Makes this process the user's one running application: when another listens at
-    // `socket`, asks it to come forward and gives no listener with `handedOver` set;
-    // otherwise listens there. Neither without a socket, or when its folder is not the
-    // user's own and private. Looking and starting to listen are one step for all the
-    // user's processes, so two starts at once never both listen.
+    // `socket`, asks it to come forward and gives no listener, with `handedOver` set once
+    // it came forward; otherwise listens there. Neither without a socket, when its folder
+    // is not the user's own and private, or when the one listening there is closing. Looking and
+    // starting to listen are one step for all the user's processes, so two starts at once never
+    // both listen.
     static Claim claim(const std::optional<std::filesystem::path>& socket);
     // The listener this process claimed, while it lives.
     static std::shared_ptr<SignInHandoff> current();
@@ -78,9 +84,14 @@ class SignInHandoff {
 
     const std::filesystem::path& socket() const { return socket_; }
 
-    // Called on the listener's thread when a second start asks to come forward; an empty
-    // function stops the calls. A call never runs once this has returned.
-    void onActivate(std::function<void()> handler);
+    // Called on the listener's thread when a second start asks to come forward; it answers
+    // whether the window came forward. An empty function stops the calls. A call never runs
+    // once this has returned.
+    void onActivate(std::function<bool()> handler);
+    // Stops listening: the socket goes, a sign-in waiting is cancelled. The application
+    // closes it before its last work, so a start meanwhile waits for the library instead
+    // of handing over to a window that is gone.
+    void close();
 
   private:
     void serve();
@@ -91,7 +102,7 @@ class SignInHandoff {
     int wake_[2] = {-1, -1};
     std::mutex mutex_;
     std::shared_ptr<Pending> pending_;
-    std::function<void()> activate_;
+    std::function<bool()> activate_;
     std::thread thread_;
 };
 

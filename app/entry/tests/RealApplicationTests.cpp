@@ -14,7 +14,14 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <QElapsedTimer>
+#include <QMessageBox>
+
+#include <pwd.h>
+
+#include <future>
 #include <optional>
+#include <thread>
 
 #include "app/base/SettingsDefaults.h"
 #include "app/entry/AppCommands.h"
@@ -36,10 +43,16 @@
 #include "app/song/views/SongView.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/songtools/views/GrowingTextEditor.h"
+#include "app/testing/Pictures.h"
 #include "app/testing/ShellFixture.h"
+#include "app/window/LibraryRootView.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SetLists.h"
+#include "core/model/LibraryLayout.h"
+#include "core/testing/EnvironmentOverride.h"
+#include "core/testing/OtherUser.h"
 #include "platform/location/LibraryLocation.h"
+#include "platform/webauth/RuntimeFolder.h"
 #include "platform/webauth/SignInHandoff.h"
 
 using namespace cadrillo;
@@ -234,41 +247,206 @@ TEST_F(RealApplication, TheSettingsWindowClosesWithEscapeAndCtrlW) {
     }
 }
 
-// A second start of the application binary hands over to this one, which comes forward,
-// and leaves without a window and without touching the library.
-TEST_F(RealApplication, ASecondStartBringsTheRunningWindowForwardAndLeaves) {
-    fs::permissions(dir / "home" / "run", fs::perms::owner_all);
-    // As main() does before it builds the application.
-    const SignInHandoff::Claim first = SignInHandoff::claim(SignInHandoff::defaultSocket());
-    ASSERT_FALSE(first.handedOver);
-    ASSERT_TRUE(first.listener);
-    ASSERT_TRUE(start());
-    MainWindow& window = app_->mainWindow();
-    // The second start would open the same library at once.
-    {
-        SettingsDefaults settings(QString::fromStdString(
-            (dir / "home" / ".config" / "cadrillo.app" / "Cadrillo.conf").string()));
-        LibraryLocation::saveBookmark(dir / "Lib", settings);
-    }
-    app_->showSettings();
-    window.showMinimized();
-    ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() != &window; }));
-    const auto before = testsupport::folderContents(dir / "Lib");
+// A second start of the application binary, its environment changed by `change`, run
+// while this application's event loop goes on: its exit code, and what it printed (what
+// its window showed once painted; nothing when it handed over).
+struct SecondStart {
+    int code = -1;
+    QByteArray shown;
+};
 
+SecondStart startAgain(const std::function<void(QProcessEnvironment&)>& change = {}) {
     QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    if (change) change(environment);
     second.setProcessEnvironment(environment);
     second.start(QStringLiteral(CADRILLO_EXECUTABLE), {QStringLiteral("--quit-after-first-paint")});
-    ASSERT_TRUE(eventually([&] { return second.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(second.readAllStandardOutput(), QByteArray()) << "the second start painted a window";
+    if (!QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000)) {
+        second.kill();
+        second.waitForFinished();
+    }
+    return {second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1,
+            second.readAllStandardOutput()};
+}
 
-    EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &window; }));
-    EXPECT_FALSE(window.isMinimized());
-    EXPECT_EQ(testsupport::folderContents(dir / "Lib"), before);
+// A folder of the unprivileged user, closed to everyone else.
+fs::path nobodysFolder(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    ::lchown(folder.c_str(), testsupport::nobodyUser, testsupport::nobodyGroup);
+    return folder;
+}
+
+class OneWindow : public RealApplication {
+  protected:
+    // The library in "Lib", remembered as the application remembers it, so that every start
+    // opens it at once: this process's and the binary's, which main() names.
+    void SetUp() override {
+        RealApplication::SetUp();
+        SettingsDefaults here;
+        LibraryLocation::saveBookmark(dir / "Lib", here);
+        SettingsDefaults binary(QString::fromStdString(
+            (dir / "home" / ".config" / "cadrillo.app" / "Cadrillo.conf").string()));
+        LibraryLocation::saveBookmark(dir / "Lib", binary);
+    }
+
+    // Starts the application as main() does: its claim of the runtime folder's socket, the
+    // library's lock, the window, and the start-up opening the remembered library.
+    bool startAsMain() {
+        const auto runtime = RuntimeFolder::find();
+        const auto socket =
+            runtime.folder ? std::optional(SignInHandoff::socketIn(*runtime.folder)) : std::nullopt;
+        claim_ = SignInHandoff::claim(socket);
+        app_ = std::make_unique<CadrillworkApp>();
+        if (claim_.handedOver || !app_->claimStartingLibrary(socket, runtime.problem)) return false;
+        MainWindow& window = app_->mainWindow();
+        window.resize(1200, 800);
+        window.show();
+        return eventually([this] { return app_->delegate().model().library().has_value(); });
+    }
+
+    // Another window in front, and this one minimized, as a second start finds it.
+    void putAside() {
+        MainWindow& window = app_->mainWindow();
+        app_->showSettings();
+        window.showMinimized();
+        ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() != &window; }));
+    }
+
+    // The second start handed over: it showed no window, this one came forward, and the
+    // library is as it was.
+    void expectHandedOver(const SecondStart& second,
+                          const std::map<std::string, std::string>& before) {
+        MainWindow& window = app_->mainWindow();
+        EXPECT_EQ(second.code, 0);
+        EXPECT_EQ(second.shown, QByteArray()) << "the second start showed a window of its own";
+        EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == &window; }));
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_EQ(testsupport::folderContents(dir / "Lib"), before);
+    }
+
+    SignInHandoff::Claim claim_;
+};
+
+// However the second start's session names its runtime folder (or names none, or one it
+// cannot use), it finds the running application, which comes forward, and leaves without a
+// window and without touching the library.
+TEST_F(OneWindow, ASecondStartInAnyEnvironmentBringsTheRunningWindowForward) {
+    fs::permissions(dir / "home" / "run", fs::perms::owner_all);
+    ASSERT_TRUE(startAsMain());
+    ASSERT_TRUE(claim_.listener);
+    const fs::path others = nobodysFolder(dir / "home" / "others-run");
+    fs::path deep = dir / "home";
+    while (deep.string().size() < 110)
+        deep /= "a-temporary-folder-too-deep-for-a-socket";
+    fs::create_directories(deep);
+    const fs::path refused = dir / "home" / "shared-tmp";
+    nobodysFolder(refused / ("runtime-" + std::string(::getpwuid(::geteuid())->pw_name)));
+    const auto set = [](const char* name, const fs::path& value) {
+        return [name, value](QProcessEnvironment& environment) {
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            if (name) environment.insert(name, QString::fromStdString(value.string()));
+        };
+    };
+    const std::vector<std::pair<const char*, std::function<void(QProcessEnvironment&)>>> starts{
+        {"the same session", {}},
+        {"no XDG_RUNTIME_DIR", set(nullptr, {})},
+        {"XDG_RUNTIME_DIR naming a missing folder", set("XDG_RUNTIME_DIR", dir / "home" / "gone")},
+        {"XDG_RUNTIME_DIR naming another user's folder", set("XDG_RUNTIME_DIR", others)},
+        {"a refused fallback folder", set("TMPDIR", refused)},
+        {"a TMPDIR too long for a socket's name", set("TMPDIR", deep)},
+    };
+    for (const auto& [name, change] : starts) {
+        SCOPED_TRACE(name);
+        putAside();
+        const auto before = testsupport::folderContents(dir / "Lib");
+        expectHandedOver(startAgain(change), before);
+    }
+    EXPECT_TRUE(fs::is_empty(others)) << "nothing is made in another user's folder";
+}
+
+// Started without a runtime folder of the session, the running application is still found
+// by a start from the desktop.
+TEST_F(OneWindow, AStartFromTheDesktopFindsOneStartedWithoutXDGRuntimeDir) {
+    {
+        const testsupport::EnvironmentOverride noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+        ASSERT_TRUE(startAsMain());
+    }
+    ASSERT_TRUE(claim_.listener);
+    putAside();
+    const auto before = testsupport::folderContents(dir / "Lib");
+    expectHandedOver(startAgain(), before);
+}
+
+// A start made while the last application is still finishing its work after its window
+// closed (here, work on the pool that ends only once the start waits) shows that it waits,
+// and opens the library once that application has gone: every start ends with a window.
+TEST_F(OneWindow, AStartWhileTheLastIsFinishingItsWorkWaitsThenOpensTheLibrary) {
+    fs::permissions(dir / "home" / "run", fs::perms::owner_all);
+    ASSERT_TRUE(startAsMain());
+    std::promise<void> finish;
+    std::shared_future<void> finished = finish.get_future().share();
+    app_->delegate().model().pool().start([finished] { finished.wait(); });
+    // The window closes, and the quit goes on as the delegate's would.
+    app_->delegate().replyToApplicationShouldTerminate = [] {};
+    app_->delegate().applicationShouldTerminate();
+    app_->mainWindow().close();
+
+    // The second start is watched from a thread of its own, while this one closes the
+    // application as main() does after its event loop.
+    QByteArray shown;
+    int code = -1;
+    std::thread watch([&] {
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(CADRILLO_EXECUTABLE),
+                     {QStringLiteral("--quit-after-first-paint")});
+        // The slow work ends once the start says it waits, or has ended without waiting.
+        QElapsedTimer patience;
+        patience.start();
+        while (!shown.contains("waiting\n") && second.state() != QProcess::NotRunning &&
+               patience.elapsed() < 60000) {
+            second.waitForReadyRead(1000);
+            shown += second.readAllStandardOutput();
+        }
+        finish.set_value();
+        if (!second.waitForFinished(60000)) second.kill();
+        second.waitForFinished();
+        shown += second.readAllStandardOutput();
+        code = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    });
+    app_.reset();
+    watch.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown, QByteArray("waiting\nlibrary\n"));
+}
+
+// With neither guard (no lock file can be kept in the library, no socket to hear a second
+// start), the window says so: a start from a menu shows no standard error.
+TEST_F(OneWindow, AWindowNothingKeepsToItselfSaysSo) {
+    fs::create_directory(LibraryLayout::lockFile(dir / "Lib"));
+    const fs::path refused = dir / "home" / "shared-tmp";
+    nobodysFolder(refused / ("runtime-" + std::string(::getpwuid(::geteuid())->pw_name)));
+    {
+        const testsupport::EnvironmentOverride noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+        const testsupport::TemporaryFolderOverride shared(refused);
+        ASSERT_TRUE(startAsMain());
+    }
+    ASSERT_FALSE(claim_.listener);
+    auto* root = app_->mainWindow().findChild<LibraryRootView*>();
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(eventually([&] { return root->alert() != nullptr; }));
+    EXPECT_EQ(root->alert()->text(), "This library could open twice");
+    EXPECT_TRUE(root->alert()->informativeText().startsWith(
+        "Cadrillo can't make sure that \u201CLib\u201D is open in only one window."))
+        << root->alert()->informativeText().toStdString();
+    EXPECT_TRUE(root->alert()->informativeText().contains("belongs to another user"));
+    testsupport::savePicture(root->alert(), "one-window-unguarded-alert.png");
 }
 
 // Moves every animation of the application by hand, so a test can stop at any moment of one.

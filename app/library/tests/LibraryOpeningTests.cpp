@@ -8,6 +8,8 @@
 #include "core/cloud/CloudAPI.h"
 #include "core/library/LibraryError.h"
 #include "core/library/LibraryLoad.h"
+#include "core/model/LibraryLayout.h"
+#include "core/testing/OtherHolder.h"
 
 using namespace cadrillo;
 using testsupport::AppModelTest;
@@ -224,6 +226,75 @@ TEST_F(Startup, TheStartingOutlineReadAheadIsShownByTheStartUpsOpenOnly) {
     await(models->opening.open(dir / "Other", false));
     EXPECT_EQ(titles, std::vector<std::string>{"Elsewhere"});
     EXPECT_EQ(title(m.snapshot()), "Elsewhere");
+}
+
+// The lock goes with the library that is open: one another Cadrillo holds is not opened
+// (the open one stays), and the next library opened takes it from the last.
+TEST_F(Startup, TheLibrarysLockGoesWithTheOpenLibraryAndOneHeldElsewhereIsNotOpened) {
+    Library a = makeLibrary(dir / "A");
+    PackageFolders(a).createProject("From A");
+    Library b = makeLibrary(dir / "B");
+    PackageFolders(b).createProject("From B");
+    LibraryLocation::saveBookmark(dir / "A", *defaults);
+    AppModel& m = makeModel();
+    ASSERT_EQ(models->opening.holdStartingLibrary().value().outcome,
+              LibraryLock::Attempt::Outcome::held);
+    await(models->opening.beginStartup());
+    ASSERT_TRUE(m.library());
+    EXPECT_TRUE(m.holdsLibraryLock());
+    EXPECT_THROW(testsupport::OtherHolder(LibraryLayout::lockFile(dir / "A"), ""),
+                 std::runtime_error);
+
+    std::optional<testsupport::OtherHolder> other(std::in_place, LibraryLayout::lockFile(dir / "B"),
+                                                  "/elsewhere/sign-in");
+    const std::int64_t generation = m.openGeneration();
+    await(models->opening.open(dir / "B", true));
+    EXPECT_EQ(m.openGeneration(), generation);
+    EXPECT_EQ(title(m.snapshot()), "From A");
+    ASSERT_TRUE(m.errorMessage());
+    EXPECT_EQ(*m.errorMessage(),
+              "Another Cadrillo has \u201CB\u201D open. Use that window, or close it and open the "
+              "library here again.");
+    EXPECT_EQ(defaults->data(LibraryLocation::bookmarkKey), fs::canonical(dir / "A").string());
+    m.setErrorMessage(std::nullopt);
+
+    other.reset();
+    await(models->opening.open(dir / "B", true));
+    EXPECT_EQ(title(m.snapshot()), "From B");
+    EXPECT_FALSE(m.errorMessage());
+    EXPECT_NO_THROW(testsupport::OtherHolder(LibraryLayout::lockFile(dir / "A"), ""));
+    EXPECT_THROW(testsupport::OtherHolder(LibraryLayout::lockFile(dir / "B"), ""),
+                 std::runtime_error);
+    models.reset();
+    EXPECT_NO_THROW(testsupport::OtherHolder(LibraryLayout::lockFile(dir / "B"), ""));
+}
+
+// A library the window cannot keep to itself (no lock, no hand-over of a second start)
+// says so; either guard alone keeps it quiet.
+TEST_F(Startup, ALibraryNothingKeepsToThisWindowSaysSo) {
+    makeLibrary(dir / "Guarded");
+    makeLibrary(dir / "Open");
+    // Nothing can take the lock file's place.
+    fs::create_directory(LibraryLayout::lockFile(dir / "Open"));
+    AppModel& m = makeModel();
+    models->opening.setHandOverProblem(
+        "The folder \u201C/tmp/runtime-me\u201D belongs to another user.");
+    QSignalSpy notices(&models->opening, &LibraryOpening::guardNoticeChanged);
+    await(models->opening.open(dir / "Guarded", false));
+    EXPECT_FALSE(models->opening.guardNotice());
+    await(models->opening.open(dir / "Open", false));
+    ASSERT_TRUE(m.library());
+    EXPECT_FALSE(m.holdsLibraryLock());
+    EXPECT_EQ(models->opening.guardNotice(),
+              "Cadrillo can't make sure that \u201COpen\u201D is open in only one window. Cadrillo "
+              "can't keep its lock file in the library folder (Is a directory). The folder "
+              "\u201C/tmp/runtime-me\u201D belongs to another user.");
+    EXPECT_EQ(notices.count(), 1);
+
+    LibraryLock::setHandOver(fs::path("/run/me/sign-in"));
+    await(models->opening.open(dir / "Open", false));
+    LibraryLock::setHandOver(std::nullopt);
+    EXPECT_FALSE(models->opening.guardNotice());
 }
 
 TEST_F(Startup, TheStartingFolderFollowsTheCloudSettingsTheAccountAndTheBookmark) {

@@ -67,11 +67,12 @@ class OpenGate {
     bool releasedOnce_ = false;
 };
 
-// Every file below the folder with its bytes.
+// Every file below the folder with its bytes; the lock the open takes is no content.
 std::map<std::string, std::string> filesBelow(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[entry.path().string()] = readFile(entry.path());
+        if (entry.is_regular_file() && entry.path() != LibraryLayout::lockFile(folder))
+            files[entry.path().string()] = readFile(entry.path());
     return files;
 }
 

@@ -65,6 +65,10 @@ TEST(SyncPath, IgnoredPaths) {
         {"/", true},
         {"Song.cwso/lyrics.md", false},
         {"x/Icon", false},
+        // The running Cadrillo's lock, never uploaded, never written from elsewhere.
+        {".cadrillo.lock", true},
+        {".Cadrillo.LOCK", true},
+        {"x/.cadrillo.lock", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SyncPath::isIgnored(c.path), c.ignored) << c.path;

@@ -39,6 +39,7 @@ TEST(SyncScan, DescribesLibraryFilesOnly) {
     lib.put(".sync/state.json", "{}");
     lib.put("x/.sync/notes.md", "deeper notes folders are library content");
     lib.put(".DS_Store", "x");
+    lib.put(".cadrillo.lock", "/run/user/0/app.cadrillo.Cadrillo/sign-in");
     lib.put("P.cwpr/.song.json.0F8E2C4A-1B3D-4E5F-9A0B-1C2D3E4F5A6B.tmp", "x");
     lib.put("P.cwpr/.history/lyrics/v.md", "old");
     testsupport::writeFile(lib.outside / "secret.md", "outside");

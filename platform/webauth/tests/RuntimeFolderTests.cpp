@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/testing/OtherUser.h"
+#include "core/testing/TempDir.h"
 #include "platform/webauth/RuntimeFolder.h"
 #include "platform/webauth/tests/NoRuntimeDirectory.h"
 
@@ -35,9 +36,36 @@ TEST(RuntimeFolder, WithoutXDGRuntimeDirItIsAPrivateFolderOfTheUserInTheTemporar
     ASSERT_EQ(::lstat(expected.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 07777, 0700u);
     EXPECT_EQ(facts.st_uid, ::geteuid());
+}
 
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-    EXPECT_EQ(RuntimeFolder::find().folder, fs::path("/run/user/1000"));
+// The session's runtime folder is the user's own folder; any other it names (missing,
+// another user's as su without "-" leaves it, a file) is passed by for the fallback, and
+// nothing is made in it.
+TEST(RuntimeFolder, XDGRuntimeDirCountsOnlyAsAFolderOfTheUser) {
+    const testsupport::NoRuntimeDirectory session;
+    const fs::path fallback = session.temporary() / ("runtime-" + nameOf(::geteuid()));
+    const fs::path own = session.temporary() / "own";
+    fs::create_directory(own);
+    fs::permissions(own, fs::perms::owner_all);
+    const fs::path others = session.temporary() / "others";
+    fs::create_directory(others);
+    fs::permissions(others, fs::perms::owner_all);
+    ::lchown(others.c_str(), testsupport::nobodyUser, testsupport::nobodyUser);
+    const fs::path file = session.temporary() / "file";
+    testsupport::writeFile(file, "");
+    const std::vector<std::pair<fs::path, fs::path>> cases{{own, own},
+                                                           {session.temporary() / "gone", fallback},
+                                                           {others, fallback},
+                                                           {file, fallback},
+                                                           {"relative", fallback}};
+    for (const auto& [named, found] : cases) {
+        SCOPED_TRACE(named);
+        const testsupport::EnvironmentOverride runtime("XDG_RUNTIME_DIR", named.string());
+        const auto runtimeFolder = RuntimeFolder::find();
+        EXPECT_EQ(runtimeFolder.folder, found);
+        EXPECT_EQ(runtimeFolder.problem, "");
+    }
+    EXPECT_TRUE(fs::is_empty(others));
 }
 
 // What another user made, or could enter, may hold their socket or reach ours: it is

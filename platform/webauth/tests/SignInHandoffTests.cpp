@@ -177,7 +177,10 @@ TEST(SignInHandoffClaim, ASecondClaimAsksTheFirstToComeForwardAndGetsNoListener)
     EXPECT_FALSE(first.handedOver);
     EXPECT_EQ(SignInHandoff::current(), first.listener);
     std::atomic<int> asked = 0;
-    first.listener->onActivate([&] { ++asked; });
+    first.listener->onActivate([&] {
+        ++asked;
+        return true;
+    });
 
     // The second start returns once the first has dealt with it.
     const SignInHandoff::Claim second = SignInHandoff::claim(socket);
@@ -191,9 +194,47 @@ TEST(SignInHandoffClaim, ASecondClaimAsksTheFirstToComeForwardAndGetsNoListener)
     EXPECT_EQ(pending->wait(), "cadrillo://auth/callback?code=real");
     EXPECT_EQ(asked, 2);
 
-    first.listener->onActivate({});
+    // A Cadrillo that is closing listens without coming forward: the start is not handed
+    // over, and cannot listen there either.
+    for (const std::function<bool()>& closing :
+         std::vector<std::function<bool()>>{[&] { return ++asked < 0; }, {}}) {
+        first.listener->onActivate(closing);
+        const SignInHandoff::Claim third = SignInHandoff::claim(socket);
+        EXPECT_FALSE(third.handedOver);
+        EXPECT_FALSE(third.listener);
+        EXPECT_FALSE(SignInHandoff::activate(socket));
+    }
+    EXPECT_EQ(asked, 4);
+    // Once it stopped listening, the next start listens in its place.
+    first.listener->close();
+    EXPECT_FALSE(SignInHandoff::forward(socket, "cadrillo://auth/callback"));
+    const SignInHandoff::Claim next = SignInHandoff::claim(socket);
+    EXPECT_FALSE(next.handedOver);
+    ASSERT_TRUE(next.listener);
+    next.listener->onActivate([] { return true; });
+    EXPECT_TRUE(SignInHandoff::activate(socket));
+    next.listener->onActivate({});
+}
+
+// A temporary folder too deep for a socket's address still holds the socket: it is
+// reached through the folder's descriptor.
+TEST(SignInHandoffClaim, ASocketPathTooLongForAnAddressStillMeets) {
+    TempDir runtime;
+    fs::path deep = runtime.path();
+    while (deep.string().size() < 120)
+        deep /= "a-folder-of-the-temporary-folder";
+    fs::create_directories(deep);
+    fs::permissions(deep, fs::perms::owner_all);
+    const fs::path socket = SignInHandoff::socketIn(deep);
+    const SignInHandoff::Claim first = SignInHandoff::claim(socket);
+    ASSERT_TRUE(first.listener);
+    EXPECT_TRUE(fs::is_socket(socket));
+    first.listener->onActivate([] { return true; });
     EXPECT_TRUE(SignInHandoff::claim(socket).handedOver);
-    EXPECT_EQ(asked, 2);
+    const auto pending = first.listener->expect();
+    EXPECT_TRUE(SignInHandoff::forward(socket, "cadrillo://auth/callback?code=deep"));
+    EXPECT_EQ(pending->wait(), "cadrillo://auth/callback?code=deep");
+    first.listener->onActivate({});
 }
 
 // A start from su, sudo or some ssh sessions has no XDG_RUNTIME_DIR: the instance is still
@@ -206,7 +247,10 @@ TEST(SignInHandoffClaim, WithoutXDGRuntimeDirASecondClaimIsStillHandedOver) {
     const SignInHandoff::Claim first = SignInHandoff::claim(socket);
     ASSERT_TRUE(first.listener);
     std::atomic<int> asked = 0;
-    first.listener->onActivate([&] { ++asked; });
+    first.listener->onActivate([&] {
+        ++asked;
+        return true;
+    });
     const SignInHandoff::Claim second = SignInHandoff::claim(SignInHandoff::defaultSocket());
     EXPECT_TRUE(second.handedOver);
     EXPECT_FALSE(second.listener);
