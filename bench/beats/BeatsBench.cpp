@@ -5,18 +5,28 @@
 // model's whole beat search (the beat finder with its settings, reading the file from
 // disk) on a four-minute take, alone and with its Drums stem, beside aubio on the same
 // file, three rounds, medians ("--search-only" runs these rows alone). The songs a split
-// misleads are scored in a table of their own. The songs are rendered once into the build
-// folder.
+// misleads are scored in a table of their own. Then the broadened set, every groove at every
+// few beats a minute in four renders, through the take's beat search without and with the
+// song's tempo: per groove and tempo band how many renders have their level and bar one right,
+// beat F beside aubio's and the speed ("--grooves-only" runs it alone; "--renders FILE" writes
+// a line a render there, to compare two builds render by render). The songs are rendered once
+// into the build folder.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/common/Rounds.h"
 #include "core/analysis/BeatFinder.h"
 #include "core/testing/TempDir.h"
+#include "platform/audio/tests/GrooveScoring.h"
 #include "platform/audio/tests/KnownTruthScoring.h"
 
 using namespace cadrillo;
@@ -79,12 +89,158 @@ void beatSearchRows() {
     }
 }
 
+// The broadened set rendered three at a time, as the machine is shared.
+std::vector<std::filesystem::path> renderedGrooves(
+    const std::vector<BenchmarkSong::GrooveRender>& renders) {
+    std::vector<std::filesystem::path> out(renders.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w)
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < renders.size();)
+                out[i] = renderBenchmark(BenchmarkSong(renders[i].recipe), Seconds(3600));
+        });
+    for (auto& worker : workers)
+        worker.join();
+    return out;
+}
+
+// Each groove's tempos in bands of three (a lone last one joins the band before).
+std::map<std::pair<std::string, std::int64_t>, std::string> tempoBands(
+    const std::vector<BenchmarkSong::GrooveRender>& renders) {
+    std::map<std::string, std::vector<std::int64_t>> tempos;
+    for (const auto& r : renders)
+        if (tempos[r.groove].empty() || tempos[r.groove].back() != r.bpm)
+            tempos[r.groove].push_back(r.bpm);
+    std::map<std::pair<std::string, std::int64_t>, std::string> out;
+    for (const auto& [groove, list] : tempos) {
+        for (std::size_t from = 0; from < list.size();) {
+            std::size_t to = std::min(list.size(), from + 3);
+            if (list.size() - to == 1) to = list.size();
+            const auto band = fmt::format("{}-{}", list[from], list[to - 1]);
+            for (std::size_t k = from; k < to; ++k)
+                out[{groove, list[k]}] = band;
+            from = to;
+        }
+    }
+    return out;
+}
+
+struct Tally {
+    int renders = 0, level = 0, barOne = 0, hintedLevel = 0, hintedBarOne = 0;
+    double f = 0, hintedF = 0, aubioF = 0;
+
+    void add(const GrooveScore& s, const double* beatF) {
+        ++renders;
+        level += s.free.level;
+        barOne += s.free.barOne;
+        hintedLevel += s.hinted.level;
+        hintedBarOne += s.hinted.barOne;
+        f += beatF[0];
+        hintedF += beatF[1];
+        aubioF += beatF[2];
+    }
+    std::string row(std::string_view groove, std::string_view band) const {
+        const double n = std::max(renders, 1);
+        return fmt::format(
+            "{:<19} {:>8} {:>3} | {:>5} {:>5} | {:>5} {:>5} | {:>6.3f} {:>6.3f} {:>6.3f}\n", groove,
+            band, renders, level, barOne, hintedLevel, hintedBarOne, f / n, hintedF / n,
+            aubioF / n);
+    }
+};
+
+void grooveRows(const std::optional<std::filesystem::path>& perRender) {
+    const auto renders = BenchmarkSong::grooveRenders();
+    const auto wavs = renderedGrooves(renders);
+    std::vector<GrooveScore> scores;
+    std::vector<std::vector<Seconds>> aubio;
+    double audio = 0, listening = 0, free = 0, hinted = 0, aubioTime = 0;
+    JSONArray pairs;
+    for (std::size_t i = 0; i < renders.size(); ++i) {
+        const BenchmarkSong song(renders[i].recipe);
+        scores.push_back(scoreGroove(song, wavs[i]));
+        {
+            SystemAudioFileOpener opener;
+            const auto reader = AudioFileOpening::open(wavs[i], opener);
+            audio += static_cast<double>(reader->length().value()) / reader->sampleRate();
+        }
+        const auto start = Clock::now();
+        aubio.push_back(aubioBeats(wavs[i]));
+        aubioTime += secondsSince(start);
+        const auto& s = scores.back();
+        listening += s.listening;
+        free += s.freeSearch;
+        hinted += s.hintedSearch;
+        const std::vector<Seconds>& aubioFound = aubio.back();
+        for (const auto* beats : {&s.free.beats, &s.hinted.beats, &aubioFound})
+            pairs.push_back(JSONValue(JSONArray{timesJSON(song.beats), timesJSON(*beats)}));
+    }
+    TempDir scratch;
+    const auto f = mirEvalScores(pairs, scratch.path());
+    if (f.size() != 3 * renders.size()) {
+        std::printf("mir_eval scored %zu of %zu\n", f.size(), 3 * renders.size());
+        return;
+    }
+    const auto bands = tempoBands(renders);
+    std::vector<std::pair<std::string, std::string>> order;
+    std::map<std::pair<std::string, std::string>, Tally> byBand;
+    std::map<std::string, Tally> bySet;
+    std::optional<std::ofstream> lines;
+    if (perRender) lines.emplace(*perRender);
+    for (std::size_t i = 0; i < renders.size(); ++i) {
+        const auto& r = renders[i];
+        const auto& s = scores[i];
+        const std::pair key(r.groove, bands.at({r.groove, r.bpm}));
+        if (!byBand.contains(key)) order.push_back(key);
+        byBand[key].add(s, &f[3 * i]);
+        bySet[r.render < 2 ? "renders a, b" : "renders c, d"].add(s, &f[3 * i]);
+        bySet["all renders"].add(s, &f[3 * i]);
+        if (lines)
+            *lines << fmt::format(
+                "{}\t{}\t{}\t{}\t{:.2f}\t{:.2f}\t{:d}\t{:d}\t{:.2f}\t{:d}\t{:d}\t{:.3f}\t{:.3f}\t{:"
+                ".3f}\n",
+                r.recipe.name, r.groove, r.bpm, r.render, s.truthBPM, s.free.bpm, s.free.level,
+                s.free.barOne, s.hinted.bpm, s.hinted.level, s.hinted.barOne, f[3 * i],
+                f[3 * i + 1], f[3 * i + 2]);
+    }
+    std::string table = fmt::format(
+        "The broadened set through the take's beat search: renders with their level (within 4 %) "
+        "and bar one right,\nwithout and with the song's tempo; mean beat F at 70 ms (mir_eval) "
+        "beside aubio beat's.\n{:<19} {:>8} {:>3} | {:>5} {:>5} | {:>5} {:>5} | {:>6} {:>6} "
+        "{:>6}\n",
+        "groove", "tempos", "n", "level", "one", "level", "one", "F", "F hint", "aubio");
+    for (const auto& key : order)
+        table += byBand.at(key).row(key.first, key.second);
+    // The rules are tuned on renders a and b; c and d are held out to judge them.
+    for (const auto& [set, tally] : bySet)
+        table += tally.row(set, set == "renders a, b"   ? "tuned"
+                                : set == "renders c, d" ? "held out"
+                                                        : "");
+    std::printf("%s", table.c_str());
+    std::printf(
+        "Over %.0f s of audio: the beat search %.0f x real time without the tempo, %.0f x with it "
+        "(reading included); aubio beat %.0f x.\n",
+        audio, audio / (listening + free), audio / (listening + hinted), audio / aubioTime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::optional<std::filesystem::path> perRender;
+    bool searchOnly = false, groovesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        searchOnly = searchOnly || arg == "--search-only";
+        groovesOnly = groovesOnly || arg == "--grooves-only";
+        if (arg == "--renders" && i + 1 < argc) perRender = argv[++i];
+    }
     // "--search-only": the beat search rows alone.
-    if (argc > 1 && std::string_view(argv[1]) == "--search-only") {
+    if (searchOnly) {
         beatSearchRows();
+        return 0;
+    }
+    if (groovesOnly) {
+        grooveRows(perRender);
         return 0;
     }
     const auto songs = everyBenchmarkSong();
@@ -119,5 +275,6 @@ int main(int argc, char** argv) {
     std::printf("Over %.0f s of audio: the beat chain %.0f x real time, aubio beat %.0f x.\n",
                 audio, audio / ours, audio / aubio);
     beatSearchRows();
+    grooveRows(perRender);
     return 0;
 }

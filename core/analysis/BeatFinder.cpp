@@ -124,15 +124,23 @@ std::vector<Seconds> shiftedUnlessOnsetsDisagree(std::vector<Seconds> beats, Sec
     return shifted;
 }
 
+std::vector<float> above(const std::vector<float>& full, const std::vector<float>& lowMid) {
+    std::vector<float> out(full.size(), 0.0f);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = std::max(0.0f, full[i] - (i < lowMid.size() ? lowMid[i] : 0.0f));
+    return out;
+}
+
 std::vector<Candidate> candidates(const Listening& take, const Listening* drums,
                                   const Settings& settings) {
     std::vector<Candidate> out;
     auto fromDrums = [&](std::vector<float> envelope) {
         out.push_back({std::move(envelope), drums->fullFPS, &drums->low, drums->lowFPS,
-                       &drums->lowMid, true});
+                       &drums->lowMid, true, &drums->full});
     };
     auto fromTake = [&](const std::vector<float>& envelope) {
-        out.push_back({envelope, take.fullFPS, &take.low, take.lowFPS, &take.lowMid, false});
+        out.push_back(
+            {envelope, take.fullFPS, &take.low, take.lowFPS, &take.lowMid, false, &take.full});
     };
     if (drums) {
         if (drums->band && take.band)
@@ -156,8 +164,9 @@ struct Search {
     DownbeatFinder::Evidence evidence(const Candidate& candidate,
                                       const std::vector<Seconds>& chordChanges,
                                       const std::vector<Seconds>& bassStarts) const {
-        return {*candidate.low, candidate.lowFPS, take->chroma,     take->chromaFPS,
-                chordChanges,   bassStarts,       take->bassChroma, take->chordChroma};
+        return {*candidate.low,   candidate.lowFPS,  take->chroma,
+                take->chromaFPS,  chordChanges,      bassStarts,
+                take->bassChroma, take->chordChroma, above(*candidate.full, *candidate.lowMid)};
     }
 };
 
@@ -169,10 +178,10 @@ std::optional<BeatMap> firstMap(std::span<const Candidate> candidates, const Sea
         const double tightness = candidate.fromDrums || settings.stemTightnessForTake
                                      ? settings.stemTightness
                                      : settings.takeTightness;
-        auto result =
-            BeatTracker::track(candidate.envelope, search.hintBPM, search.beatsPerBar,
-                               search.beatUnit, search.start, search.end, false, candidate.fps,
-                               tightness, search.take->chroma, search.take->chromaFPS);
+        auto result = BeatTracker::track(
+            candidate.envelope, search.hintBPM, search.beatsPerBar, search.beatUnit, search.start,
+            search.end, false, candidate.fps, tightness, search.take->chroma,
+            search.take->chromaFPS, {*candidate.low, *candidate.lowMid, *candidate.full});
         if (!result) continue;
 
         std::vector<Seconds> beats = std::move(result->times);

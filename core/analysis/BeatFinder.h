@@ -58,7 +58,11 @@ struct Candidate {
     double lowFPS = 0;
     const std::vector<float>* lowMid = nullptr;
     bool fromDrums = false;
+    const std::vector<float>* full = nullptr;  // the whole spectrum's, at fps
 };
+
+// The onsets above 2 kHz: the whole spectrum's less those up to 2 kHz, floored at 0.
+std::vector<float> above(const std::vector<float>& full, const std::vector<float>& lowMid);
 
 // Reads the file from its first to its last frame in blocks of 65,536. Throws what
 // opening or reading throws (AudioFileError for a file with no channels or rate).

@@ -102,9 +102,10 @@ double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std
 
 double meterLevel(std::span<const float> envelope, double fps, double bpm, std::int64_t beatsPerBar,
                   std::int64_t beatUnit, std::optional<double> expected,
-                  std::span<const ChromaFrame> chroma, double chromaFPS) {
-    return TempoLevel::choose(TempoLevel::measure(envelope, fps, bpm, chroma, chromaFPS), bpm,
-                              beatsPerBar, beatUnit, expected);
+                  std::span<const ChromaFrame> chroma, double chromaFPS,
+                  const TempoLevel::Bands& bands) {
+    return TempoLevel::choose(TempoLevel::measure(envelope, fps, bpm, chroma, chromaFPS, bands),
+                              bpm, beatsPerBar, beatUnit, expected);
 }
 
 float peakMean(std::span<const Seconds> times, std::span<const float> envelope, double fps) {
@@ -178,7 +179,8 @@ bool secondSourceUsable(double level, double takeLevel) {
 std::optional<Result> track(std::span<const float> envelope, std::optional<MeterBPM> hintBPM,
                             std::int64_t beatsPerBar, std::int64_t beatUnit, Seconds start,
                             Seconds end, bool findBounds, double fps, double tightness,
-                            std::span<const ChromaFrame> chroma, double chromaFPS) {
+                            std::span<const ChromaFrame> chroma, double chromaFPS,
+                            const TempoLevel::Bands& bands) {
     const auto estimate = TempoDetector::estimate(envelope, fps);
     if (!estimate.bpm) return std::nullopt;
     double tempo = estimate.bpm->value();
@@ -201,7 +203,7 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<Meter
                 // hint that no fold of the found tempo meets, as a groove heard across its
                 // sixteenths has.
                 const double level = meterLevel(envelope, fps, tempo, beatsPerBar, beatUnit,
-                                                std::optional(hint), chroma, chromaFPS);
+                                                std::optional(hint), chroma, chromaFPS, bands);
                 if (std::fabs(level / hint - 1) <= 0.08)
                     tempo = TempoDetector::refine(envelope, fps, level);
             }
@@ -219,7 +221,7 @@ std::optional<Result> track(std::span<const float> envelope, std::optional<Meter
             meterLevel(envelope, fps, tempo, beatsPerBar, beatUnit,
                        hintBPM && hintBPM->value() >= 1 ? std::optional<double>(hintBPM->value())
                                                         : std::nullopt,
-                       chroma, chromaFPS);
+                       chroma, chromaFPS, bands);
 
     const std::size_t n = envelope.size();
     const auto curve = TempoCurve::make(envelope, fps, tempo);

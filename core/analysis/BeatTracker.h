@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/analysis/ChromaBuilder.h"
+#include "core/analysis/TempoLevel.h"
 #include "core/model/Tempo.h"
 #include "core/model/TimeUnits.h"
 
@@ -28,11 +29,13 @@ struct Result {
 // is known to have, or one a tempo that moves passes through; `tightness` weighs the period
 // penalty. With `findBounds` the music
 // span is found on this envelope, otherwise musicStart...musicEnd are used. The take's
-// chroma, when given, tells the level by how its harmony moves.
+// chroma, when given, tells the level by how its harmony moves, and its bands by how its kick,
+// snare and bass accent the beats.
 std::optional<Result> track(std::span<const float> envelope, std::optional<MeterBPM> hintBPM,
                             std::int64_t beatsPerBar, std::int64_t beatUnit, Seconds musicStart,
                             Seconds musicEnd, bool findBounds, double fps, double tightness,
-                            std::span<const ChromaFrame> chroma = {}, double chromaFPS = 0);
+                            std::span<const ChromaFrame> chroma = {}, double chromaFPS = 0,
+                            const TempoLevel::Bands& bands = {});
 
 // The first and the last frame reaching 0.3 of the envelope's peak level.
 Seconds musicStart(std::span<const float> envelope, double fps);
@@ -44,11 +47,12 @@ float peakLevel(std::span<const float> envelope);
 double hintFactor(std::optional<MeterBPM> hintBPM, std::int64_t beatsPerBar, std::int64_t beatUnit,
                   double bpm);
 
-// The level of bpm the meter counts (TempoLevel::choose over the measure of the envelope
-// and the chroma).
+// The level of bpm the meter counts (TempoLevel::choose over the measure of the envelope,
+// the chroma and the bands).
 double meterLevel(std::span<const float> envelope, double fps, double bpm, std::int64_t beatsPerBar,
                   std::int64_t beatUnit, std::optional<double> expected,
-                  std::span<const ChromaFrame> chroma = {}, double chromaFPS = 0);
+                  std::span<const ChromaFrame> chroma = {}, double chromaFPS = 0,
+                  const TempoLevel::Bands& bands = {});
 
 // The mean of the envelope's local maxima (±20 ms) at the times.
 float peakMean(std::span<const Seconds> times, std::span<const float> envelope, double fps);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "core/analysis/BenchmarkGrooves.h"
 #include "core/model/BeatMap.h"
 
 namespace cadrillo {
@@ -27,23 +28,12 @@ class Jitter {
     std::uint64_t state_ = 17;
 };
 
-struct Chord {
-    std::int64_t bass;
-    std::array<std::int64_t, 4> tones;
-};
-
-// E minor, C, G and D, one a bar.
-constexpr std::array<Chord, 4> chords{{{28, {52, 55, 59, 64}},
-                                       {36, {48, 52, 55, 60}},
-                                       {31, {43, 47, 50, 55}},
-                                       {38, {50, 54, 57, 62}}}};
+using BenchmarkGrooves::Chord;
+using BenchmarkGrooves::NoteWriter;
 constexpr std::array<std::size_t, 6> guitarPattern{0, 1, 2, 3, 2, 1};
 
 using Part = BenchmarkSong::Part;
 using Style = BenchmarkSong::Style;
-// Writes a note at beat x of the song, lengthBeats long.
-using NoteWriter = std::function<void(Part, double x, double lengthBeats, std::int64_t pitch,
-                                      std::int64_t velocity)>;
 
 struct DrumPattern {
     std::vector<double> kicks, snares;
@@ -165,13 +155,75 @@ void writeStrummedBar(const NoteWriter& note, double first, const Chord& chord,
              chord.tones[guitarPattern[n % 6]], 58);
 }
 
+// The band's steps in a bar: its eighths (or a compound meter's beats), swung as the recipe
+// swings, and its guitar's.
+struct BandBar {
+    std::vector<double> steps, guitarSteps;
+    double step, guitarStep;
+};
+
+// A band's drums in one bar, or a jazz drummer's: the ride on every beat and on the swung note
+// after two and four, the hi-hat's pedal on the snare's beats.
+void writeBandDrums(const NoteWriter& note, const BenchmarkSong::Recipe& recipe, double first,
+                    const DrumPattern& pattern, const std::vector<double>& steps) {
+    const auto beats = static_cast<double>(recipe.timeSignature.beats);
+    if (recipe.walking) {
+        // A small band's drummer feathers the kick softly on every beat.
+        std::vector<double> everyBeat;
+        for (double x = 0; x < beats - 1e-9; x += 1)
+            everyBeat.push_back(x);
+        for (double x : recipe.comping ? everyBeat : pattern.kicks)
+            note(Part::kick, first + x, 0.2, 36, recipe.comping ? 45 : 100);
+        for (double x : everyBeat) {
+            note(Part::hat, first + x, 0.3, 51, 80);
+            if (static_cast<std::int64_t>(x) % 2 == 1)
+                note(Part::hat, first + x + recipe.swing / 100, 0.3, 51, 65);
+        }
+        for (double x : pattern.snares)
+            note(Part::hat, first + x, 0.1, 44, 70);
+        return;
+    }
+    for (double x : pattern.kicks)
+        note(Part::kick, first + x, 0.2, 36, 110);
+    for (double x : pattern.snares)
+        note(Part::snare, first + x, 0.2, 38, 100);
+    for (double x : steps)
+        note(Part::hat, first + x, 0.1, 42, 70);
+}
+
+// A band's bass in one bar: walking a note a beat, on one and three under a strummed guitar,
+// once a bar in a sparse song, else on every step.
+void writeBandBass(const NoteWriter& note, const BenchmarkSong::Recipe& recipe, double first,
+                   std::int64_t bar, const Chord& chord, const Chord& next, const BandBar& band) {
+    const std::int64_t beatsPerBar = recipe.timeSignature.beats;
+    if (recipe.walking) {
+        const std::int64_t third = chord.tones[1] - chord.tones[0];
+        const std::int64_t approach = recipe.comping && bar % 2 == 1 ? 1 : -1;
+        const std::int64_t walk[] = {chord.bass, chord.bass + (recipe.comping ? third : 7),
+                                     chord.bass + (recipe.comping ? 7 : 12), next.bass + approach};
+        for (std::int64_t beat = 0; beat < beatsPerBar; ++beat)
+            note(Part::bass, first + static_cast<double>(beat), 0.9, walk[beat % 4], 95);
+    } else if (recipe.style == Style::strummed) {
+        note(Part::bass, first, 1.8, chord.bass, 95);
+        note(Part::bass, first + 2, 1.8, chord.bass + 7, 90);
+    } else if (recipe.sparse) {
+        note(Part::bass, first, 0.9 * static_cast<double>(beatsPerBar), chord.bass, 95);
+    } else {
+        for (double x : band.steps)
+            note(Part::bass, first + x, 0.9 * band.step, chord.bass, 95);
+    }
+}
+
 }  // namespace
 
 BenchmarkSong::BenchmarkSong(const Recipe& recipe)
     : name(recipe.name),
       timeSignature(recipe.timeSignature),
       songBPM(recipe.songBPM),
-      guitarProgram(recipe.guitarProgram) {
+      guitarProgram(recipe.guitarProgram),
+      kit(recipe.kit),
+      bassProgram(recipe.bassProgram),
+      keysProgram(recipe.keysProgram) {
     using P = BenchmarkSong::Part;
     const std::int64_t beatsPerBar = recipe.timeSignature.beats;
     const bool compound = recipe.timeSignature.unit == 8 && beatsPerBar % 3 == 0;
@@ -190,11 +242,19 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
     auto time = [&](double x) { return BeatMap::interpolate(t, x); };
 
     Jitter jitter(recipe.name);
+    Jitter touch(recipe.name + " touch");
+    auto played = [&](P part, std::int64_t velocity) {
+        if (recipe.velocityRange == 0 && recipe.drumsVelocity == 0) return velocity;
+        const double moved =
+            static_cast<double>(velocity + (isDrum(part) ? recipe.drumsVelocity : 0)) +
+            (2 * touch.draw() - 1) * static_cast<double>(recipe.velocityRange);
+        return std::clamp<std::int64_t>(std::llround(moved), 1, 127);
+    };
     auto add = [&](P part, double x, double lengthBeats, std::int64_t pitch,
                    std::int64_t velocity) -> Event& {
         Seconds start = time(x) + Seconds((2 * jitter.draw() - 1) * 0.008);
         Seconds end = std::max(time(x + lengthBeats), start + Seconds(0.05));
-        events.push_back({part, start, end, pitch, velocity});
+        events.push_back({part, start, end, pitch, played(part, velocity)});
         return events.back();
     };
 
@@ -213,22 +273,15 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
         return out;
     };
     const DrumPattern pattern = drumPattern(recipe);
-    const std::vector<double>&kicks = pattern.kicks, &snares = pattern.snares,
-          &groupStarts = pattern.groupStarts;
     if (recipe.halfTime && recipe.grouping.empty() && !compound && beatsPerBar != 3)
         otherTappedLevels = {0.5};
-    const auto steps = positions(step, swung);
-    // The ride's beats and the swung note after two and four.
-    std::vector<double> rides;
-    for (double x = 0; x < beatsValue - 1e-9; x += 1) {
-        rides.push_back(x);
-        if (static_cast<std::int64_t>(x) % 2 == 1) rides.push_back(x + recipe.swing / 100);
-    }
-    const auto guitarSteps = positions(guitarStep, swung && !recipe.sixteenths);
+    const BandBar band{positions(step, swung), positions(guitarStep, swung && !recipe.sixteenths),
+                       step, guitarStep};
+    const auto chords = BenchmarkGrooves::progression(recipe.progression, recipe.inversion);
 
     auto accented = [&](double x) {
-        const bool groupStart =
-            std::find(groupStarts.begin(), groupStarts.end(), x) != groupStarts.end();
+        const auto& starts = pattern.groupStarts;
+        const bool groupStart = std::find(starts.begin(), starts.end(), x) != starts.end();
         const std::int64_t beat = x == std::floor(x) ? recipe.accent : 0;
         return 80 + (x == 0 || (groupStart && !recipe.grouping.empty()) ? 2 * recipe.accent : beat);
     };
@@ -245,38 +298,9 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
             writeFunkBar(note, first, bar, chord, drums, !recipe.solo);
             continue;
         }
-        if (drums && recipe.walking) {
-            // A small band's drummer feathers the kick softly on every beat.
-            for (double x : recipe.comping ? positions(1, false) : kicks)
-                add(P::kick, first + x, 0.2, 36, recipe.comping ? 45 : 100);
-            for (double x : rides)
-                add(P::hat, first + x, 0.3, 51, x == std::floor(x) ? 80 : 65);
-            for (double x : snares)
-                add(P::hat, first + x, 0.1, 44, 70);
-        } else if (drums) {
-            for (double x : kicks)
-                add(P::kick, first + x, 0.2, 36, 110);
-            for (double x : snares)
-                add(P::snare, first + x, 0.2, 38, 100);
-            for (double x : steps)
-                add(P::hat, first + x, 0.1, 42, 70);
-        }
-        if (recipe.walking && !recipe.solo) {
-            const std::int64_t third = chord.tones[1] - chord.tones[0];
-            const std::int64_t approach = recipe.comping && bar % 2 == 1 ? 1 : -1;
-            const std::int64_t walk[] = {chord.bass, chord.bass + (recipe.comping ? third : 7),
-                                         chord.bass + (recipe.comping ? 7 : 12),
-                                         next.bass + approach};
-            for (std::int64_t beat = 0; beat < beatsPerBar; ++beat)
-                add(P::bass, first + static_cast<double>(beat), 0.9, walk[beat % 4], 95);
-        } else if (recipe.style == Style::strummed && !recipe.solo) {
-            add(P::bass, first, 1.8, chord.bass, 95);
-            add(P::bass, first + 2, 1.8, chord.bass + 7, 90);
-        } else if (recipe.sparse && !recipe.solo)
-            add(P::bass, first, 0.9 * beatsValue, chord.bass, 95);
-        else if (!recipe.solo)
-            for (double x : steps)
-                add(P::bass, first + x, 0.9 * step, chord.bass, 95);
+        if (BenchmarkGrooves::writeBar(recipe, note, first, bar, chords, drums)) continue;
+        if (drums) writeBandDrums(note, recipe, first, pattern, band.steps);
+        if (!recipe.solo) writeBandBass(note, recipe, first, bar, chord, next, band);
         if (recipe.comping)
             writeComping(note, first, bar, chord, next, recipe.swing);
         else if (recipe.style == Style::blockChords)
@@ -284,10 +308,11 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
         else if (recipe.style == Style::strummed)
             writeStrummedBar(note, first, chord, accented);
         else
-            for (std::size_t n = 0; n < guitarSteps.size(); ++n) {
+            for (std::size_t n = 0; n < band.guitarSteps.size(); ++n) {
                 const std::int64_t pitch = chord.tones[guitarPattern[n % 6]];
-                Event left = add(P::guitarLeft, first + guitarSteps[n], 1.5 * guitarStep, pitch,
-                                 accented(guitarSteps[n]));
+                const double x = band.guitarSteps[n];
+                Event left =
+                    add(P::guitarLeft, first + x, 1.5 * band.guitarStep, pitch, accented(x));
                 if (recipe.doubled) {
                     const Seconds late((0.012 + (2 * jitter.draw() - 1) * 0.006));
                     events.push_back(

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,8 +33,22 @@ struct BenchmarkSong {
     // four with ghost notes between, a syncopated bass, chord stabs off the beat), a piano's
     // block chords on every beat with the root in octaves on one and three, or a band without
     // a drummer (a guitar strumming down, down up, up down up, another picking eighths, the
-    // bass on one and three). Funk needs a meter of 4/4, the others a meter of four quarters.
-    enum class Style { band, funk, blockChords, strummed };
+    // bass on one and three), and the grooves of the broadened set (BenchmarkGrooves.h): pop
+    // over hi-hats in sixteenths, bossa, reggae's one-drop and steppers, four on the floor and a
+    // piano's arpeggios in eighths over a bass. Funk needs a meter of 4/4, the others a meter of
+    // four quarters.
+    enum class Style {
+        band,
+        funk,
+        blockChords,
+        strummed,
+        pop,
+        bossa,
+        oneDrop,
+        steppers,
+        fourOnTheFloor,
+        arpeggios
+    };
 
     struct Event {
         Part part = Part::kick;
@@ -78,12 +93,37 @@ struct BenchmarkSong {
         // and on the one after four, pushing the next bar's chord.
         bool comping = false;
         Style style = Style::band;
+        // What sets one render of a groove apart from another, as players and their sounds
+        // differ: the General MIDI drum kit (0 leaves the player's default), the bass and a
+        // second keyboard's programs (none: the guitar's), the chords (BenchmarkGrooves::
+        // progression) and how many of each chord's lowest tones go up an octave, every velocity
+        // moved by up to ± velocityRange at random and the drums' by drumsVelocity.
+        std::int64_t kit = 0;
+        std::int64_t bassProgram = 33;
+        std::optional<std::int64_t> keysProgram;
+        std::int64_t progression = 0, inversion = 0;
+        std::int64_t velocityRange = 0, drumsVelocity = 0;
+        // Arpeggios: chords a bar (one or two); the organ's bubble in eighths off the beat
+        // under reggae's skank.
+        std::int64_t chordsPerBar = 1;
+        bool bubble = false;
+    };
+
+    // One render of a groove at one tempo in the broadened set.
+    struct GrooveRender {
+        std::string groove;  // "rock", "one-drop", …
+        std::int64_t bpm = 0;
+        // 0 and 1 are the renders rules are tuned on; 2 and 3 are held out to judge them.
+        std::int64_t render = 0;
+        Recipe recipe;
     };
 
     std::string name;
     TimeSignature timeSignature;
     MeterBPM songBPM{0};
     std::int64_t guitarProgram = 27;
+    std::int64_t kit = 0, bassProgram = 33;
+    std::optional<std::int64_t> keysProgram;
     std::vector<Seconds> beats;      // the true beat times
     std::vector<Seconds> downbeats;  // the true start of every bar
     // Multiples of the written tempo that a listener taps as readily, as a tempo truth
@@ -108,6 +148,17 @@ struct BenchmarkSong {
     // walking bass with and without a jazz band's comping, and a slow song speeding up.
     static std::vector<Recipe> splitRecipes();
     static std::vector<BenchmarkSong> split();
+    // Every groove of the songs above (rock, pop over sixteenth hi-hats, funk, half-time,
+    // shuffle, swing over a walking bass, bossa, reggae's one-drop and steppers, waltz, 6/8,
+    // four on the floor, a band without drums, a piano's chords on every beat, its arpeggios in
+    // eighths with one chord a bar, a slow ballad's with two, with and without soft drums, and
+    // a guitar alone) at every few beats a minute from its slowest common tempo to its fastest,
+    // each in four renders (BenchmarkGrooves.h).
+    static std::vector<GrooveRender> grooveRenders();
+    // One of them, at any tempo; renders from the fifth (4) to the 26th (25) repeat the first
+    // four's sounds with a seed of their own. Throws std::out_of_range for a groove the set lacks
+    // or a render outside 0...25.
+    static Recipe grooveRecipe(std::string_view groove, std::int64_t bpm, std::int64_t render);
     // A tempo moving evenly from one value to another over the song's beats.
     static std::function<double(std::int64_t, std::int64_t)> ramp(double from, double to);
 

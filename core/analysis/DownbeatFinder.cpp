@@ -81,6 +81,48 @@ std::vector<double> harmonyChanges(std::span<const Seconds> beats,
     return values;
 }
 
+std::optional<std::size_t> loneSnare(std::span<const double> values, std::size_t start,
+                                     std::size_t beatsPerBar) {
+    if (beatsPerBar < 2) return std::nullopt;
+    std::vector<double> sums(beatsPerBar, 0.0);
+    std::vector<std::size_t> counts(beatsPerBar, 0);
+    for (std::size_t i = start; i < values.size(); ++i) {
+        sums[i % beatsPerBar] += values[i];
+        ++counts[i % beatsPerBar];
+    }
+    double mean = 0;
+    for (std::size_t k = 0; k < beatsPerBar; ++k) {
+        if (counts[k] == 0) return std::nullopt;
+        sums[k] /= static_cast<double>(counts[k]);
+        mean += sums[k] / static_cast<double>(beatsPerBar);
+    }
+    const auto top =
+        static_cast<std::size_t>(std::max_element(sums.begin(), sums.end()) - sums.begin());
+    for (std::size_t k = 0; k < beatsPerBar; ++k)
+        if (k != top && !(sums[top] >= 1.6 * sums[k])) return std::nullopt;
+    return mean > 0 && sums[top] >= 1.45 * mean ? std::optional(top) : std::nullopt;
+}
+
+namespace {
+
+// Per beat, the envelope's peak within 40 ms of it.
+std::vector<double> onsetsOnBeats(std::span<const Seconds> beats, std::span<const float> envelope,
+                                  double fps) {
+    std::vector<double> out(beats.size(), 0.0);
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        const double t = beats[i].value();
+        const double from = std::max(0.0, std::round(fps * (t - 0.04)));
+        const double to =
+            std::min(static_cast<double>(envelope.size()) - 1, std::round(fps * (t + 0.04)));
+        if (from <= to)
+            out[i] = *std::max_element(envelope.begin() + static_cast<std::ptrdiff_t>(from),
+                                       envelope.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    }
+    return out;
+}
+
+}  // namespace
+
 Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evidence& evidence,
            const Weights& weights, Seconds musicStart) {
     const std::size_t n = beats.size();
@@ -97,19 +139,18 @@ Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evide
         }
     }
 
-    std::vector<double> kick(n, 0.0), chords(n, 0.0), bass(n, 0.0);
-    const auto& low = evidence.lowOnsets;
+    std::vector<double> kick = onsetsOnBeats(beats, evidence.lowOnsets, evidence.lowFPS);
+    std::vector<double> chords(n, 0.0), bass(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = beats[i].value();
-        const double from = std::max(0.0, std::round(evidence.lowFPS * (t - 0.04)));
-        const double to =
-            std::min(static_cast<double>(low.size()) - 1, std::round(evidence.lowFPS * (t + 0.04)));
-        if (from <= to) {
-            kick[i] = *std::max_element(low.begin() + static_cast<std::ptrdiff_t>(from),
-                                        low.begin() + static_cast<std::ptrdiff_t>(to) + 1);
-        }
         chords[i] = anyWithin(evidence.chordChanges, Seconds(t - 0.05), Seconds(t + 0.2)) ? 1 : 0;
         bass[i] = anyWithin(evidence.bassStarts, Seconds(t - 0.05), Seconds(t + 0.05)) ? 1 : 0;
+    }
+    if (b == 4 && !evidence.highOnsets.empty()) {
+        const auto snare = onsetsOnBeats(beats, evidence.highOnsets, evidence.lowFPS);
+        if (loneSnare(snare, start, b))
+            for (std::size_t i = 0; i < n; ++i)
+                kick[i] = i + 2 < n ? snare[i + 2] : 0;
     }
     const auto harmony = harmonyChanges(beats, evidence.chroma, evidence.chromaFPS);
     const auto barHarmony =

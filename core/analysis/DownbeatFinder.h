@@ -4,6 +4,7 @@
 // any known chord and bass starts.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct Evidence {
     std::vector<Seconds> bassStarts;    // known bass note starts; may be empty
     // The bass's chroma and the chords' (ChromaBuilder), at chromaFPS; may be empty.
     std::vector<ChromaFrame> bassChroma, chordChroma;
+    // The onset envelope above 2 kHz (a snare's), at lowFPS; may be empty.
+    std::vector<float> highOnsets;
 };
 
 struct Weights {
@@ -46,7 +49,10 @@ struct Found {
 // every beat, most where it leaves the fifth for the octave on beat three and least at its
 // half step into the bar's root, while the chords change at the bar. What tells the walk's
 // first beat is its note: the bass plays the root of the bar's chords on the bar's first
-// beat, a note the chords over the bar hold (rootOnBeats).
+// beat, a note the chords over the bar hold (rootOnBeats). In a bar of four, a beat that alone
+// carries the snare (the drop of a one-drop or of steppers, a half-time snare) is the bar's
+// third: the kick, which a one-drop plays with that snare, then tells nothing, and the snare
+// tells bar one two beats before it (loneSnare).
 Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evidence& evidence,
            const Weights& weights, Seconds musicStart);
 
@@ -63,6 +69,11 @@ std::vector<double> harmonyChanges(std::span<const Seconds> beats,
 std::vector<double> rootOnBeats(std::span<const Seconds> beats, std::span<const ChromaFrame> bass,
                                 std::span<const ChromaFrame> chords, double chromaFPS,
                                 std::size_t beatsPerBar);
+
+// The phase, of a bar of `beatsPerBar` beats from beat `start`, whose values stand alone: at
+// least 1.45 times the mean of the phases and 1.6 times any other phase's; none otherwise.
+std::optional<std::size_t> loneSnare(std::span<const double> values, std::size_t start,
+                                     std::size_t beatsPerBar);
 
 // The element-wise sum of the chroma frames from round(from fps) to round(to fps),
 // that end excluded.

@@ -19,8 +19,12 @@ TakeAnalysis TakeAnalysis::analyze(const std::filesystem::path& file, bool tempo
     WaveformBuilder builder(reading.length());
     std::optional<OnsetEnvelope> envelope;
     std::optional<ChromaBuilder> chroma;
+    // The bands the beat search measures the level's accents in, from the same spectra.
+    std::size_t low = 0, lowMid = 0;
     if (tempoWanted) {
         envelope.emplace(rate);
+        low = envelope->addBand(150.0);
+        lowMid = envelope->addBand(2000.0);
         chroma.emplace(rate);
     }
     reading.read([&](std::span<const float> samples) {
@@ -35,9 +39,13 @@ TakeAnalysis TakeAnalysis::analyze(const std::filesystem::path& file, bool tempo
         const auto onsets = envelope->envelope();
         const double fps = envelope->framesPerSecond();
         out.tempo = TempoDetector::estimate(onsets, fps);
-        if (out.tempo->bpm)
-            out.tempo->levels = TempoLevel::measure(onsets, fps, out.tempo->bpm->value(),
-                                                    chroma->frames(), chroma->framesPerSecond());
+        if (out.tempo->bpm) {
+            const auto lowOnsets = envelope->envelope(low);
+            const auto lowMidOnsets = envelope->envelope(lowMid);
+            out.tempo->levels =
+                TempoLevel::measure(onsets, fps, out.tempo->bpm->value(), chroma->frames(),
+                                    chroma->framesPerSecond(), {lowOnsets, lowMidOnsets, onsets});
+        }
     }
     return out;
 }

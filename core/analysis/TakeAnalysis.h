@@ -16,7 +16,7 @@ namespace cadrillo {
 
 struct TakeAnalysis {
     // Raised whenever what an analysis finds changes, so that cached ones are made again.
-    static constexpr std::int64_t currentFormatVersion = 7;
+    static constexpr std::int64_t currentFormatVersion = 8;
 
     std::int64_t formatVersion = currentFormatVersion;
     Waveform waveform;

@@ -171,28 +171,49 @@ std::optional<double> combTempo(std::span<const float> s, std::int64_t from, std
     return best;
 }
 
-double combScore(std::span<const float> s, std::int64_t from, std::int64_t limit, double bpm,
-                 double fps, double phaseStep) {
+namespace {
+
+// The best mean of combScore and the first phase that reaches it.
+std::pair<double, double> combAndPhase(std::span<const float> s, std::int64_t from,
+                                       std::int64_t limit, double bpm, double fps,
+                                       double phaseStep) {
     const double p = 60 * fps / bpm;
     const auto span = static_cast<double>(limit - from - 1);
-    if (!(p >= 1) || !(8 * p <= span)) return 0;
+    if (!(p >= 1) || !(8 * p <= span)) return {0, 0};
     const auto beats = static_cast<std::int64_t>((span - p) / p) + 1;
-    double best = 0;
+    double best = 0, bestPhase = 0;
     for (double phase = 0; phase < p; phase += phaseStep) {
         double sum = 0;
         for (std::int64_t k = 0; k < beats; ++k)
             sum += linearRead(s, static_cast<double>(from) + phase + static_cast<double>(k) * p);
-        best = std::max(best, sum / static_cast<double>(beats));
+        if (sum / static_cast<double>(beats) > best) {
+            best = sum / static_cast<double>(beats);
+            bestPhase = phase;
+        }
+    }
+    return {best, bestPhase};
+}
+
+}  // namespace
+
+double combScore(std::span<const float> s, std::int64_t from, std::int64_t limit, double bpm,
+                 double fps, double phaseStep) {
+    return combAndPhase(s, from, limit, bpm, fps, phaseStep).first;
+}
+
+Pulse bestPulse(std::span<const float> s, double fps, double bpm) {
+    Pulse best{0, bpm, 0};
+    for (int i = -6; i <= 6; ++i) {
+        const double candidate = bpm * (1 + i / 200.0);
+        const auto [score, phase] =
+            combAndPhase(s, 0, static_cast<std::int64_t>(s.size()), candidate, fps, 1);
+        if (score > best.strength) best = {score, candidate, phase};
     }
     return best;
 }
 
 double pulseStrength(std::span<const float> s, double fps, double bpm) {
-    double best = 0;
-    for (int i = -6; i <= 6; ++i)
-        best = std::max(best, combScore(s, 0, static_cast<std::int64_t>(s.size()),
-                                        bpm * (1 + i / 200.0), fps, 1));
-    return best;
+    return bestPulse(s, fps, bpm).strength;
 }
 
 double betweenBeats(std::span<const float> s, double fps, double bpm) {

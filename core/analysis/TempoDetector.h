@@ -79,6 +79,16 @@ std::optional<double> combTempo(std::span<const float> smoothed, std::int64_t fr
 double combScore(std::span<const float> smoothed, std::int64_t from, std::int64_t limit, double bpm,
                  double fps, double phaseStep);
 
+// The best tempo within ±3 % of bpm and its phase (in frames, below its period) by comb
+// matching on the smoothed envelope, with the mean of the envelope read at its beats (0 when
+// fewer than 8 beats fit).
+struct Pulse {
+    double strength = 0;
+    double bpm = 0;
+    double phase = 0;
+};
+Pulse bestPulse(std::span<const float> smoothed, double fps, double bpm);
+
 // How strongly the smoothed envelope pulses at a tempo within ±3 % of bpm: the mean of the
 // envelope read at the beats of the best tempo and phase.
 double pulseStrength(std::span<const float> smoothed, double fps, double bpm);

@@ -41,6 +41,8 @@ std::string TempoEstimate::summary() const {
 namespace {
 
 constexpr double dupleFactors[] = {0.5, 1.0, 2.0};
+// Within about 6 %, a tempo counts the same beats as another.
+constexpr double rowAgrees = 0.085;
 // The dotted level too: two to a bar of 3/4, heard as often as the beat.
 constexpr double tripleFactors[] = {1.0 / 3, 0.5, 2.0 / 3, 1.0, 1.5, 2.0, 3.0};
 
@@ -90,10 +92,9 @@ TempoEstimate TempoEstimate::alignedToHint(std::optional<MeterBPM> hint) const {
 TempoEstimate TempoEstimate::alignedToHint(std::optional<MeterBPM> hint,
                                            TimeSignature meter) const {
     if (!bpm || !hint || *hint < MeterBPM(1)) return *this;
-    // Within about 6 %.
     const auto [factor, distance] =
         nearestFactor(bpm->value(), unrounded(*hint).value(), meterFactors(meter));
-    return distance < 0.085 ? folded(*this, factor) : *this;
+    return distance < rowAgrees ? folded(*this, factor) : *this;
 }
 
 TempoEstimate TempoEstimate::atLevelOf(MeterTempo other, TimeSignature meter) const {
@@ -104,13 +105,21 @@ TempoEstimate TempoEstimate::atLevelOf(MeterTempo other, TimeSignature meter) co
 TempoEstimate shownTempo(const TempoEstimate& estimate, const Take& take, const SongMeta& song) {
     const TimeSignature meter = take.timeSignature.value_or(song.timeSignature);
     const auto beats = BeatMap::forTake(take, song.takes);
-    if (beats && beats->times.size() >= 2)
-        return estimate.atLevelOf(MeterTempo(beats->averageBPM()), meter);
+    if (beats && beats->times.size() >= 2) {
+        const double mapBPM = beats->averageBPM();
+        auto atLevel = estimate.atLevelOf(MeterTempo(mapBPM), meter);
+        // A found tempo no fold of which counts the map's beats (one heard across a beat and a
+        // third of a syncopated groove) is shown at the map's tempo.
+        if (!atLevel.bpm || !(mapBPM > 0) ||
+            std::fabs(std::log2(atLevel.bpm->value() / mapBPM)) < rowAgrees)
+            return atLevel;
+        return folded(estimate, mapBPM / estimate.bpm->value());
+    }
     auto aligned = estimate.alignedToHint(song.bpm, meter);
     std::optional<double> expected;
     if (song.bpm && *song.bpm >= MeterBPM(1)) expected = unrounded(*song.bpm).value();
-    const bool onHint =
-        expected && aligned.bpm && std::fabs(std::log2(aligned.bpm->value() / *expected)) < 0.085;
+    const bool onHint = expected && aligned.bpm &&
+                        std::fabs(std::log2(aligned.bpm->value() / *expected)) < rowAgrees;
     if (onHint || !estimate.bpm || !estimate.levels) return aligned;
     const double level = TempoLevel::choose(*estimate.levels, estimate.bpm->value(), meter.beats,
                                             meter.unit, expected);

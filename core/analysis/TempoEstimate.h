@@ -64,7 +64,8 @@ struct TempoEstimate {
 };
 
 // The estimate of a take as its row shows it: at the level of the take's beats when it has
-// them, so the row and the beats never count different beats; otherwise folded onto the
+// them, so the row and the beats never count different beats (at the beats' own tempo when
+// no fold of the estimate meets it within about 6 %); otherwise folded onto the
 // song's tempo, or at the level the beat search will choose (TempoLevel::choose) when it
 // is off the song's tempo or the song has none. In the take's own meter, or the song's.
 TempoEstimate shownTempo(const TempoEstimate& estimate, const Take& take, const SongMeta& song);

@@ -24,6 +24,13 @@ constexpr double divided = 0.25;
 // Slower than this a quarter-note level is rather a song of chords on every beat counted
 // in halves.
 constexpr double slowestQuarters = 56;
+// A kick and a snare alternating on a level's beats part its odd and even beats by more than
+// this, both ways: rock's half, whose beats are all kicks, stays below 0.1, rock's own beats
+// under a loud guitar reach 0.13, funk's quarters 0.25.
+constexpr double backbeatContrast = 0.11;
+// A bass on every other beat pulses this much more strongly at half the level (a piano's chords
+// on every beat stay below 1.15, a slow song's bass on its two chords a bar reaches 1.25).
+constexpr double bassOnEveryOther = 1.2;
 // Chord changes at a level's bars of four beats this much above their mean, and nearly as
 // sharp as at bars of eight, say the harmony moves by bars of that level.
 constexpr double sharpChanges = 3, asSharp = 0.8;
@@ -42,16 +49,37 @@ bool folds(double bpm, double base) {
     return std::fabs(octaves - std::round(octaves)) < 1e-6 && std::fabs(octaves) < 2.5;
 }
 
-// In a meter of two or four a found tempo that pulses clearly weaker than its 3/2 or its
-// 2/3 was heard across the beats (1.5 beats of a fast rock song sound like one).
+// The mean strength of a tempo's half, itself and its double, those measured.
+double family(const Evidence& evidence, double bpm) {
+    double sum = 0;
+    int count = 0;
+    for (double f : {0.5, 1.0, 2.0})
+        if (const Pulse* pulse = at(evidence, bpm * f)) {
+            sum += pulse->strength;
+            ++count;
+        }
+    return count > 0 ? sum / count : 0;
+}
+
+// In a meter of two or four a found tempo whose 3/2 or 2/3 pulses at least as strongly, and more
+// strongly with its halves and doubles than the found one with its own, was heard across the
+// beats (1.5 beats of a fast rock song, or a bossa's dotted quarters, sound like one). A tempo
+// that moves blurs every pulse: there only a 3/2 or 2/3 clearly stronger by itself counts.
 double dupleBase(const Evidence& evidence, double found) {
     const Pulse* here = at(evidence, found);
     if (!here) return found;
+    double best = found;
     for (double f : {1.5, 2.0 / 3}) {
         const Pulse* other = at(evidence, found * f);
-        if (other && other->strength >= 1.15 * here->strength) return other->bpm;
+        if (!other) continue;
+        if (!evidence.holds) {
+            if (other->strength >= 1.15 * here->strength) return other->bpm;
+        } else if (other->strength >= here->strength &&
+                   family(evidence, other->bpm) > family(evidence, best)) {
+            best = other->bpm;
+        }
     }
-    return found;
+    return best;
 }
 
 // The strongest level weighed by the likelihood of its tempo.
@@ -78,13 +106,14 @@ double likeliest(const Evidence& evidence, double found, bool threes, double cen
 
 // Half of the level when the level is no quarter-note beat: every other beat of it empty,
 // or nothing between its beats while its half is divided, unless its chords change by bars
-// of four of its beats rather than of eight.
+// of four of its beats rather than of eight while the half's bass sounds on each of its beats.
 bool halves(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* half = at(evidence, level / 2);
     if (!here || !half || half->bpm < slowestQuarters) return false;
     if (here->strength < 0.6 * half->strength) return true;
-    const bool barsOfFour = here->chords >= sharpChanges && here->chords >= asSharp * half->chords;
+    const bool barsOfFour = here->chords >= sharpChanges &&
+                            here->chords >= asSharp * half->chords && half->bass < bassOnEveryOther;
     return here->between < divided && half->between >= divided && !barsOfFour;
 }
 
@@ -96,33 +125,42 @@ bool ownBackbeat(const Evidence& evidence, double level) {
     return here && half && half->strength >= 1.1 * here->strength;
 }
 
-// The quarter-note levels a backbeat tells from their double, and the doubles.
-constexpr double slowestBackbeat = 75, fastestBackbeat = 110;
+// A level a player accents as the beat: a kick and a snare alternate on its beats, or its
+// bass sounds on every other one.
+bool accented(const Pulse& pulse) {
+    return pulse.backbeat >= backbeatContrast || pulse.bass >= bassOnEveryOther;
+}
+
+// The quarter-note levels the accents tell from their double, and the doubles.
+constexpr double slowestBackbeat = 70, fastestBackbeat = 120;
 
 // The backbeat of a fast song heard as the beat of a slow one: the double pulses nearly as
-// strongly as the level, has something between its beats, lands where this level's
-// midpoints sound about as loud as its beats, and this level's beats are all alike (the
-// kick on each, the snare between). A slow groove whose sixteenths fill its midpoints keeps
-// its level: the snare falls on every other beat of it.
+// strongly as the level, is divided itself, lands where this level's midpoints sound about as
+// loud as its beats, and nothing accents this level (its beats are all kicks, the snare
+// between them): no backbeat, nor a bass on every other beat that makes them alternate strong
+// and weak. A slow groove whose sixteenths fill its midpoints keeps its level: the snare falls
+// on every other beat of it.
 bool doubles(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* twice = at(evidence, 2 * level);
     if (!evidence.holds || !here || !twice || here->bpm < slowestBackbeat ||
         here->bpm > fastestBackbeat)
         return false;
-    return twice->strength >= 0.8 * here->strength && twice->between >= 0.33 &&
-           here->between >= 0.69 && !ownBackbeat(evidence, level);
+    const bool accentedBass = here->bass >= bassOnEveryOther && ownBackbeat(evidence, level);
+    return twice->strength >= 0.8 * here->strength && twice->between >= divided &&
+           here->between >= 0.69 && here->backbeat < backbeatContrast && !accentedBass;
 }
 
-// A slow groove heard at its sixteenths' eighths: the half, a quarter-note level a backbeat
-// tells, pulses more strongly than the level and has the snare on every other beat.
+// A slow groove heard at its sixteenths' eighths: the half, a quarter-note level the accents
+// tell, pulses more strongly than the level, its beats alternate strong and weak and a player
+// accents them.
 bool backbeatBelow(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* half = at(evidence, level / 2);
     if (!evidence.holds || !here || !half || half->bpm < slowestBackbeat ||
         half->bpm > fastestBackbeat)
         return false;
-    return half->strength >= here->strength && ownBackbeat(evidence, half->bpm);
+    return half->strength >= here->strength && ownBackbeat(evidence, half->bpm) && accented(*half);
 }
 
 // The pulse nearest the expected tempo within 8 % that pulses at least half as strongly as
@@ -188,20 +226,90 @@ double combOver(const std::vector<double>& changes, double period) {
     return best / mean;
 }
 
+// The peaks of the envelope within 20 ms of each beat from `phase` (frames) every `period`.
+std::vector<double> beatPeaks(std::span<const float> envelope, double phase, double period,
+                              double fps) {
+    std::vector<double> out;
+    const auto size = static_cast<double>(envelope.size());
+    if (!(period > 0) || size < 2) return out;
+    const auto reach = std::max<std::int64_t>(1, static_cast<std::int64_t>(0.02 * fps));
+    const auto count = static_cast<std::int64_t>((size - 1 - phase) / period);
+    const auto last = static_cast<std::int64_t>(envelope.size());
+    for (std::int64_t k = 0; k < count; ++k) {
+        const auto centre =
+            static_cast<std::int64_t>(std::llround(phase + static_cast<double>(k) * period));
+        const std::int64_t from = std::max<std::int64_t>(0, centre - reach);
+        const std::int64_t to = std::min(last, centre + reach + 1);
+        double peak = 0;
+        for (std::int64_t i = from; i < to; ++i)
+            peak = std::max(peak, static_cast<double>(envelope[static_cast<std::size_t>(i)]));
+        out.push_back(peak);
+    }
+    return out;
+}
+
+// The natural logarithm of the mean of the even values over that of the odd ones, of as many
+// of each.
+double evenOverOdd(const std::vector<double>& values) {
+    const std::size_t pairs = values.size() / 2;
+    if (pairs == 0) return 0;
+    double even = 0, odd = 0;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        even += values[2 * k];
+        odd += values[2 * k + 1];
+    }
+    const auto n = static_cast<double>(pairs);
+    return std::log(std::max(even / n, 1e-9) / std::max(odd / n, 1e-9));
+}
+
+// The smoothed bands a level's accents are read from: up to 150 Hz, and above 2 kHz.
+struct Accents {
+    std::vector<float> low, high;
+    bool heard() const { return !low.empty() && !high.empty(); }
+};
+
+Accents accentsOf(const Bands& bands, double fps) {
+    if (bands.low.empty() || bands.lowMid.empty() || bands.full.empty()) return {};
+    Accents out{TempoDetector::smooth(bands.low, fps), TempoDetector::smooth(bands.full, fps)};
+    const auto lowMid = TempoDetector::smooth(bands.lowMid, fps);
+    for (std::size_t i = 0; i < out.high.size(); ++i)
+        out.high[i] = std::max(0.0f, out.high[i] - (i < lowMid.size() ? lowMid[i] : 0.0f));
+    return out;
+}
+
+// Pulse::backbeat of the level at bpm, its beats found on the smoothed envelope.
+double backbeatOf(std::span<const float> smoothed, const Accents& accents, double fps, double bpm) {
+    const auto beat = TempoDetector::bestPulse(smoothed, fps, bpm);
+    if (!(beat.strength > 0)) return 0;
+    const double period = 60 * fps / beat.bpm;
+    const double low = evenOverOdd(beatPeaks(accents.low, beat.phase, period, fps));
+    const double high = evenOverOdd(beatPeaks(accents.high, beat.phase, period, fps));
+    return low * high < 0 ? std::min(std::fabs(low), std::fabs(high)) : 0;
+}
+
+// Pulse::bass of the level at bpm.
+double bassOf(const Accents& accents, double fps, double bpm) {
+    const double at = TempoDetector::pulseStrength(accents.low, fps, bpm);
+    return at > 0 ? TempoDetector::pulseStrength(accents.low, fps, bpm / 2) / at : 0;
+}
+
 }  // namespace
 
 Evidence measure(std::span<const float> envelope, double fps, double bpm,
-                 std::span<const ChromaFrame> chroma, double chromaFPS) {
+                 std::span<const ChromaFrame> chroma, double chromaFPS, const Bands& bands) {
     Evidence out;
     const auto smoothed = TempoDetector::smooth(envelope, fps);
     const bool harmony = !chroma.empty() && chromaFPS > 0;
     const auto changes = harmony ? chordChanges(chroma, chromaFPS) : std::vector<double>();
+    const Accents accents = accentsOf(bands, fps);
     for (double f : multiples) {
         const double c = bpm * f;
         if (c < 30 || c > 330) continue;
         out.pulses.push_back({c, TempoDetector::pulseStrength(smoothed, fps, c),
                               TempoDetector::betweenBeats(smoothed, fps, c),
-                              harmony ? combOver(changes, 4 * 60 * chromaFPS / c) : 0});
+                              harmony ? combOver(changes, 4 * 60 * chromaFPS / c) : 0,
+                              accents.heard() ? backbeatOf(smoothed, accents, fps, c) : 0,
+                              accents.heard() ? bassOf(accents, fps, c) : 0});
     }
     const auto moving = TempoDetector::windowTempos(envelope, fps);
     out.holds = !moving || !moving->moves();
@@ -230,8 +338,9 @@ double choose(const Evidence& evidence, double found, std::int64_t beatsPerBar,
 
 Pulse Pulse::fromJSON(const JSONValue& value) {
     RecordReader r(value);
-    return {r.require<double>("bpm"), r.require<double>("strength"), r.require<double>("between"),
-            r.require<double>("chords")};
+    return {r.require<double>("bpm"),      r.require<double>("strength"),
+            r.require<double>("between"),  r.require<double>("chords"),
+            r.require<double>("backbeat"), r.require<double>("bass")};
 }
 
 JSONValue Pulse::toJSON() const {
@@ -240,6 +349,8 @@ JSONValue Pulse::toJSON() const {
     w.set("strength", strength);
     w.set("between", between);
     w.set("chords", chords);
+    w.set("backbeat", backbeat);
+    w.set("bass", bass);
     return std::move(w).finish();
 }
 

@@ -23,8 +23,16 @@ struct Pulse {
     // How sharply the harmony changes every four of its beats: the chord changes at their
     // best phase over their mean, 0 when the harmony was not heard.
     double chords = 0;
+    // How strongly its beats alternate a kick and a snare: at its best phase the onsets up to
+    // 150 Hz of every other beat outweigh the others' by a factor and those above 2 kHz are
+    // outweighed the other way; the smaller of the two natural logarithms, 0 when they do not
+    // oppose or the bands were not heard.
+    double backbeat = 0;
+    // How much more strongly the onsets up to 150 Hz pulse at half its tempo than at it: near 2
+    // where a bass sounds on every other of its beats, near 1 where on each; 0 when not heard.
+    double bass = 0;
 
-    // Strict: all four fields are required (DecodingError).
+    // Strict: all six fields are required (DecodingError).
     static Pulse fromJSON(const JSONValue& value);
     JSONValue toJSON() const;
 
@@ -44,27 +52,39 @@ struct Evidence {
     friend bool operator==(const Evidence&, const Evidence&) = default;
 };
 
-// From the onset envelope and, when given, the take's chroma frames.
+// Onset envelopes of the take at the envelope's frame rate: up to 150 Hz, up to 2 kHz, and
+// the whole spectrum (the part above 2 kHz is the whole less the part below).
+struct Bands {
+    std::span<const float> low, lowMid, full;
+};
+
+// From the onset envelope and, when given, the take's chroma frames and its bands.
 Evidence measure(std::span<const float> envelope, double fps, double bpm,
-                 std::span<const ChromaFrame> chroma = {}, double chromaFPS = 0);
+                 std::span<const ChromaFrame> chroma = {}, double chromaFPS = 0,
+                 const Bands& bands = {});
 
 // Of the levels the meter folds by (halves and doubles, thirds and triples in a meter of
 // three or six), the one whose pulse is strongest weighed by how likely it is to be the
 // beat the meter counts: near `expected` when known, else about 125 quarters or 190
-// eighths a minute. When no such level of a steady tempo meets `expected` within 8 %, the
-// pulse nearest it within 8 % that pulses at least half as strongly as the found tempo
-// does, if one does: a groove heard across its sixteenths, a third off every level of it.
-// Without `expected`, in a meter of two or four quarters the weighing is then corrected by
-// what a quarter-note beat is: one whose every other beat is empty, or that has nothing
-// between its beats while its half has (the eighths of a slow song) and whose chords do not
-// change every four of its beats as sharply as every eight (a piano's chords struck on every
-// beat, a chord a bar), gives way to its half, never below 56. Between a steady level of 75...110
-// and its double the backbeat decides: the double gives way to the level when the level pulses more
-// strongly and its own beats alternate strong and weak, as a snare on every other beat makes them
-// (the sixteenths of a slow funk groove); the level gives way to its double when its beats are all
-// alike, the double pulses nearly as strongly, is divided itself and falls where this level's
-// midpoints sound as loud as its beats (the backbeat of a fast rock song). The found tempo
-// when the evidence holds no pulse.
+// eighths a minute. In a meter of two or four the found tempo gives way to its 3/2 or 2/3 when
+// that one pulses at least as strongly and, with its halves and doubles, more strongly than the
+// found tempo with its own (a groove heard across a beat and a half). When no such level of a
+// steady tempo meets `expected` within 8 %, the pulse nearest it within 8 % that pulses at least
+// half as strongly as the found tempo does, if one does: a groove heard across its sixteenths, a
+// third off every level of it. Without `expected`, in a meter of two or four quarters the weighing
+// is then corrected by what a quarter-note beat is: one whose every other beat is empty, or that
+// has nothing between its beats while its half has (the eighths of a slow song) and whose chords do
+// not change every four of its beats as sharply as every eight (a piano's chords struck on every
+// beat, a chord a bar) unless the half's bass sounds on every other of its beats (a slow song's
+// two chords a bar, each taken by the bass, in eighths), gives way to its half, never below
+// 56. Between a steady level of 70...120 and its double the accents decide: the double gives way
+// to the level when the level pulses more strongly, its own beats alternate strong and weak and
+// the level has a backbeat (a kick and a snare alternating on its beats, the sixteenths of a
+// slow funk groove) or a bass on every other beat; the level gives way to its double when it has
+// no backbeat and no bass on every other of its alternating beats, the double pulses nearly as
+// strongly, is divided itself and falls where this level's midpoints sound as loud as its beats
+// (the backbeat of a fast rock song). A tempo that moves takes another base only from a 3/2 or
+// 2/3 clearly stronger by itself. The found tempo when the evidence holds no pulse.
 double choose(const Evidence& evidence, double found, std::int64_t beatsPerBar,
               std::int64_t beatUnit, std::optional<double> expected);
 

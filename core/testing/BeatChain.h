@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "core/analysis/BeatFinder.h"
 #include "core/analysis/BeatTracker.h"
 #include "core/analysis/ChromaBuilder.h"
 #include "core/analysis/DownbeatFinder.h"
@@ -48,18 +49,21 @@ class BeatChain {
         const double fps = full_.framesPerSecond();
         const Seconds start = BeatTracker::musicStart(envelope, fps);
         const Seconds end = std::max(BeatTracker::musicEnd(envelope, fps), start);
-        auto tracked =
-            BeatTracker::track(envelope, hintBPM, meter.beats, meter.unit, start, end, false, fps,
-                               1000, chroma_.frames(), chroma_.framesPerSecond());
+        const auto low = low_.envelope();
+        const auto lowMid = mid_.envelope();
+        auto tracked = BeatTracker::track(envelope, hintBPM, meter.beats, meter.unit, start, end,
+                                          false, fps, 1000, chroma_.frames(),
+                                          chroma_.framesPerSecond(), {low, lowMid, envelope});
         if (!tracked) return std::nullopt;
-        DownbeatFinder::Evidence evidence{low_.envelope(),
+        DownbeatFinder::Evidence evidence{low,
                                           low_.framesPerSecond(),
                                           chroma_.frames(),
                                           chroma_.framesPerSecond(),
                                           {},
                                           {},
                                           chroma_.bassFrames(),
-                                          chroma_.chordFrames()};
+                                          chroma_.chordFrames(),
+                                          BeatFinder::above(envelope, lowMid)};
         DownbeatFinder::Weights weights;
         weights.start = 0.5;
         auto bar = DownbeatFinder::find(tracked->times, meter.beats, evidence, weights,

@@ -146,23 +146,55 @@ std::vector<float> bars(double bpm, const std::vector<std::pair<double, float>>&
     return e;
 }
 
-// Kick on one and three, snare on two and four, hats on the eighths.
+// Kick on one and three, snare on two and four, hats on the eighths, in one envelope.
 const std::vector<std::pair<double, float>> rock{{0, 1.0f},   {1, 0.95f},  {2, 1.0f},
                                                  {3, 0.95f},  {0.5, 0.4f}, {1.5, 0.4f},
                                                  {2.5, 0.4f}, {3.5, 0.4f}};
 
-// A funk groove in sixteenths: the kick on one, on the a of one and the and of three, the
-// snare on two and four with ghost notes between, the hi-hat on every sixteenth.
-std::vector<std::pair<double, float>> syncopatedFunk() {
-    std::vector<std::pair<double, float>> out;
+// A hit of a bar: a kick or a bass sounds in every band of the take, a snare, a hi-hat or a
+// chord above 2 kHz only.
+struct Hit {
+    double at;
+    float strength;
+    bool low = false;
+};
+
+// A bar of 4/4 repeated for 40 s as the onset envelopes of a take: the whole spectrum's, and
+// the one up to 150 Hz, which here is also the one up to 2 kHz.
+struct Envelopes {
+    std::vector<float> full, low;
+    TempoLevel::Bands bands() const { return {low, low, full}; }
+};
+
+Envelopes grooveBars(double bpm, const std::vector<Hit>& hits) {
+    Envelopes out{std::vector<float>(static_cast<std::size_t>(40 * fps), 0.0f),
+                  std::vector<float>(static_cast<std::size_t>(40 * fps), 0.0f)};
+    const double beat = 60 / bpm;
+    for (double bar = 0.5; bar + 4 * beat < 39.5; bar += 4 * beat)
+        for (const Hit& hit : hits) {
+            const auto i = static_cast<std::size_t>(std::llround((bar + hit.at * beat) * fps));
+            out.full[i] = std::max(out.full[i], hit.strength);
+            if (hit.low) out.low[i] = std::max(out.low[i], hit.strength);
+        }
+    return out;
+}
+
+// Kick on one and three, snare on two and four, hats on the eighths.
+const std::vector<Hit> rockHits{{0, 1.0f, true}, {1, 0.95f},  {2, 1.0f, true}, {3, 0.95f},
+                                {0.5, 0.4f},     {1.5, 0.4f}, {2.5, 0.4f},     {3.5, 0.4f}};
+
+// A funk groove in sixteenths: the kick on one, on the a of one, the and of three and of four,
+// the snare on two and four with ghost notes between, the hi-hat on every sixteenth.
+std::vector<Hit> syncopatedFunk() {
+    std::vector<Hit> out;
     for (int i = 0; i < 16; ++i)
-        out.emplace_back(i / 4.0, i % 4 == 0 ? 0.5f : i % 2 == 0 ? 0.45f : 0.35f);
-    const std::pair<double, float> hits[] = {{0, 1.0f},    {0.5, 0.6f},  {0.75, 0.6f},
-                                             {1, 1.0f},    {1.75, 0.5f}, {2.25, 0.5f},
-                                             {2.5, 0.85f}, {3, 1.0f},    {3.5, 0.7f}};
-    for (const auto& [at, strength] : hits)
-        for (auto& [x, v] : out)
-            if (x == at) v = std::max(v, strength);
+        out.push_back({i / 4.0, i % 4 == 0 ? 0.5f : i % 2 == 0 ? 0.45f : 0.35f});
+    const Hit hits[] = {{0, 1.0f, true},    {0.5, 0.6f},  {0.75, 0.6f, true},
+                        {1, 1.0f},          {1.75, 0.5f}, {2.25, 0.5f},
+                        {2.5, 0.85f, true}, {3, 1.0f},    {3.5, 0.7f, true}};
+    for (const Hit& hit : hits)
+        for (Hit& h : out)
+            if (h.at == hit.at) h = {hit.at, std::max(h.strength, hit.strength), hit.low};
     return out;
 }
 
@@ -173,40 +205,42 @@ std::vector<std::pair<double, float>> syncopatedFunk() {
 // off-beats and a level heard across three halves of a beat give way, and a song of chords
 // on every beat is not counted in halves slower than about 56.
 TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
-    const std::vector<std::pair<double, float>> chords{{0, 1.0f}, {1, 0.8f}, {2, 0.8f}, {3, 0.8f}};
-    const std::vector<std::pair<double, float>> ballad{{0, 1.0f}, {1, 0.7f}, {2, 0.7f}, {3, 0.7f}};
-    const std::vector<std::pair<double, float>> funk{
-        {0, 1.0f},    {1, 0.95f},   {2, 1.0f},   {3, 0.95f},   {0.25, 0.3f}, {0.5, 0.3f},
-        {0.75, 0.3f}, {1.25, 0.3f}, {1.5, 0.3f}, {1.75, 0.3f}, {2.25, 0.3f}, {2.5, 0.3f},
-        {2.75, 0.3f}, {3.25, 0.3f}, {3.5, 0.3f}, {3.75, 0.3f}};
+    const std::vector<Hit> chords{{0, 1.0f}, {1, 0.8f},       {2, 0.8f},
+                                  {3, 0.8f}, {0, 0.6f, true}, {2, 0.6f, true}};
+    const std::vector<Hit> ballad{{0, 1.0f, true}, {1, 0.7f}, {2, 0.7f}, {3, 0.7f}};
+    std::vector<Hit> funk{{0, 1.0f, true}, {1, 0.95f}, {2, 1.0f, true}, {3, 0.95f}};
+    for (int i = 1; i < 16; ++i)
+        if (i % 4 != 0) funk.push_back({i / 4.0, 0.3f});
     struct Case {
         const char* what;
         double bpm;
-        std::vector<std::pair<double, float>> pattern;
+        std::vector<Hit> hits;
         double found;
         double level;
     };
     const std::vector<Case> cases{
-        {"rock at 184", 184, rock, 92, 184},
-        {"rock at 200", 200, rock, 100, 200},
-        {"rock at 168 heard across a beat and a half", 168, rock, 112, 168},
-        {"rock at 92", 92, rock, 92, 92},
-        {"rock at 120", 120, rock, 120, 120},
+        {"rock at 184", 184, rockHits, 92, 184},
+        {"rock at 200", 200, rockHits, 100, 200},
+        {"rock at 168 heard across a beat and a half", 168, rockHits, 112, 168},
+        {"rock at 92", 92, rockHits, 92, 92},
+        {"rock at 120", 120, rockHits, 120, 120},
         {"funk at 84 in sixteenths", 84, funk, 84, 84},
         {"syncopated funk at 80", 80, syncopatedFunk(), 80, 80},
         {"syncopated funk at 88", 88, syncopatedFunk(), 88, 88},
         {"syncopated funk at 100", 100, syncopatedFunk(), 100, 100},
         {"syncopated funk at 78 found at 156", 78, syncopatedFunk(), 156, 78},
-        {"rock at 212", 212, rock, 106, 212},
-        {"slow rock at 60", 60, rock, 120, 60},
+        {"rock at 212", 212, rockHits, 106, 212},
+        {"rock at 230", 230, rockHits, 115, 230},
+        {"slow rock at 60", 60, rockHits, 120, 60},
         {"a ballad at 60, nothing between its beats", 60, ballad, 120, 60},
         {"chords on every beat at 90", 90, chords, 90, 90},
         {"chords on every beat at 110", 110, chords, 110, 110},
     };
     for (const auto& c : cases) {
-        const auto e = bars(c.bpm, c.pattern);
-        EXPECT_NEAR(BeatTracker::meterLevel(e, fps, c.found, 4, 4, std::nullopt), c.level,
-                    0.01 * c.level)
+        const auto take = grooveBars(c.bpm, c.hits);
+        EXPECT_NEAR(BeatTracker::meterLevel(take.full, fps, c.found, 4, 4, std::nullopt, {}, 0,
+                                            take.bands()),
+                    c.level, 0.01 * c.level)
             << c.what;
     }
 }

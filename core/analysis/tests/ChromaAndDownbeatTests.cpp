@@ -124,6 +124,59 @@ TEST(DownbeatFinder, StartBeatBonusAndTies) {
     EXPECT_EQ(DownbeatFinder::find(beats, 4, kicks, {}, Seconds(1.1)).index, 5);
 }
 
+// Drums in bars of four beats every 0.5 s from 0, as onsets up to 150 Hz (the kick) and above
+// 2 kHz (the snare, hi-hats, a skank), each hit at a beat into the bar.
+DownbeatFinder::Evidence drums(const std::vector<std::pair<int, float>>& kicks,
+                               const std::vector<std::pair<int, float>>& above) {
+    DownbeatFinder::Evidence out;
+    out.lowFPS = 100;
+    out.lowOnsets.assign(1700, 0.0f);
+    out.highOnsets.assign(1700, 0.0f);
+    for (int bar = 0; bar < 8; ++bar) {
+        for (const auto& [beat, v] : kicks)
+            out.lowOnsets[static_cast<std::size_t>(200 * bar + 50 * beat)] = v;
+        for (const auto& [beat, v] : above)
+            out.highOnsets[static_cast<std::size_t>(200 * bar + 50 * beat)] = v;
+    }
+    return out;
+}
+
+// The beat of a bar of four that alone carries the snare is its third: a one-drop's kick and
+// side stick on three, a steppers' side stick over a kick on every beat and a half-time snare
+// leave bar one two beats before it; a backbeat on two and four, a skank as loud on two and
+// four, or one beat only a little louder than the others (a piano's accent) tell nothing.
+TEST(DownbeatFinder, ABeatThatAloneCarriesTheSnareIsTheBarsThird) {
+    const auto beats = every(0, 0.5, 32);
+    struct Case {
+        const char* what;
+        DownbeatFinder::Evidence evidence;
+        std::int64_t barOne;
+    };
+    const std::vector<Case> cases{
+        {"one-drop", drums({{2, 1.0f}}, {{2, 1.0f}, {1, 0.4f}, {3, 0.4f}}), 0},
+        {"steppers", drums({{0, 1}, {1, 1}, {2, 1}, {3, 1}}, {{2, 1.0f}, {1, 0.4f}, {3, 0.4f}}), 0},
+        {"half-time", drums({{0, 1.0f}}, {{2, 1.0f}, {0, 0.3f}, {1, 0.3f}, {3, 0.3f}}), 0},
+        {"rock", drums({{1, 1.0f}, {3, 1.0f}}, {{0, 1.0f}, {2, 1.0f}}), 1},
+        {"a kick on three under a skank on two and four",
+         drums({{2, 1.0f}}, {{1, 1.0f}, {3, 1.0f}}), 2},
+        {"an accent a little louder", drums({{3, 1.0f}}, {{1, 1.5f}, {0, 1}, {2, 1}, {3, 1}}), 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownbeatFinder::find(beats, 4, c.evidence, {}, Seconds(0)).index, c.barOne)
+            << c.what;
+
+    struct Phases {
+        std::vector<double> values;
+        std::optional<std::size_t> lone;
+    };
+    for (const auto& p : std::vector<Phases>{{{1, 0.2, 2, 0.2, 1, 0.2, 2, 0.2}, 2},
+                                             {{1, 1, 1.6, 1, 1, 1, 1.6, 1}, std::nullopt},
+                                             {{0, 0, 1, 0, 0, 0, 1, 0}, 2},
+                                             {{0, 0, 0, 0}, std::nullopt},
+                                             {{1, 0.5, 0.5}, std::nullopt}})
+        EXPECT_EQ(DownbeatFinder::loneSnare(p.values, 0, 4), p.lone);
+}
+
 TEST(DownbeatFinder, HarmonyChangesAndChromaSums) {
     std::vector<ChromaFrame> chroma(40);
     for (std::size_t i = 0; i < chroma.size(); ++i)
@@ -179,7 +232,7 @@ TEST(DownbeatFinder, AWalkingBassLeavesBarOneWhereTheChordsChange) {
 
     // Kick and bass alike on every beat say nothing of the bar.
     const DownbeatFinder::Evidence evidence{
-        std::vector<float>(400, 1.0f), fps, chroma, fps, {}, {}, {}, {}};
+        std::vector<float>(400, 1.0f), fps, chroma, fps, {}, {}, {}, {}, {}};
     const auto found =
         DownbeatFinder::find(beats, 4, evidence, DownbeatFinder::Weights{}, Seconds(0));
     EXPECT_EQ(found.index % 4, 0);
@@ -237,7 +290,7 @@ TEST(DownbeatFinder, TheBassOnTheRootOfTheBarsChordsTellsBarOne) {
         }
     }
     const auto beats = every(0, 1, 4 * bars);
-    DownbeatFinder::Evidence evidence{low, fps, {}, fps, {}, {}, {}, {}};
+    DownbeatFinder::Evidence evidence{low, fps, {}, fps, {}, {}, {}, {}, {}};
     EXPECT_EQ(DownbeatFinder::find(beats, 4, evidence, {}, Seconds(0)).index, 1);
     evidence.bassChroma = bass;
     evidence.chordChroma = chords;

@@ -43,7 +43,7 @@ TEST(AudioFileOpening, AnEmptyFileIsStillArriving) {
 TEST(TakeAnalysis, JSONIsReadStrictly) {
     TakeAnalysis a;
     a.waveform = {{0.5f, 0.25f}, Seconds(1.5)};
-    EXPECT_EQ(a.formatVersion, 7);
+    EXPECT_EQ(a.formatVersion, 8);
     auto written = a.toJSON();
     EXPECT_FALSE(written.find("tempo"));
     EXPECT_EQ(TakeAnalysis::fromJSON(written), a);

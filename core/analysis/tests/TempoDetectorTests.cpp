@@ -6,7 +6,10 @@
 
 #include "core/analysis/TempoDetector.h"
 #include "core/model/JSONValue.h"
+#include "core/model/SongMeta.h"
+#include "core/model/Take.h"
 #include "core/model/UserError.h"
+#include "core/testing/BeatTimes.h"
 
 using namespace cadrillo;
 
@@ -203,6 +206,41 @@ TEST(TempoEstimate, AlignsToAHintByThirdsAndTriplesInMetersOfThree) {
     EXPECT_EQ(e.alignedToHint(std::nullopt, {6, 8}), e);
 }
 
+// Once a take's beats are stored its row counts them: a found tempo is folded onto their level
+// when a fold meets it, and shows their tempo when none does (syncopated funk at 84 found at 4/3
+// of it, 112).
+TEST(TempoEstimate, OnceAMapIsStoredTheRowShowsTheMapsLevel) {
+    struct Case {
+        const char* what;
+        double found;
+        double mapBPM;
+        TimeSignature meter;
+        double row;
+    };
+    const std::vector<Case> cases{
+        {"found at 4/3 of the map", 112, 84, {4, 4}, 84},
+        {"found at 3/2 of the map", 126, 84, {4, 4}, 84},
+        {"found at its double", 168, 84, {4, 4}, 84},
+        {"found a little off it", 85.5, 84, {4, 4}, 85.5},
+        {"6/8 found at its dotted quarters", 66, 198, {6, 8}, 198},
+        {"found at 2/3 of 6/8's eighths", 132, 198, {6, 8}, 198},
+    };
+    for (const auto& c : cases) {
+        TempoEstimate estimate;
+        estimate.bpm = MeterTempo(c.found);
+        estimate.confidence = 0.4;
+        estimate.alternatives = tempoAlternatives(MeterTempo(c.found));
+        Take take(UUID::random(), "take.wav", "Take", Date());
+        take.beats = testsupport::beatMap(testsupport::everyBeat(0.5, 60 / c.mapBPM, 64), 0);
+        SongMeta song;
+        song.timeSignature = c.meter;
+        const auto row = shownTempo(estimate, take, song);
+        ASSERT_TRUE(row.bpm) << c.what;
+        EXPECT_NEAR(row.bpm->value(), c.row, 0.01) << c.what;
+        EXPECT_EQ(row.alternatives, tempoAlternatives(*row.bpm)) << c.what;
+    }
+}
+
 TEST(TempoEstimate, JSONIsReadStrictly) {
     auto full = estimateFromJSON(
         R"({"bpm":121.5,"confidence":0.3,"alternatives":[61,243],"drift":{"from":120,"to":124},"varies":false})");
@@ -230,11 +268,14 @@ TEST(TempoEstimate, JSONIsReadStrictly) {
          R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[]}})",
          R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[{"bpm":60,"strength":1}],"holds":true}})",
          R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[{"bpm":60,"strength":1,"between":0.5}],"holds":true}})",
+         R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[{"bpm":60,"strength":1,"between":0.5,"chords":2}],"holds":true}})",
+         R"({"confidence":0,"alternatives":[],"varies":false,"levels":{"pulses":[{"bpm":60,"strength":1,"between":0.5,"chords":2,"backbeat":0.3}],"holds":true}})",
          R"([])"})
         EXPECT_THROW(estimateFromJSON(bad), DecodingError) << bad;
     auto levelled = estimateFromJSON(
-        R"({"bpm":92,"confidence":0.3,"alternatives":[46,184],"varies":false,"levels":{"pulses":[{"bpm":92,"strength":2.5,"between":0.75,"chords":4.5}],"holds":true}})");
+        R"({"bpm":92,"confidence":0.3,"alternatives":[46,184],"varies":false,"levels":{"pulses":[{"bpm":92,"strength":2.5,"between":0.75,"chords":4.5,"backbeat":0.25,"bass":1.5}],"holds":true}})");
     ASSERT_TRUE(levelled.levels);
-    EXPECT_EQ(levelled.levels->pulses, (std::vector<TempoLevel::Pulse>{{92, 2.5, 0.75, 4.5}}));
+    EXPECT_EQ(levelled.levels->pulses,
+              (std::vector<TempoLevel::Pulse>{{92, 2.5, 0.75, 4.5, 0.25, 1.5}}));
     EXPECT_EQ(TempoEstimate::fromJSON(levelled.toJSON()), levelled);
 }

@@ -20,12 +20,14 @@ inline MIDIFile benchmarkMIDI(const BenchmarkSong& song, Seconds clip) {
     using Part = BenchmarkSong::Part;
     MIDIFile::Track drums, bass, left, right;
     drums.channel = 9;
+    // The player's own kit unless the song names another.
+    if (song.kit != 0) drums.program = static_cast<std::uint8_t>(song.kit);
     bass.channel = 0;
-    bass.program = 33;  // electric bass (finger)
+    bass.program = static_cast<std::uint8_t>(song.bassProgram);
     left.channel = 1;
     left.program = static_cast<std::uint8_t>(song.guitarProgram);
     right.channel = 2;
-    right.program = left.program;
+    right.program = static_cast<std::uint8_t>(song.keysProgram.value_or(song.guitarProgram));
     left.controllers = {{ControllerKind::cc(10), QuarterNotes(0), 24}};
     right.controllers = {{ControllerKind::cc(10), QuarterNotes(0), 104}};
     for (const auto& e : song.events) {
