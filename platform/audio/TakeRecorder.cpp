@@ -206,17 +206,31 @@ TakeRecorder::~TakeRecorder() {
 void TakeRecorder::start(const UUID& id, const RecordingNote& note,
                          RecordingSink::StartHost startHost,
                          const std::optional<std::vector<std::int64_t>>& channels) {
+    adopt(open(opening(id, note, std::move(startHost), channels)));
+}
+
+TakeRecorder::Opening TakeRecorder::opening(
+    const UUID& id, const RecordingNote& note, RecordingSink::StartHost startHost,
+    const std::optional<std::vector<std::int64_t>>& channels) {
     stoppedLength_ = Seconds(0);
     stoppedFailure_ = RecordingSink::Failure::none;
-    const fs::path caf = folder_ / (id.text() + ".caf");
-    const fs::path noteFile = folder_ / (id.text() + ".json");
+    return Opening{folder_,      id,
+                   note,         std::move(startHost),
+                   channels,     RecordingInputChoice::saved(defaults_),
+                   sinkOptions_, feed_};
+}
+
+TakeRecorder::Opened TakeRecorder::open(Opening opening) {
+    const fs::path& folder = opening.folder;
+    const fs::path caf = folder / (opening.id.text() + ".caf");
+    const fs::path noteFile = folder / (opening.id.text() + ".json");
     inPlainWords([&] {
-        fs::create_directories(folder_);
-        note.writeAtomically(noteFile);
+        fs::create_directories(folder);
+        opening.note.writeAtomically(noteFile);
     });
 
-    auto engine = std::make_unique<AudioInputEngine>();
-    const auto [device, saved] = RecordingInputChoice::resolve(defaults_);
+    auto engine = std::make_shared<AudioInputEngine>();
+    const auto [device, saved] = RecordingInputChoice::resolve(opening.savedInput);
     std::optional<std::vector<std::int64_t>> fallback;
     if (device && saved.deviceUID) {
         try {
@@ -237,14 +251,14 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
         removeQuietly(noteFile);
         throw RecorderError(RecorderError::Kind::noInput);
     }
-    std::vector<std::int64_t> channelMap =
-        RecordingInput::resolvedChannels(inputChannels, channels ? channels : fallback);
+    std::vector<std::int64_t> channelMap = RecordingInput::resolvedChannels(
+        inputChannels, opening.channels ? opening.channels : fallback);
 
     std::shared_ptr<RecordingSink> sink;
     try {
         inPlainWords([&] {
-            sink = RecordingSink::create(caf, sampleRate, channelMap, std::move(startHost),
-                                         sinkOptions_);
+            sink = RecordingSink::create(caf, sampleRate, channelMap, std::move(opening.startHost),
+                                         opening.sinkOptions);
         });
     } catch (...) {
         // A file that couldn't be made (a full disk) leaves nothing for a recovery to take.
@@ -253,13 +267,13 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
         throw;
     }
     // The map goes to the feed as it takes it, so the tap copies nothing.
-    engine->installTap(
-        tapFrames, [sink, feed = feed_, map = std::optional<std::vector<std::int64_t>>(channelMap)](
-                       std::span<const float* const> buffer, SampleFrames frames, HostTime first,
-                       double rate) {
-            sink->write(buffer, frames, first, rate);
-            if (feed) feed(buffer, frames, first, rate, map);
-        });
+    engine->installTap(tapFrames, [sink, feed = opening.feed,
+                                   map = std::optional<std::vector<std::int64_t>>(channelMap)](
+                                      std::span<const float* const> buffer, SampleFrames frames,
+                                      HostTime first, double rate) {
+        sink->write(buffer, frames, first, rate);
+        if (feed) feed(buffer, frames, first, rate, map);
+    });
     try {
         engine->start();
     } catch (...) {
@@ -269,11 +283,25 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
         removeQuietly(noteFile);
         throw;
     }
+    return Opened{std::move(engine), std::move(sink), caf, noteFile};
+}
+
+void TakeRecorder::adopt(Opened opened) {
     stopEngine();
-    engine_ = std::move(engine);
-    sink_ = std::move(sink);
-    cafURL_ = caf;
-    noteURL_ = noteFile;
+    engine_ = std::move(opened.engine);
+    sink_ = std::move(opened.sink);
+    cafURL_ = opened.caf;
+    noteURL_ = opened.note;
+}
+
+void TakeRecorder::discard(const Opened& opened) {
+    if (opened.engine) {
+        opened.engine->stop();
+        opened.engine->removeTap();
+    }
+    if (opened.sink) opened.sink->close();
+    removeQuietly(opened.caf);
+    removeQuietly(opened.note);
 }
 
 void TakeRecorder::stopEngine() {
