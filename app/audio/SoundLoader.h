@@ -2,8 +2,12 @@
 
 // Turns instrument presets into loaded sampled instruments and keeps them, so each is read
 // from disk once: one load at a time per preset, shared with every caller that asks for
-// the same preset meanwhile; the reading runs on a thread of its own.
+// the same preset meanwhile; the reading runs on a thread of its own, and nothing here
+// waits for it. The main thread asks with whenLoaded and is answered by a queued call.
 
+#include <QObject>
+
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -11,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "core/model/InstrumentPreset.h"
 #include "core/render/SampleBank.h"
@@ -21,6 +26,10 @@ namespace cadrillo {
 class SoundLoader {
   public:
     using Load = std::function<LoadedSound(InstrumentPreset)>;
+    using Bank = std::shared_ptr<const SampleBank>;
+    using Result = std::shared_future<Bank>;
+    // The bank, or what its load threw.
+    using Done = std::function<void(Bank, std::exception_ptr)>;
 
     // The one loader of the process, made on first use over the resources' "sounds"; it
     // lives as long as the process.
@@ -33,20 +42,35 @@ class SoundLoader {
     // Only once no request is under way.
     ~SoundLoader() = default;
 
-    // Waits for the preset's bank; throws SoundLoadError (a failed load is not kept, so
-    // the next request tries again).
-    std::shared_ptr<const SampleBank> bank(InstrumentPreset preset);
+    // The preset's bank to come: ready at once when it is loaded, else the load under way
+    // or a new one. Its get() throws SoundLoadError (a failed load is not kept, so the
+    // next request tries again); only work off the main thread may wait on it.
+    Result bank(InstrumentPreset preset);
+    // Asks for the bank as `bank` does, and hands it (or the load's error) to `done` by a
+    // queued call on the main thread, never inline; nothing once `context` is gone.
+    void whenLoaded(InstrumentPreset preset, QObject* context, Done done);
+    // The bank when it is loaded; none otherwise. Never waits.
+    Bank loaded(InstrumentPreset preset) const;
     // Drops the banks of presets outside the set; loads under way are left alone.
     void keepOnly(const std::set<InstrumentPreset>& presets);
     bool isLoaded(InstrumentPreset preset) const;
+    // Loads begun since the loader was made, failed ones too.
+    int loadsStarted() const;
 
   private:
-    using Result = std::shared_future<std::shared_ptr<const SampleBank>>;
+    struct Pending {
+        Result result;
+        // Called on the loading thread once the outcome is booked.
+        std::vector<Done> then;
+    };
+
+    Result request(InstrumentPreset preset, Done then);
 
     const Load load_;
     mutable std::mutex mutex_;
-    std::map<InstrumentPreset, std::shared_ptr<const SampleBank>> banks_;
-    std::map<InstrumentPreset, Result> pending_;
+    std::map<InstrumentPreset, Bank> banks_;
+    std::map<InstrumentPreset, Pending> pending_;
+    int loadsStarted_ = 0;
 };
 
 }  // namespace cadrillo

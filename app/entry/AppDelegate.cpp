@@ -136,6 +136,11 @@ void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
                                             QuarterNotes origin) {
         return weak && weak->player().playBeatAsClick(part, song, origin);
     };
+    takes.recording().clickPartReady = [weak = QPointer<PartsModel>(&parts)](
+                                           const InstrumentPart& part,
+                                           std::function<void(bool)> then) {
+        return !weak || weak->player().clickPartReady(part, std::move(then));
+    };
     // What the user started playing since the take began is not the take's to stop.
     takes.recording().stopClickPart = [weak = QPointer<PartsModel>(&parts)](const UUID& part) {
         if (weak && weak->playing() == PartsModel::Playing::part(part)) weak->player().stop();

@@ -42,29 +42,34 @@ ClickEngine::ClickEngine(const UserDefaults* defaults, double sampleRate)
             },
             Qt::QueuedConnection);
     };
+    // From the opening thread; a failure of a start that a pause or another start has
+    // overtaken meanwhile is no one's to hear.
+    engine_->onStartFailure = [this](std::uint64_t start, std::string reason) {
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, start, reason = QString::fromStdString(reason)] {
+                if (!engine_->isRunning() || engine_->currentStart() != start) return;
+                engine_->pause();
+                if (onStartFailure) onStartFailure(reason);
+            },
+            Qt::QueuedConnection);
+    };
     if (defaults) OutputFollow::follow(engine_, *defaults, &context_);
 }
 
 ClickEngine::~ClickEngine() {
     engine_->pause();
+    // The device's watch and a failed start call into the context: done before it goes.
+    engine_->waitForOpening();
 }
 
 void ClickEngine::startEngine() {
-    if (engine_->isRunning()) return;
-    try {
-        engine_->start();
-    } catch (const AudioEngine::StartFailure& failure) {
-        throw StartFailure(failure.what());
-    }
+    engine_->startInBackground();
 }
 
 void ClickEngine::restartAfterConfigurationChange() {
     if (!(isRunning || isPlayingTakes) || engine_->isRunning()) return;
-    try {
-        engine_->start();
-    } catch (const std::exception&) {
-        // Stays stopped until the next start.
-    }
+    engine_->startInBackground();
 }
 
 }  // namespace cadrillo

@@ -5,10 +5,11 @@
 // the take player's layers play on the same graph, so all share one clock.
 
 #include <QObject>
+#include <QString>
 
+#include <functional>
 #include <memory>
 
-#include "core/model/UserError.h"
 #include "core/render/BeatSignal.h"
 #include "core/render/ClickRenderer.h"
 #include "core/render/PartPlayback.h"
@@ -21,12 +22,6 @@ class UserDefaults;
 
 class ClickEngine {
   public:
-    // Why the engine could not start, in words for the user.
-    class StartFailure : public UserError {
-      public:
-        using UserError::UserError;
-    };
-
     // On the chosen output device, following the user's choice; not started.
     explicit ClickEngine(const UserDefaults& defaults);
     // In offline rendering, pulled by the caller through engine().renderOffline.
@@ -46,8 +41,11 @@ class ClickEngine {
     bool isRunning = false;
     bool isPlayingTakes = false;
 
-    // Starts the engine unless it runs; throws StartFailure with the device's reason.
+    // Starts the engine unless it runs. The device opens in the background, so the caller
+    // never waits for the sound system; a device that cannot open is told to
+    // onStartFailure on the main thread, the engine paused by then.
     void startEngine();
+    std::function<void(const QString& reason)> onStartFailure;
     void pauseEngine() { engine_->pause(); }
     bool engineIsRunning() const { return engine_->isRunning(); }
     // Main thread, after the devices changed: starts a stopped engine again when either

@@ -27,7 +27,24 @@ MetronomeModel::MetronomeModel(UserDefaults& defaults, std::unique_ptr<ClickEngi
       defaults_(defaults),
       engine_(engine ? std::move(engine) : std::make_unique<ClickEngine>(defaults)),
       clock_(clock ? std::move(clock) : std::make_shared<QtAppClock>()),
-      settings_(storedSettings(defaults)) {}
+      settings_(storedSettings(defaults)) {
+    engine_->onStartFailure = [this](const QString& reason) { engineFailed(reason); };
+}
+
+void MetronomeModel::engineFailed(const QString& reason) {
+    const bool clicked = isPlaying_;
+    auto& renderer = engine_->renderer();
+    renderer.setPlaying(false);
+    renderer.disarm();
+    engine_->isRunning = false;
+    setPlaying(false);
+    setPartsPlaying(false);
+    if (clicked)
+        setErrorMessage(QString::fromUtf8(startFailurePrefix.data(),
+                                          static_cast<qsizetype>(startFailurePrefix.size())) +
+                        reason);
+    emit startFailed(reason);
+}
 
 void MetronomeModel::setSettings(MetronomeSettings settings) {
     settings.clamp();
@@ -108,14 +125,7 @@ void MetronomeModel::toggle() {
         setPlaying(true);
         return;
     }
-    try {
-        startFresh(QuarterNotes(0), std::nullopt);
-    } catch (const std::exception& error) {
-        setErrorMessage(QString::fromUtf8(startFailurePrefix.data(),
-                                          static_cast<qsizetype>(startFailurePrefix.size())) +
-                        QString::fromStdString(error.what()));
-        return;
-    }
+    startFresh(QuarterNotes(0), std::nullopt);
     renderer.setAudible(true);
     renderer.setPlaying(true);
     engine_->isRunning = true;

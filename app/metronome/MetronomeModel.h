@@ -5,7 +5,8 @@
 // Made at launch, kept for the life of the process; main thread only.
 //
 // The transport is (isPlaying, partsPlaying): idle, click (audible), parts (silent),
-// both. A failed engine start leaves it as it was.
+// both. The engine's device opens in the background: one that fails to open stops the
+// transport again and is announced with startFailed.
 
 #include <QObject>
 #include <QString>
@@ -72,12 +73,11 @@ class MetronomeModel : public QObject {
     void tap();
     // Makes the click audible and arms a downbeat `bars` bars after the next bar line
     // (at once from a fresh start, at least runningArmLead ahead on a running transport).
-    // Throws the engine's start failure.
     void startClick(std::int64_t bars);
     // The click off; while parts play the transport keeps running silently.
     void stop();
     // Runs the transport for part playback, silently from `quarter` when the click is
-    // off; a playing click is joined where it is. Throws the engine's start failure.
+    // off; a playing click is joined where it is.
     void start(QuarterNotes quarter);
     // The parts stopped; the transport stops unless the click plays.
     void stopParts();
@@ -90,6 +90,9 @@ class MetronomeModel : public QObject {
     void save();
 
   signals:
+    // The engine's device could not open: the transport stopped, and the click (when it was
+    // on) said so in errorMessage; what else ran on the transport says its own.
+    void startFailed(QString reason);
     void settingsChanged();
     void isPlayingChanged();
     void partsPlayingChanged();
@@ -101,9 +104,10 @@ class MetronomeModel : public QObject {
   private:
     void setPlaying(bool playing);
     void setPartsPlaying(bool playing);
-    // Settings and restart handed over, then the engine started; throws its failure.
+    // Settings and restart handed over, then the engine started.
     void startFresh(QuarterNotes quarter, std::optional<std::int64_t> armBars);
     void stopTransport();
+    void engineFailed(const QString& reason);
 
     UserDefaults& defaults_;
     std::unique_ptr<ClickEngine> engine_;

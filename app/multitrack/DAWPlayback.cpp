@@ -140,7 +140,7 @@ QFuture<void> DAWPlayback::load(DAWSession session, DAWPlan plan, std::filesyste
         [wanted = std::move(wanted), loader, song, library]() mutable {
             for (auto& sound : wanted.sounds) {
                 try {
-                    sound.bank = loader->bank(sound.sound);
+                    sound.bank = loader->bank(sound.sound).get();
                 } catch (const std::exception& error) {
                     sound.error = error.what();
                 }

@@ -28,6 +28,7 @@
 #include "app/parts/PartRecords.h"
 #include "app/parts/PartStepInput.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
 #include "app/parts/views/PartKeyboard.h"
 #include "app/parts/views/StepInputPanel.h"
 #include "app/player/NowPlayingModel.h"
@@ -85,6 +86,8 @@ PartView::PartView(const ViewEnvironment& environment, SongNode song, Instrument
         connect(environment_.nowPlaying, &NowPlayingModel::isPlayingChanged, this,
                 &PartView::refresh);
     Color::followTone(this);
+    // Play and Record find the part's sound in.
+    parts.player().prefetch(song_, part_.id);
     refresh();
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/PlayState.h"
 #include "app/kit/Stepper.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/pages/PartView.h"
@@ -72,7 +73,8 @@ void PartView::buildControls() {
             return;
         }
         parts.recording().startRecording(part_.id, song_.id());
-        if (isRecordingPart()) keyboard_->takeTypingKeys();
+        if (isRecordingPart() || parts.recording().isPreparing(part_.id))
+            keyboard_->takeTypingKeys();
     });
     toStart_ = button(QStringLiteral("Back to Start"),
                       QStringLiteral("Back to the start: Play then starts from bar 1 (Return)"));
@@ -300,17 +302,26 @@ void PartView::refreshControls() {
     const bool recording = isRecordingPart();
     const bool editable = isEditable();
 
-    record_->setText(!recording                         ? QStringLiteral("Record")
+    // A press while the sounds load is the same press: the button says why nothing moves.
+    const bool recordLoading = parts.recording().isPreparing(part_.id);
+    record_->setText(recordLoading                      ? QStringLiteral("Loading…")
+                     : !recording                       ? QStringLiteral("Record")
                      : parts.recording().isCountingIn() ? QStringLiteral("Count-in…")
                                                         : QStringLiteral("Stop"));
-    record_->setIcon(
-        SymbolIcons::icon(recording ? "stop.circle.fill" : "record.circle", 13, Color::warning()));
+    record_->setIcon(SymbolIcons::icon(recordLoading ? "clock.arrow.circlepath"
+                                       : recording   ? "stop.circle.fill"
+                                                     : "record.circle",
+                                       13, Color::warning()));
     record_->setEnabled(editable || recording);
     toStart_->setEnabled(!recording && editable);
     const bool playing = isPlayingPart();
-    play_->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
-    play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 13, Color::ink()));
-    play_->setEnabled(!recording && editable);
+    const bool loading = parts.player().loading() == PartsModel::Playing::part(part_.id);
+    showPlayState(*play_,
+                  loading   ? PlayState::loading
+                  : playing ? PlayState::stop
+                            : PlayState::play,
+                  Color::ink());
+    play_->setEnabled(!recording && !recordLoading && editable);
 
     const std::optional<UUID>& preparing = parts.withTake().preparingWithTake();
     withTake_->setVisible(part_.madeFrom().has_value());

@@ -74,7 +74,7 @@ void PartRecording::keyboardMessage(std::uint8_t status, std::uint8_t data1, std
 }
 
 void PartRecording::startRecording(UUID partID, UUID songID) {
-    if (recordingPartID_) return;
+    if (recordingPartID_ || isPreparing(partID)) return;
     const auto held = parts_.heldPart(partID, songID);
     if (!held) return;
     const InstrumentPart& part = *held->part;
@@ -87,6 +87,37 @@ void PartRecording::startRecording(UUID partID, UUID songID) {
     }
     PartsPlayer& player = parts_.player();
     player.stop();
+    // Nothing counts in before the keys' and the other parts' sounds are in: the count-in
+    // would run on through the load.
+    std::vector<InstrumentEngine::Entry> sounds =
+        player.playbackSchedule(song, std::nullopt, part.id);
+    sounds.push_back({part.id, part.preset(), PartLoop()});
+    preparing_ = Preparing{partID, player.nextStart()};
+    player.whenSoundsIn(sounds, std::nullopt, [this, partID, songID](std::exception_ptr error) {
+        preparing_.reset();
+        if (!error) return beginRecording(partID, songID);
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            parts_.setErrorMessage(
+                QString::fromUtf8(startFailurePrefix.data(),
+                                  static_cast<qsizetype>(startFailurePrefix.size())) +
+                QString::fromStdString(failure.what()));
+        }
+    });
+}
+
+bool PartRecording::isPreparing(UUID partID) const {
+    return preparing_ && preparing_->partID == partID &&
+           parts_.player().isWaiting(preparing_->start);
+}
+
+void PartRecording::beginRecording(UUID partID, UUID songID) {
+    const auto held = parts_.heldPart(partID, songID);
+    if (!held) return;
+    const InstrumentPart& part = *held->part;
+    const SongNode& song = *held->song;
+    PartsPlayer& player = parts_.player();
     player.matchClickToSong(song);
     MetronomeModel& metronome = parts_.metronome();
     const MetronomeSettings settings = metronome.settings();

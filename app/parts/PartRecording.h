@@ -46,8 +46,11 @@ class PartRecording {
     const std::optional<UUID>& recordingPartID() const;
     bool isCountingIn() const;
 
-    // The part and its song as the shown snapshot has them, by id.
+    // The part and its song as the shown snapshot has them, by id. The count-in starts
+    // once the sounds are in; a press meanwhile does nothing more.
     void startRecording(UUID partID, UUID songID);
+    // Whether a recording into the part waits for its sounds to start.
+    bool isPreparing(UUID partID) const;
     void finishRecording();
     // Ends the recording keeping none of what was played.
     void abandonRecording();
@@ -82,6 +85,13 @@ class PartRecording {
         std::int64_t n = 0;
     };
 
+    // A start that waits for its sounds: the part, and the number of the start.
+    struct Preparing {
+        UUID partID;
+        std::uint64_t start = 0;
+    };
+
+    void beginRecording(UUID partID, UUID songID);
     HostTime now() const;
     void after(Task& task, double seconds, std::function<void()> fire);
     void waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed,
@@ -98,6 +108,7 @@ class PartRecording {
                   const std::optional<std::vector<ControllerEvent>>& events, std::int64_t bars);
 
     PartsModel& parts_;
+    std::optional<Preparing> preparing_;
     std::optional<UUID> recordingPartID_;
     std::optional<UUID> recordingSongID_;
     bool isCountingIn_ = false;

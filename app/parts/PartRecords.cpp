@@ -50,13 +50,18 @@ void PartRecords::updatePart(UUID partID, UUID songID,
     SongNode updated = song;
     for (InstrumentPart& stored : updated.meta.parts)
         if (stored.id == part.id) change(stored);
-    const bool sounds = changed.preset() != part.preset() || changed.bars != part.bars ||
-                        changed.muted != part.muted;
+    const bool newSound = changed.preset() != part.preset();
+    const bool sounds = changed.bars != part.bars || changed.muted != part.muted;
     if (parts_.player().playsAsClick() && parts_.playing() == PartsModel::Playing::part(part.id)) {
         if (changed.muted) parts_.player().stop();
         return;
     }
-    if (sounds && !parts_.recording().recordingPartID()) parts_.player().restartPlayback(updated);
+    if (parts_.recording().recordingPartID()) return;
+    // A new sound alone comes in at the next bar line; the beat goes on where it is.
+    if (sounds)
+        parts_.player().restartPlayback(updated);
+    else if (newSound)
+        parts_.player().switchSounds(updated);
 }
 
 void PartRecords::rename(UUID partID, UUID songID, const std::string& title) {

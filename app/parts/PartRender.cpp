@@ -157,7 +157,7 @@ void render(const std::vector<Voice>& voices, const std::filesystem::path& file,
             InstrumentEngine::load(*voice.preset, *node, sounds, sampleRate);
         } else {
             InstrumentEngine::requireSounds(sounds);
-            node->load(sounds.loader.bank(InstrumentPreset::standardKit), sampleRate, 0);
+            node->load(sounds.loader.bank(InstrumentPreset::standardKit).get(), sampleRate, 0);
         }
         fed.push_back({node, messages(voice)});
     }

@@ -89,6 +89,13 @@ PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& me
     history_ = std::make_unique<PartHistory>(*this);
     midiImport_ = std::make_unique<PartMIDIImport>(*this);
     edits_ = std::make_unique<PartEditQueue>(*this);
+    // A key or a schedule that went on without its sound hears of the failed load here.
+    instruments_->loadFailed = [this](const std::exception& error) {
+        setErrorMessage(QString::fromStdString(error.what()));
+    };
+    // The click engine's device would not open: what played here stopped with it.
+    connect(&metronome_, &MetronomeModel::startFailed, this,
+            [this](const QString& reason) { player_->deviceFailed(reason); });
     // A load of the library looks at the stamps of the parts in use, once the work that
     // reloaded is done; another library drops what was read from the last one.
     connect(&model_, &AppModel::loaded, this, &PartsModel::refreshDocuments, Qt::QueuedConnection);
@@ -105,6 +112,20 @@ PartsModel::~PartsModel() {
     model_.pool().waitForDone();
     // No edit is lost: the writes still waiting end now.
     edits_->writeWaiting();
+}
+
+QString PartsModel::errorTitle(const QString& message) {
+    const auto opens = [&](std::string_view prefix) {
+        return message.startsWith(
+            QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())));
+    };
+    const InstrumentEngine::Failure missing(InstrumentEngine::Failure::Kind::bankMissing);
+    if (opens(PartsPlayer::playFailurePrefix) || opens(PartsPlayer::clickFailurePrefix) ||
+        opens(PartsPlayer::tabFailurePrefix) || message == QString::fromUtf8(missing.what()))
+        return QStringLiteral("Couldn't play");
+    if (opens(PartsPlayer::soundFailurePrefix)) return QStringLiteral("Couldn't change the sound");
+    if (opens(PartRecording::startFailurePrefix)) return QStringLiteral("Couldn't record");
+    return QStringLiteral("Parts");
 }
 
 void PartsModel::setErrorMessage(std::optional<QString> message) {

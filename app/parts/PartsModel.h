@@ -127,6 +127,9 @@ class PartsModel : public QObject {
 
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);
+    // The heading of the alert that shows an error message: what happened ("Couldn't
+    // play"), as the message's opening says; "Parts" for the others.
+    static QString errorTitle(const QString& message);
     const std::optional<Playing>& playing() const;
     QuarterNotes currentOrigin() const;
 

@@ -72,15 +72,62 @@ std::vector<PartsPlayer::Entry> PartsPlayer::playbackSchedule(const SongNode& so
     return schedule;
 }
 
+void PartsPlayer::setWaiting(std::optional<Waiting> waiting) {
+    const auto before = loading();
+    const bool was = waiting_.has_value();
+    waiting_ = waiting;
+    if (before != loading() || was != waiting_.has_value()) emit parts_.playingChanged();
+}
+
+std::optional<PartsModel::Playing> PartsPlayer::loading() const {
+    return waiting_ ? waiting_->playing : std::nullopt;
+}
+
+void PartsPlayer::failed(std::string_view prefix, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        parts_.setErrorMessage(described(prefix, failure));
+    }
+}
+
+void PartsPlayer::whenSoundsIn(const std::vector<Entry>& entries,
+                               std::optional<PartsModel::Playing> waiting,
+                               std::function<void(std::exception_ptr)> then) {
+    const std::uint64_t start = ++starts_;
+    bool ready = false;
+    try {
+        ready = parts_.instruments().prepare(entries, [this, start, then](std::exception_ptr e) {
+            if (!isWaiting(start)) return;
+            setWaiting(std::nullopt);
+            then(e);
+        });
+    } catch (...) {
+        setWaiting(std::nullopt);
+        then(std::current_exception());
+        return;
+    }
+    if (ready) {
+        setWaiting(std::nullopt);
+        then(nullptr);
+    } else {
+        setWaiting(Waiting{start, waiting});
+    }
+}
+
+void PartsPlayer::prefetch(const SongNode& song, std::optional<UUID> partID) {
+    std::set<InstrumentPreset> presets;
+    for (const InstrumentPart& part : song.parts())
+        if (!partID || part.id == *partID) presets.insert(part.preset());
+    parts_.instruments().prefetch(presets);
+}
+
 void PartsPlayer::start(const std::vector<Entry>& schedule, QuarterNotes at, QuarterNotes songBar,
                         PartsModel::Playing playing) {
     MetronomeModel& metronome = parts_.metronome();
     InstrumentEngine& instruments = parts_.instruments();
     const std::optional<QuarterNotes> startAt =
         at > QuarterNotes(0) ? std::optional(at) : std::nullopt;
-    // The sounds load before the transport moves: it would otherwise run on through the
-    // load, and the schedule, handed over late, would begin where the transport got to.
-    instruments.prepare(schedule);
     QuarterNotes origin(0);
     if (!metronome.isPlaying() && !metronome.partsPlaying()) {
         // A still transport finds the schedule waiting at its first cycle.
@@ -107,6 +154,31 @@ void PartsPlayer::start(const std::vector<Entry>& schedule, QuarterNotes at, Qua
 }
 
 void PartsPlayer::playPart(const SongNode& song, std::optional<UUID> partID) {
+    const auto wanted =
+        partID ? PartsModel::Playing::part(*partID) : PartsModel::Playing::song(song.id());
+    // An impatient second press: the play it asked for is already on its way.
+    if (loading() == wanted) return;
+    requestPart(song, partID);
+}
+
+void PartsPlayer::requestPart(const SongNode& song, std::optional<UUID> partID) {
+    std::vector<Entry> schedule = playbackSchedule(song, partID);
+    if (parts_.instruments().ready(schedule)) {
+        ++starts_;
+        setWaiting(std::nullopt);
+        return startPart(song, partID, std::move(schedule));
+    }
+    whenSoundsIn(schedule,
+                 partID ? PartsModel::Playing::part(*partID) : PartsModel::Playing::song(song.id()),
+                 [this, song, partID](std::exception_ptr error) {
+                     if (error) return failed(playFailurePrefix, error);
+                     // The notes as they are now: they may have been edited meanwhile.
+                     startPart(song, partID, playbackSchedule(song, partID));
+                 });
+}
+
+void PartsPlayer::startPart(const SongNode& song, std::optional<UUID> partID,
+                            std::vector<Entry> schedule) {
     matchClickToSong(song);
     QuarterNotes at(0);
     if (partID) {
@@ -117,7 +189,7 @@ void PartsPlayer::playPart(const SongNode& song, std::optional<UUID> partID) {
         }
     }
     try {
-        start(playbackSchedule(song, partID), at, barLength(song.meta.timeSignature),
+        start(schedule, at, barLength(song.meta.timeSignature),
               partID ? PartsModel::Playing::part(*partID) : PartsModel::Playing::song(song.id()));
     } catch (const std::exception& error) {
         parts_.setErrorMessage(described(playFailurePrefix, error));
@@ -125,6 +197,8 @@ void PartsPlayer::playPart(const SongNode& song, std::optional<UUID> partID) {
 }
 
 void PartsPlayer::stop() {
+    ++starts_;
+    setWaiting(std::nullopt);
     MetronomeModel& metronome = parts_.metronome();
     ClickRenderer& renderer = metronome.engine().renderer();
     if (playingAsClick_) {
@@ -173,15 +247,53 @@ void PartsPlayer::restartPlayback(const UUID& songID) {
 
 void PartsPlayer::restartPlayback(const SongNode& song) {
     const UUID songID = song.id();
+    // A start that waits for its sounds takes the changed song instead.
+    if (const auto waiting = loading()) {
+        if (*waiting == PartsModel::Playing::song(songID)) return requestPart(song, std::nullopt);
+        if (waiting->kind == PartsModel::Playing::Kind::part)
+            for (const InstrumentPart& part : song.parts())
+                if (part.id == waiting->id) return requestPart(song, part.id);
+    }
     const auto& playing = playing_;
     if (!playing) return;
     if (*playing == PartsModel::Playing::song(songID)) {
-        playPart(song, std::nullopt);
+        requestPart(song, std::nullopt);
     } else if (playing->kind == PartsModel::Playing::Kind::part) {
         const UUID partID = playing->id;
         for (const InstrumentPart& part : song.parts())
-            if (part.id == partID) return playPart(song, partID);
+            if (part.id == partID) return requestPart(song, partID);
     }
+}
+
+std::optional<std::optional<UUID>> PartsPlayer::playedIn(const SongNode& song) const {
+    if (!playing_) return std::nullopt;
+    if (*playing_ == PartsModel::Playing::song(song.id())) return std::optional<UUID>();
+    if (playing_->kind != PartsModel::Playing::Kind::part) return std::nullopt;
+    for (const InstrumentPart& part : song.parts())
+        if (part.id == playing_->id) return std::optional(part.id);
+    return std::nullopt;
+}
+
+void PartsPlayer::switchSounds(const SongNode& song) {
+    if (const auto waiting = loading();
+        waiting && (*waiting == PartsModel::Playing::song(song.id()) ||
+                    waiting->kind == PartsModel::Playing::Kind::part))
+        return restartPlayback(song);
+    const auto played = playedIn(song);
+    if (!played || playingAsClick_ || parts_.recording().recordingPartID()) return;
+    const std::optional<UUID> partID = *played;
+    const auto apply = [this, partID](const SongNode& now) {
+        parts_.instruments().switchSounds(playbackSchedule(now, partID), origin_,
+                                          barLength(now.meta.timeSignature));
+    };
+    const std::vector<Entry> schedule = playbackSchedule(song, partID);
+    if (parts_.instruments().ready(schedule)) return apply(song);
+    // The old sounds play on meanwhile: nothing shows as loading.
+    whenSoundsIn(schedule, std::nullopt, [this, song, apply](std::exception_ptr error) {
+        if (error) return failed(soundFailurePrefix, error);
+        // A stop or another play meanwhile dropped this; what plays is still the song's.
+        if (playedIn(song)) apply(song);
+    });
 }
 
 void PartsPlayer::refreshPlayback(const InstrumentPart& part, const SongNode& song) {
@@ -193,6 +305,9 @@ void PartsPlayer::refreshPlayback(const InstrumentPart& part, const SongNode& so
         schedule = playbackSchedule(song, part.id);
     else
         return;
+    // New notes only: a changed sound comes in at a bar line by switchSounds.
+    for (Entry& entry : schedule)
+        if (const auto playing = parts_.instruments().presetOf(entry.id)) entry.preset = *playing;
     try {
         parts_.instruments().setSchedule(schedule, std::nullopt, origin_);
     } catch (const std::exception&) {
@@ -239,18 +354,50 @@ bool PartsPlayer::playBeatAsClick(const InstrumentPart& part, const SongNode& so
     return true;
 }
 
+bool PartsPlayer::clickPartReady(const InstrumentPart& part, std::function<void(bool)> then) {
+    try {
+        return parts_.instruments().prepare({Entry{part.id, part.preset(), PartLoop()}},
+                                            [this, then](std::exception_ptr error) {
+                                                if (error) failed(clickFailurePrefix, error);
+                                                then(!error);
+                                            });
+    } catch (const std::exception&) {
+        // Said by the play as the click, which fails on it too.
+        return true;
+    }
+}
+
 void PartsPlayer::playTab(const UUID& tabID, InstrumentPreset preset,
                           const std::vector<PartNote>& notes,
                           const std::vector<ControllerEvent>& controllers, const SongNode& song,
                           std::optional<MeterBPM> tempo, bool countIn, QuarterNotes loopLength,
                           QuarterNotes at) {
+    const auto wanted = PartsModel::Playing::tab(tabID);
+    if (loading() == wanted) return;
+    // The loop is made as it starts, at the tempo it then plays.
+    const std::vector<Entry> sound = {Entry{tabID, preset, PartLoop()}};
+    if (parts_.instruments().ready(sound)) {
+        ++starts_;
+        setWaiting(std::nullopt);
+        return startTab(tabID, preset, notes, controllers, song, tempo, countIn, loopLength, at);
+    }
+    // Nothing counts in before the sound is in: the count-in would run on through the load.
+    whenSoundsIn(sound, wanted, [=, this](std::exception_ptr error) {
+        if (error) return failed(tabFailurePrefix, error);
+        startTab(tabID, preset, notes, controllers, song, tempo, countIn, loopLength, at);
+    });
+}
+
+void PartsPlayer::startTab(const UUID& tabID, InstrumentPreset preset,
+                           const std::vector<PartNote>& notes,
+                           const std::vector<ControllerEvent>& controllers, const SongNode& song,
+                           std::optional<MeterBPM> tempo, bool countIn, QuarterNotes loopLength,
+                           QuarterNotes at) {
     matchClickToSong(song);
     MetronomeModel& metronome = parts_.metronome();
     const std::vector<Entry> schedule = {
         Entry{tabID, preset, tabLoop(notes, controllers, loopLength, metronome.settings())}};
     try {
-        // Loaded before any count-in starts, which would otherwise count on through the load.
-        parts_.instruments().prepare(schedule);
         if (!metronome.isPlaying()) {
             if (tempo && !metronome.partsPlaying()) {
                 MetronomeSettings settings = metronome.settings();
@@ -297,6 +444,24 @@ std::optional<QuarterNotes> PartsPlayer::tabPlayPosition(const UUID& tabID,
     const double p = (transport() - origin_).value();
     if (p < 0) return std::nullopt;
     return QuarterNotes(std::fmod(p, loopLength.value()));
+}
+
+void PartsPlayer::deviceFailed(const QString& reason) {
+    const auto text = [&](std::string_view prefix) {
+        return QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())) + reason;
+    };
+    if (parts_.recording().recordingPartID()) {
+        parts_.recording().abandonRecording();
+        parts_.setErrorMessage(text(PartRecording::startFailurePrefix));
+        return;
+    }
+    if (!playing_) return;
+    const std::string_view prefix = playingAsClick_ ? clickFailurePrefix
+                                    : playing_->kind == PartsModel::Playing::Kind::tab
+                                        ? tabFailurePrefix
+                                        : playFailurePrefix;
+    stop();
+    parts_.setErrorMessage(text(prefix));
 }
 
 void PartsPlayer::preview(std::uint8_t pitch, const InstrumentPart& part) {

@@ -3,12 +3,16 @@
 // Playing parts on the click transport: one part from its cursor, a song's unmuted parts,
 // a tab, or a song's click part in place of the click while a take is recorded. A start
 // joins a playing click at its next bar line; a silent click restarts at the start. Where
-// a playing part or tab is, is worked out from the transport on demand. A companion of the
+// a playing part or tab is, is worked out from the transport on demand. A start whose
+// sounds are not in yet waits for them with nothing moving, shown as loading; a press
+// meanwhile is the same press, and a stop or another start drops it. A companion of the
 // parts model.
 
 #include <QString>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -33,6 +37,7 @@ class PartsPlayer {
     static constexpr std::string_view playFailurePrefix = "The parts couldn't play: ";
     static constexpr std::string_view clickFailurePrefix = "The beat couldn't play as the click: ";
     static constexpr std::string_view tabFailurePrefix = "The tab couldn't play: ";
+    static constexpr std::string_view soundFailurePrefix = "The sound couldn't change: ";
     // How long a previewed key sounds.
     static constexpr double previewSeconds = 0.25;
 
@@ -41,8 +46,26 @@ class PartsPlayer {
     // The song's parts that sound (or the one part, muted or not), without `leaveOut`.
     std::vector<Entry> playbackSchedule(const SongNode& song, std::optional<UUID> partID,
                                         std::optional<UUID> leaveOut = std::nullopt);
+    // Plays once the parts' sounds are in; a press while they load does nothing more.
     void playPart(const SongNode& song, std::optional<UUID> partID);
+    // Stops what plays, and drops a start that waits for its sounds.
     void stop();
+    // What waits for its sounds to play (announced with playingChanged).
+    std::optional<PartsModel::Playing> loading() const;
+    // Asks for the sounds of the song's parts (or of the one part) ahead of a play.
+    void prefetch(const SongNode& song, std::optional<UUID> partID = std::nullopt);
+    // Calls `then` once the entries' sounds are in (at once when they are) or with the
+    // first failed load; not at all when a stop or another start comes first. Meanwhile
+    // `waiting` shows as loading. Throws nothing: a missing sounds folder is a failure.
+    void whenSoundsIn(const std::vector<Entry>& entries, std::optional<PartsModel::Playing> waiting,
+                      std::function<void(std::exception_ptr)> then);
+    // Whether the start given that number by whenSoundsIn still waits.
+    bool isWaiting(std::uint64_t start) const { return waiting_ && waiting_->start == start; }
+    // The number whenSoundsIn gives the next start.
+    std::uint64_t nextStart() const { return starts_ + 1; }
+    // The playing song or part takes the song's changed sounds at its next bar line, once
+    // they are in, without the beat moving; a start that waits takes them too.
+    void switchSounds(const SongNode& song);
     // In quarter notes from the part's start; none unless it plays and has begun.
     std::optional<QuarterNotes> playPosition(const InstrumentPart& part,
                                              const SongNode& song) const;
@@ -56,6 +79,9 @@ class PartsPlayer {
     void refreshPlayback(const UUID& partID, const UUID& songID);
     void matchClickToSong(const SongNode& song);
     bool playBeatAsClick(const InstrumentPart& part, const SongNode& song, QuarterNotes origin);
+    // True when the part's sounds are in, to play as a take's click; otherwise false, and
+    // `then` follows once they are in (true) or failed to load (false, which is said).
+    bool clickPartReady(const InstrumentPart& part, std::function<void(bool)> then);
 
     void playTab(const UUID& tabID, InstrumentPreset preset, const std::vector<PartNote>& notes,
                  const std::vector<ControllerEvent>& controllers, const SongNode& song,
@@ -66,6 +92,10 @@ class PartsPlayer {
                            const std::vector<ControllerEvent>& controllers,
                            QuarterNotes loopLength);
     std::optional<QuarterNotes> tabPlayPosition(const UUID& tabID, QuarterNotes loopLength) const;
+
+    // The click engine's device would not open: what plays or records here stops, and
+    // says why.
+    void deviceFailed(const QString& reason);
 
     // Sounds the key on the keyboard's sampler and lets it go after previewSeconds.
     void preview(std::uint8_t pitch, const InstrumentPart& part);
@@ -89,18 +119,36 @@ class PartsPlayer {
     bool playsAsClick() const { return playingAsClick_; }
 
   private:
-    // Once the schedule's sounds are loaded, the transport started (or joined) at `start` and
-    // the schedule handed over from the origin that places `start` on the transport; a still
-    // transport starts only after the hand-over. Throws the click's or the engine's error,
-    // a failed load before the transport moves.
+    struct Waiting {
+        std::uint64_t start = 0;
+        std::optional<PartsModel::Playing> playing;
+    };
+
+    // When the song's part or parts play: the part, or none for the whole song.
+    std::optional<std::optional<UUID>> playedIn(const SongNode& song) const;
+    // playPart without the check for the same press.
+    void requestPart(const SongNode& song, std::optional<UUID> partID);
+    void startPart(const SongNode& song, std::optional<UUID> partID, std::vector<Entry> schedule);
+    void startTab(const UUID& tabID, InstrumentPreset preset, const std::vector<PartNote>& notes,
+                  const std::vector<ControllerEvent>& controllers, const SongNode& song,
+                  std::optional<MeterBPM> tempo, bool countIn, QuarterNotes loopLength,
+                  QuarterNotes start);
+    // The sounds are in: the transport started (or joined) at `start` and the schedule
+    // handed over from the origin that places `start` on the transport; a still transport
+    // starts only after the hand-over. Throws the click's or the engine's error.
     void start(const std::vector<Entry>& schedule, QuarterNotes start, QuarterNotes songBar,
                PartsModel::Playing playing);
+    void setWaiting(std::optional<Waiting> waiting);
+    void failed(std::string_view prefix, std::exception_ptr error);
 
     PartsModel& parts_;
     std::optional<PartsModel::Playing> playing_;
     QuarterNotes origin_{0};
     bool playingAsClick_ = false;
     bool clickStartedForCountIn_ = false;
+    std::optional<Waiting> waiting_;
+    // Starts asked for so far; a stop counts as one, so what waited is dropped.
+    std::uint64_t starts_ = 0;
 };
 
 }  // namespace cadrillo

@@ -4,6 +4,7 @@
 
 #include "app/library/LibraryModels.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
 #include "app/takes/TakesModel.h"
 #include "core/model/BuiltInSection.h"
 #include "core/model/LibraryLayout.h"
@@ -36,10 +37,14 @@ SongPageModel::SongPageModel(LibraryModels& models, const SongNode& song, TakesM
       model_(models.model),
       takes_(takes),
       parts_(parts),
-      song_(song) {}
+      song_(song) {
+    // A Play, or a Record with a beat as its click, finds the song's sounds in.
+    if (parts_) parts_->player().prefetch(song_);
+}
 
 void SongPageModel::setSong(const SongNode& song) {
     song_ = song;
+    if (parts_) parts_->player().prefetch(song_);
     emit songChanged();
 }
 

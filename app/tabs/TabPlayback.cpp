@@ -51,6 +51,14 @@ bool TabPlayback::isPlaying(const UUID& tabID) const {
     return tabs_.parts().playing() == PartsModel::Playing::tab(tabID);
 }
 
+bool TabPlayback::isLoading(const UUID& tabID) const {
+    return tabs_.parts().player().loading() == PartsModel::Playing::tab(tabID);
+}
+
+void TabPlayback::prefetch(const TabPart& part) {
+    tabs_.parts().instruments().prefetch({part.sound()});
+}
+
 TabPart TabPlayback::played(const UUID& tabID, const TabPart& part) const {
     const auto range = playingRange_.find(tabID);
     if (range == playingRange_.end()) return part;

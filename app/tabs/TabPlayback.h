@@ -31,6 +31,10 @@ class TabPlayback {
     void play(TabPartRef ref, SongNode song);
     void stop();
     bool isPlaying(const UUID& tabID) const;
+    // Whether a play of the tab waits for its sound.
+    bool isLoading(const UUID& tabID) const;
+    // Asks for the tab's sound ahead of a play.
+    void prefetch(const TabPart& part);
     // (measure, beat) of the whole part; none when not playing, counting in or not loaded.
     std::optional<std::pair<std::int64_t, std::int64_t>> playingBeat(const TabPartRef& ref) const;
     // The measures the playing tab was cut to; no entry while the whole part plays.

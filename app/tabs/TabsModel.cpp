@@ -9,6 +9,7 @@
 #include "app/library/SongRecords.h"
 #include "app/library/SongRefresh.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
 #include "app/tabs/TabPlayback.h"
 #include "app/tabs/TabPracticeSettings.h"
 #include "core/library/LibrarySnapshot.h"
@@ -40,10 +41,13 @@ TabsModel::TabsModel(AppModel& model, PartsModel& parts, QObject* parent)
       playback_(std::make_unique<TabPlayback>(*this)),
       practice_(std::make_unique<TabPracticeSettings>(*this)) {
     playing_ = parts_.playing();
-    // What the parts model plays decides what sounds in the staffs.
+    loading_ = parts_.player().loading();
+    // What the parts model plays decides what sounds in the staffs; what waits for its
+    // sound shows on Play.
     connect(&parts_, &PartsModel::playingChanged, this, [this] {
-        if (parts_.playing() == playing_) return;
+        if (parts_.playing() == playing_ && parts_.player().loading() == loading_) return;
         playing_ = parts_.playing();
+        loading_ = parts_.player().loading();
         emit changed();
     });
 }

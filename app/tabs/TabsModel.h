@@ -140,6 +140,7 @@ class TabsModel : public QObject {
     std::map<UUID, std::pair<TabCursor, TabDuration>> pendingCursors_;
     // What the parts model played when the tabs last heard from it.
     std::optional<PartsModel::Playing> playing_;
+    std::optional<PartsModel::Playing> loading_;
 };
 
 }  // namespace cadrillo

@@ -63,6 +63,8 @@ void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<U
         case Phase::idle:
             break;
     }
+    // A take that waits for its click part's sounds is on its way.
+    if (recording_->startingTakeSongID()) return;
     if (!songID) {
         setErrorMessage(text(noSongMessage));
         return;
@@ -72,7 +74,14 @@ void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<U
         Qt::QueuedConnection);
 }
 
-TakeRecording::TakeRecording(TakesModel& takes) : takes_(takes) {}
+TakeRecording::TakeRecording(TakesModel& takes) : takes_(takes) {
+    // The click's device would not open: a take counting in on it never reaches its downbeat.
+    connect(&takes_.metronome(), &MetronomeModel::startFailed, this, [this](const QString& reason) {
+        if (!pending_ || takes_.phase() != TakesModel::Phase::countingIn) return;
+        stopRecording();
+        tell(std::string(TakesModel::startFailurePrefix) + reason.toStdString());
+    });
+}
 
 TakeRecording::~TakeRecording() = default;
 
@@ -109,8 +118,8 @@ void TakeRecording::startWhenAllowed(std::function<void()> start,
 QFuture<void> TakeRecording::startRecording(const UUID& songID, const std::vector<UUID>& layers) {
     auto done = startedPromise<void>();
     const auto startable = [this, songID] {
-        return takes_.phase() == TakesModel::Phase::idle && takes_.model().library() &&
-               takes_.model().snapshot().song(songID);
+        return takes_.phase() == TakesModel::Phase::idle && !startingTakeSongID_ &&
+               takes_.model().library() && takes_.model().snapshot().song(songID);
     };
     if (!startable()) return finished(done);
     startWhenAllowed(
@@ -136,7 +145,51 @@ QFuture<void> TakeRecording::startIdeaRecording() {
     return done->future();
 }
 
+namespace {
+
+// The song's click part, when the take clicks.
+std::optional<InstrumentPart> clickPartOf(const SongNode& song, bool usesClick) {
+    if (!usesClick) return std::nullopt;
+    const auto marked = song.meta.clickPart();
+    if (!marked) return std::nullopt;
+    for (const InstrumentPart& part : song.parts())
+        if (part.id == marked->id) return part;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void TakeRecording::setStartingTake(std::optional<UUID> songID) {
+    if (songID == startingTakeSongID_) return;
+    startingTakeSongID_ = songID;
+    emit startingTakeChanged();
+}
+
 void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs) {
+    const std::shared_ptr<const SongNode> held = takes_.model().heldSong(songID);
+    if (!held) return;
+    const MetronomeSettings& settings = takes_.metronome().settings();
+    const RecordingClickPlan plan = RecordingClickPlan::make(
+        takes_.metronome().isPlaying(), settings.countInBars, settings.clickWhileRecording);
+    const auto clickPart = clickPartOf(*held, plan.usesClick);
+    if (!clickPart || !clickPartReady) return startTake(songID, layerIDs, clickPart.has_value());
+    // Nothing counts in before the beat's sounds are in: the count-in would run on through
+    // the load, and the beat would miss its downbeat.
+    const std::uint64_t take = ++startingTakes_;
+    const bool ready = clickPartReady(*clickPart, [this, take, songID, layerIDs](bool loaded) {
+        if (take != startingTakes_ || !startingTakeSongID_) return;
+        setStartingTake(std::nullopt);
+        if (takes_.phase() == TakesModel::Phase::idle && takes_.model().library())
+            startTake(songID, layerIDs, loaded);
+    });
+    if (ready)
+        startTake(songID, layerIDs, true);
+    else
+        setStartingTake(songID);
+}
+
+void TakeRecording::startTake(const UUID& songID, const std::vector<UUID>& layerIDs,
+                              bool withClickPart) {
     // Held, not copied: the click part and the layers play the song the take began in,
     // whatever the library reads meanwhile.
     const std::shared_ptr<const SongNode> held = takes_.model().heldSong(songID);
@@ -174,53 +227,36 @@ void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layer
 
     clickStartedByRecording_ = false;
     clickSilentDuringTake_ = !plan.clickDuringTake;
-    std::optional<InstrumentPart> clickPart;
-    if (plan.usesClick) {
-        if (auto marked = song.meta.clickPart()) {
-            for (const InstrumentPart& part : song.parts())
-                if (part.id == marked->id) clickPart = part;
-        }
-    }
+    const std::optional<InstrumentPart> clickPart =
+        withClickPart ? clickPartOf(song, plan.usesClick) : std::nullopt;
     ClickEngine& engine = takes_.metronome().engine();
     ClickRenderer& renderer = engine.renderer();
     if (clickPart || clickSilentDuringTake_) renderer.setQuietAfterDownbeat(true);
 
     StartSource source;
     const RecordingNote note{songID, take};
-    try {
-        if (plan.usesClick) {
-            const std::shared_ptr<BeatSignal> signal = engine.signal();
-            signal->downbeatHostTime.store(0);
-            if (clicking) {
-                renderer.arm(0, Seconds(MetronomeModel::runningArmLead));
-            } else {
-                takes_.metronome().startClick(plan.countInBars);
-                clickStartedByRecording_ = true;
-            }
-            source = [signal] { return signal->downbeat(); };
+    if (plan.usesClick) {
+        const std::shared_ptr<BeatSignal> signal = engine.signal();
+        signal->downbeatHostTime.store(0);
+        if (clicking) {
+            renderer.arm(0, Seconds(MetronomeModel::runningArmLead));
         } else {
-            HostTime at = HostClock::now();
-            if (!layers.empty()) at = HostTime(at.value() + toHostTime(layersLead).value());
-            source = [at] { return at; };
+            takes_.metronome().startClick(plan.countInBars);
+            clickStartedByRecording_ = true;
         }
-        takes_.recorder().start(take.id, note, source);
-    } catch (const std::exception& error) {
-        renderer.setQuietAfterDownbeat(false);
-        clickSilentDuringTake_ = false;
-        if (std::exchange(clickStartedByRecording_, false)) takes_.metronome().stop();
-        renderer.disarm();
-        takes_.setErrorMessage(text(TakesModel::startFailurePrefix) +
-                               QString::fromStdString(error.what()));
-        return;
+        source = [signal] { return signal->downbeat(); };
+    } else {
+        HostTime at = HostClock::now();
+        if (!layers.empty()) at = HostTime(at.value() + toHostTime(layersLead).value());
+        source = [at] { return at; };
     }
-
     pending_ = note;
     setRecordingSongID(songID);
     setRecordingTitle(title);
     takes_.setPhase(plan.usesClick ? TakesModel::Phase::countingIn : TakesModel::Phase::recording);
-
     const UUID id = take.id;
-    watchCapture(id);
+    openRecorder(id, takes_.recorder().opening(id, note, source));
+
     const bool usesClick = plan.usesClick;
     auto downbeat = [this, id, usesClick] {
         if (usesClick) waitForDownbeat(id);
@@ -233,10 +269,50 @@ void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layer
         }
         playLayers(id, std::move(layers), *held, usesClick, source, std::move(downbeat));
     };
+    // A click started here from still puts its downbeat `countInBars` bars in; the beat is
+    // handed over for it at once, before the first cycle can pass it.
+    std::optional<QuarterNotes> knownDownbeat;
+    if (clickStartedByRecording_) {
+        const TimeSignature& meter = settings.timeSignature;
+        const double bar = meter.isValid() ? static_cast<double>(meter.beats) * 4.0 /
+                                                 static_cast<double>(meter.unit)
+                                           : 4.0;
+        knownDownbeat = QuarterNotes(bar * static_cast<double>(plan.countInBars));
+    }
     if (clickPart)
-        playClickPart(id, *clickPart, held, source, std::move(afterClickPart));
+        playClickPart(id, *clickPart, held, source, knownDownbeat, std::move(afterClickPart));
     else
         afterClickPart();
+}
+
+void TakeRecording::openRecorder(const UUID& take, TakeRecorder::Opening opening) {
+    // The device and the disk answer on the pool: the count-in runs meanwhile, and the
+    // recording keeps only what comes from the take's start on.
+    runInBackground(
+        takes_.model().pool(), this, TaskPriority::userInitiated,
+        [opening = std::move(opening)]() mutable { return TakeRecorder::open(std::move(opening)); },
+        [this, take](Outcome<TakeRecorder::Opened> outcome) {
+            if (!isRecordingTake(take)) {
+                // Stopped before the input was open: nothing of it is kept.
+                if (outcome.value) TakeRecorder::discard(*outcome.value);
+                return;
+            }
+            if (outcome.value) {
+                takes_.recorder().adopt(std::move(*outcome.value));
+                watchCapture(take);
+                return;
+            }
+            QString reason;
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const std::exception& error) {
+                reason = QString::fromStdString(error.what());
+            }
+            pending_.reset();
+            stopClick();
+            clearRecordingState();
+            takes_.setErrorMessage(text(TakesModel::startFailurePrefix) + reason);
+        });
 }
 
 void TakeRecording::beginIdea() {
@@ -284,17 +360,22 @@ void TakeRecording::pollSource(const UUID& take, StartSource source, int pollsLe
 
 void TakeRecording::playClickPart(const UUID& take, const InstrumentPart& part,
                                   std::shared_ptr<const SongNode> song, StartSource source,
+                                  std::optional<QuarterNotes> downbeat,
                                   std::function<void()> then) {
+    const auto play = [this, take, part, song](bool known, QuarterNotes at) {
+        if (known && isRecordingTake(take) && playBeatAsClick && playBeatAsClick(part, *song, at))
+            clickPartID_ = part.id;
+        else
+            takes_.metronome().engine().renderer().setQuietAfterDownbeat(clickSilentDuringTake_);
+    };
+    if (downbeat) {
+        play(true, *downbeat);
+        then();
+        return;
+    }
     pollSource(take, std::move(source), sourcePolls,
-               [this, take, part, song = std::move(song), then = std::move(then)](HostTime at) {
-                   const QuarterNotes downbeat =
-                       takes_.metronome().engine().signal()->downbeatQuarter();
-                   if (at.value() != 0 && isRecordingTake(take) && playBeatAsClick &&
-                       playBeatAsClick(part, *song, downbeat))
-                       clickPartID_ = part.id;
-                   else
-                       takes_.metronome().engine().renderer().setQuietAfterDownbeat(
-                           clickSilentDuringTake_);
+               [this, play, then = std::move(then)](HostTime at) {
+                   play(at.value() != 0, takes_.metronome().engine().signal()->downbeatQuarter());
                    then();
                });
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +68,13 @@ class TakeRecording : public QObject {
     // model lies above this one. Unset, or refused, the renderer's click sounds instead.
     std::function<bool(const InstrumentPart&, const SongNode&, QuarterNotes)> playBeatAsClick;
     std::function<void(const UUID&)> stopClickPart;
+    // True when the click part's sounds are in; otherwise false, and `then` follows on the
+    // main thread once they are in (true) or failed to load (false, which was said). Set by
+    // the application. A take with a click part counts in only once its sounds are in.
+    std::function<bool(const InstrumentPart&, std::function<void(bool)> then)> clickPartReady;
+    // The song whose take waits for its click part's sounds; a press meanwhile does
+    // nothing more.
+    const std::optional<UUID>& startingTakeSongID() const { return startingTakeSongID_; }
     // Asked before each start; the answer comes in a later task. Linux always answers yes.
     std::function<bool()> requestMicrophoneAccess = &TakeRecorder::requestMicrophoneAccess;
 
@@ -74,17 +82,25 @@ class TakeRecording : public QObject {
     void recordingSongIDChanged();
     void recordingTitleChanged();
     void recordingIdeaChanged();
+    void startingTakeChanged();
 
   private:
     using StartSource = RecordingSink::StartHost;
     void startWhenAllowed(std::function<void()> start, std::shared_ptr<QPromise<void>> done);
     void beginTake(const UUID& songID, const std::vector<UUID>& layerIDs);
+    // `clickPart`: the song's click part plays from the downbeat, its sounds in.
+    void startTake(const UUID& songID, const std::vector<UUID>& layerIDs, bool clickPart);
+    void setStartingTake(std::optional<UUID> songID);
+    // The input and the take's files opened off the main thread; a failure stops the take.
+    void openRecorder(const UUID& take, TakeRecorder::Opening opening);
     void beginIdea();
     void pollSource(const UUID& take, StartSource source, int pollsLeft,
                     std::function<void(HostTime)> then);
+    // From the downbeat: `downbeat` when the click started here and it is known, else once
+    // the source tells it.
     void playClickPart(const UUID& take, const InstrumentPart& part,
                        std::shared_ptr<const SongNode> song, StartSource source,
-                       std::function<void()> then);
+                       std::optional<QuarterNotes> downbeat, std::function<void()> then);
     void playLayers(const UUID& take, std::vector<Take> layers, const SongNode& song,
                     bool usesClick, StartSource source, std::function<void()> then);
     void waitForDownbeat(const UUID& take);
@@ -107,6 +123,10 @@ class TakeRecording : public QObject {
     bool recordingIdea_ = false;
     bool startingIdea_ = false;
     std::optional<RecordingNote> pending_;
+    std::optional<UUID> startingTakeSongID_;
+    // Counts the takes that waited for their click part, so an answer that comes late is
+    // known.
+    std::uint64_t startingTakes_ = 0;
     bool clickStartedByRecording_ = false;
     bool clickSilentDuringTake_ = false;
     // The click part playing for the take.

@@ -79,6 +79,17 @@ class PartsTest : public AppModelTest {
         parts = std::make_unique<PartsModel>(
             *model, models->records, *metronome,
             InstrumentEngine::Sounds{loader, sounds.value_or(soundsFolder)});
+        soundsIn();
+    }
+    // The sounds of the song's parts and of the presets given loaded, as a page's prefetch
+    // has them by the time a user presses Play: a start then begins at once.
+    void soundsIn(const std::vector<InstrumentPreset>& also = {}) {
+        std::vector<InstrumentPreset> presets = also;
+        if (const SongNode* shown = model->snapshot().song(songID))
+            for (const InstrumentPart& p : shown->parts())
+                presets.push_back(p.preset());
+        for (const InstrumentPreset preset : presets)
+            loader.bank(preset).get();
     }
 
     static std::vector<PartNote> startNotes() {
@@ -121,6 +132,7 @@ class PartsTest : public AppModelTest {
         InstrumentPart made = songParts.createPart(title, preset, songFolder);
         if (!notes.empty()) songParts.savePartNotes(notes, std::nullopt, made, songFolder);
         loadLibraryNow(*model);
+        soundsIn();
         return part(title);
     }
     // Waits until the writes of every part's files ended, so the files hold every edit.
@@ -148,7 +160,12 @@ class PartsTest : public AppModelTest {
     fs::path songFolder;
     UUID songID;
     InstrumentPart keys;
-    SoundLoader loader{soundsFolder};
+    // One for the test program: each sound is read once for all its tests.
+    static SoundLoader& programLoader() {
+        static SoundLoader shared{soundsFolder};
+        return shared;
+    }
+    SoundLoader& loader = programLoader();
     ClickEngine* click = nullptr;
     std::unique_ptr<MetronomeModel> metronome;
     std::unique_ptr<PartsModel> parts;

@@ -123,13 +123,14 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     // text first.
     addAlert(QStringLiteral("Player"), environment_.nowPlaying);
     addAlert(QStringLiteral("Couldn't split into parts"), environment_.stems);
-    addAlert(QStringLiteral("Parts"), environment_.parts);
+    addAlert(QStringLiteral("Parts"), environment_.parts, &PartsModel::errorTitle);
     addAlert(QStringLiteral("Drums"), environment_.drums);
     addAlert(QStringLiteral("Recording"), environment_.takes);
     addAlert(QStringLiteral("Metronome"), environment_.metronome);
     errors_.push_back({QStringLiteral("Something went wrong"),
                        [&models] { return models.model.errorMessage(); },
-                       [&models] { models.model.setErrorMessage(std::nullopt); }});
+                       [&models] { models.model.setErrorMessage(std::nullopt); },
+                       {}});
     connect(&models.model, &AppModel::errorMessageChanged, this, &LibraryRootView::presentAlert);
     // Said here, where a start from a menu shows it, not only on the standard error.
     errors_.push_back({QStringLiteral("This library could open twice"),
@@ -336,7 +337,8 @@ void LibraryRootView::restartWatch() {
 }
 
 template <typename Model>
-void LibraryRootView::addAlert(const QString& title, Model* models) {
+void LibraryRootView::addAlert(const QString& title, Model* models,
+                               std::function<QString(const QString&)> titleFor) {
     if (!models) return;
     const QPointer<Model> weak(models);
     errors_.push_back(
@@ -344,7 +346,8 @@ void LibraryRootView::addAlert(const QString& title, Model* models) {
          [weak]() -> std::optional<QString> { return weak ? weak->errorMessage() : std::nullopt; },
          [weak] {
              if (weak) weak->setErrorMessage(std::nullopt);
-         }});
+         },
+         std::move(titleFor)});
     connect(models, &Model::errorMessageChanged, this, &LibraryRootView::presentAlert);
 }
 
@@ -370,8 +373,10 @@ void LibraryRootView::presentAlert() {
         auto* box = new QMessageBox(window());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setIcon(QMessageBox::Warning);
-        box->setWindowTitle(errors_[index].title);
-        box->setText(errors_[index].title);
+        const QString title =
+            errors_[index].titleFor ? errors_[index].titleFor(*text) : errors_[index].title;
+        box->setWindowTitle(title);
+        box->setText(title);
         box->setInformativeText(*text);
         box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         alert_ = box;

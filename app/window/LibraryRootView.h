@@ -84,6 +84,8 @@ class LibraryRootView : public QStackedWidget {
         QString title;
         std::function<std::optional<QString>()> text;
         std::function<void()> clear;
+        // The heading for a text, when it depends on it; `title` otherwise.
+        std::function<QString(const QString&)> titleFor;
     };
 
     void decide();
@@ -95,7 +97,8 @@ class LibraryRootView : public QStackedWidget {
     void recoverRecordings();
     // A model's error text as an alert; a model the window was not given has none.
     template <typename Model>
-    void addAlert(const QString& title, Model* model);
+    void addAlert(const QString& title, Model* model,
+                  std::function<QString(const QString&)> titleFor = {});
     // Shows or hides the full player as the song player asks, moving it in from the
     // bottom edge with a fade.
     void followFullPlayer();

@@ -110,8 +110,12 @@ void save(UserDefaults& defaults, const RecordingInput& input) {
 }
 
 std::pair<std::optional<AudioInputDevice>, RecordingInput> resolve(const UserDefaults& defaults) {
+    return resolve(saved(defaults));
+}
+
+std::pair<std::optional<AudioInputDevice>, RecordingInput> resolve(
+    const std::optional<RecordingInput>& stored) {
     const auto lists = listDevices();
-    const auto stored = saved(defaults);
     if (stored && stored->deviceUID)
         if (auto device = withUID(lists.inputs, *stored->deviceUID)) return {device, *stored};
     return {withUID(lists.inputs, lists.defaultInput), RecordingInput{}};

@@ -60,6 +60,9 @@ void save(UserDefaults& defaults, const RecordingInput& input);
 // The stored device when present, with the stored input; otherwise the default input with
 // an empty input (the stored channels go with the device).
 std::pair<std::optional<AudioInputDevice>, RecordingInput> resolve(const UserDefaults& defaults);
+// As above, for the input saved; on any thread.
+std::pair<std::optional<AudioInputDevice>, RecordingInput> resolve(
+    const std::optional<RecordingInput>& stored);
 
 }  // namespace RecordingInputChoice
 

@@ -15,6 +15,46 @@ AudioEngine::AudioEngine(double sampleRate)
 
 AudioEngine::~AudioEngine() {
     pause();
+    {
+        std::lock_guard lock(openerMutex_);
+        openerStopping_ = true;
+    }
+    openerWake_.notify_all();
+    if (opener_.joinable()) opener_.join();
+}
+
+void AudioEngine::post(std::function<void()> job) {
+    std::lock_guard lock(openerMutex_);
+    openerJobs_.push_back(std::move(job));
+    if (!opener_.joinable()) {
+        opener_ = std::thread([this] {
+            std::unique_lock lock(openerMutex_);
+            while (true) {
+                openerWake_.wait(lock, [&] { return openerStopping_ || !openerJobs_.empty(); });
+                if (openerJobs_.empty()) return;
+                auto next = std::move(openerJobs_.front());
+                openerJobs_.pop_front();
+                openerBusy_ = true;
+                lock.unlock();
+                next();
+                next = nullptr;
+                lock.lock();
+                openerBusy_ = false;
+                openerWake_.notify_all();
+            }
+        });
+    }
+    openerWake_.notify_all();
+}
+
+void AudioEngine::waitForOpening() {
+    std::unique_lock lock(openerMutex_);
+    openerWake_.wait(lock, [&] { return openerJobs_.empty() && !openerBusy_; });
+}
+
+std::uint64_t AudioEngine::currentStart() const {
+    std::lock_guard lock(streamMutex_);
+    return start_;
 }
 
 void AudioEngine::remember(const std::shared_ptr<AudioNode>& node) {
@@ -55,11 +95,13 @@ void AudioEngine::enableOfflineRendering() {
 }
 
 std::optional<std::string> AudioEngine::currentOutputDevice() const {
+    std::lock_guard lock(streamMutex_);
     return stream_ ? stream_->deviceUID() : std::nullopt;
 }
 
 void AudioEngine::setOutputDevice(std::optional<std::string> uid) {
     outputDevice_ = std::move(uid);
+    std::lock_guard lock(streamMutex_);
     if (stream_ && outputDevice_) stream_->moveTo(*outputDevice_);
 }
 
@@ -68,21 +110,80 @@ void AudioEngine::start() {
     firstCycle_.store(0, std::memory_order_release);
     renderedUntil_.store(0, std::memory_order_release);
     if (!offline_) {
-        stream_ = std::make_unique<DeviceOutputStream>(*this, outputDevice_);
-        watch_ = std::make_unique<DeviceWatch>([this] {
+        // A stream still closing in the background lets go of the device first.
+        if (background_) waitForOpening();
+        auto stream = std::make_unique<DeviceOutputStream>(*this, outputDevice_);
+        auto watch = std::make_unique<DeviceWatch>([this] {
             if (onConfigurationChange) onConfigurationChange();
         });
+        std::lock_guard lock(streamMutex_);
+        ++start_;
+        stream_ = std::move(stream);
+        watch_ = std::move(watch);
     }
     running_ = true;
 }
 
+void AudioEngine::startInBackground() {
+    if (running_) return;
+    if (offline_) return start();
+    firstCycle_.store(0, std::memory_order_release);
+    renderedUntil_.store(0, std::memory_order_release);
+    background_ = true;
+    std::uint64_t start = 0;
+    {
+        std::lock_guard lock(streamMutex_);
+        start = ++start_;
+    }
+    running_ = true;
+    post([this, start, device = outputDevice_] { openInBackground(start, device); });
+}
+
+void AudioEngine::openInBackground(std::uint64_t start, std::optional<std::string> device) {
+    {
+        // Paused (or started again) before its turn came: nothing to open.
+        std::lock_guard lock(streamMutex_);
+        if (start != start_) return;
+    }
+    std::unique_ptr<DeviceOutputStream> stream;
+    try {
+        stream = std::make_unique<DeviceOutputStream>(*this, device, false);
+    } catch (const std::exception& failure) {
+        if (onStartFailure && currentStart() == start) onStartFailure(start, failure.what());
+        return;
+    }
+    auto watch = std::make_unique<DeviceWatch>([this] {
+        if (onConfigurationChange) onConfigurationChange();
+    });
+    std::lock_guard lock(streamMutex_);
+    // Paused meanwhile: the stream closes here as the job ends, never pulling the engine.
+    if (start != start_) return;
+    stream->pull();
+    stream_ = std::move(stream);
+    watch_ = std::move(watch);
+}
+
 void AudioEngine::pause() {
-    watch_.reset();
-    stream_.reset();
+    std::shared_ptr<DeviceOutputStream> stream;
+    std::shared_ptr<DeviceWatch> watch;
+    {
+        std::lock_guard lock(streamMutex_);
+        ++start_;
+        stream = std::move(stream_);
+        watch = std::move(watch_);
+    }
     running_ = false;
+    if (stream) stream->stopPulling();
+    // Closing waits for the sound system: a stream opened in the background closes there.
+    if (background_ && (stream || watch))
+        post([stream = std::move(stream), watch = std::move(watch)]() mutable {
+            watch.reset();
+            stream.reset();
+        });
 }
 
 Seconds AudioEngine::outputLatency() const {
+    std::lock_guard lock(streamMutex_);
     return stream_ ? stream_->latency() : Seconds(0);
 }
 

@@ -5,11 +5,16 @@
 // offline rendering. Both pull through the same render code.
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/model/TimeUnits.h"
@@ -69,9 +74,23 @@ class AudioEngine {
     // Opens and starts the output stream (offline: only marks the engine running). Throws
     // StartFailure. Does nothing while running.
     void start();
-    // Stops the stream at once, dropping what is queued; the graph keeps its state.
+    // Runs from now on, as start does, but the output stream is opened (and later closed)
+    // on a thread of the engine's own, so the caller never waits for the sound system: the
+    // first cycle is rendered once the stream is open. A stream that cannot be opened is
+    // said through onStartFailure; the engine counts as running until paused.
+    void startInBackground();
+    // Stops the stream at once, dropping what is queued; the graph keeps its state and no
+    // cycle is rendered once it returns.
     void pause();
     bool isRunning() const { return running_; }
+    // Waits until what the opening thread was given has been done: a stream opened or
+    // closed there, and its failure told. For an owner going away.
+    void waitForOpening();
+    // Numbers the starts; onStartFailure names the start that failed.
+    std::uint64_t currentStart() const;
+    // Called on the engine's opening thread when a start in the background failed, with the
+    // start's number and the reason. Set before the engine starts.
+    std::function<void(std::uint64_t start, std::string reason)> onStartFailure;
     // How long after its host time a rendered frame is heard, as the system reports it;
     // 0 offline or while stopped.
     Seconds outputLatency() const;
@@ -100,6 +119,9 @@ class AudioEngine {
   private:
     // Keeps mixers and effects so a node can later be found in them.
     void remember(const std::shared_ptr<AudioNode>& node);
+    // The opening thread: runs each job in turn, so a stream closes before the next opens.
+    void post(std::function<void()> job);
+    void openInBackground(std::uint64_t start, std::optional<std::string> device);
 
     const double sampleRate_;
     std::shared_ptr<AudioMixerNode> mainMixer_;
@@ -109,8 +131,19 @@ class AudioEngine {
     bool offline_ = false;
     bool running_ = false;
     std::optional<std::string> outputDevice_;
+    // The stream and its watch, put in place by the opening thread: under streamMutex_.
+    mutable std::mutex streamMutex_;
     std::unique_ptr<DeviceOutputStream> stream_;
     std::unique_ptr<DeviceWatch> watch_;
+    std::uint64_t start_ = 0;
+    // Streams opened in the background also close there.
+    bool background_ = false;
+    std::mutex openerMutex_;
+    std::condition_variable openerWake_;
+    std::deque<std::function<void()>> openerJobs_;
+    bool openerBusy_ = false;
+    bool openerStopping_ = false;
+    std::thread opener_;
     // Written by the render thread, reset at each start.
     std::atomic<std::uint64_t> firstCycle_{0};
     std::atomic<std::uint64_t> renderedUntil_{0};

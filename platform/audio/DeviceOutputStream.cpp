@@ -13,8 +13,8 @@
 namespace cadrillo {
 
 DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
-                                       const std::optional<std::string>& deviceUID)
-    : engine_(engine), streamName_(SoundSystem::uniqueStreamName("output")) {
+                                       const std::optional<std::string>& deviceUID, bool pulling)
+    : engine_(engine), streamName_(SoundSystem::uniqueStreamName("output")), pulling_(pulling) {
     const auto kind = SoundSystem::current();
     if (kind == SoundSystem::Kind::none)
         throw AudioEngine::StartFailure("No audio output device is available.");
@@ -46,7 +46,16 @@ DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
     if (onPulse_) sampler_ = std::thread([this] { sample(); });
 }
 
+void DeviceOutputStream::stopPulling() {
+    // Both sides store before they look at the other's flag (sequentially consistent), so
+    // either the buffer sees the stop or this sees the buffer.
+    pulling_.store(false);
+    while (inBuffer_.load() > 0)
+        std::this_thread::yield();
+}
+
 DeviceOutputStream::~DeviceOutputStream() {
+    stopPulling();
     {
         std::lock_guard lock(samplingMutex_);
         stopSampling_ = true;
@@ -132,7 +141,12 @@ int DeviceOutputStream::callback(void* output, void*, unsigned frames, double, u
         static_cast<std::uint64_t>(static_cast<double>(rendered) / rate * hostTicksPerSecond));
     auto* out = static_cast<float*>(output);
     float* const buffers[2] = {out, out + frames};
-    self->engine_.render(SampleFrames(frames), buffers, hostTime);
+    self->inBuffer_.fetch_add(1);
+    if (self->pulling_.load())
+        self->engine_.render(SampleFrames(frames), buffers, hostTime);
+    else
+        std::fill_n(out, 2 * static_cast<std::size_t>(frames), 0.0f);
+    self->inBuffer_.fetch_sub(1);
     self->lastFrames_.store(frames, std::memory_order_relaxed);
     self->rendered_ += frames;
     return 0;

@@ -26,9 +26,17 @@ class DeviceOutputStream {
     static constexpr unsigned bufferFrames = 256;
 
     // Plays on the device with that uid, or on the default one when there is none or it
-    // is gone. Throws AudioEngine::StartFailure.
-    DeviceOutputStream(AudioEngine& engine, const std::optional<std::string>& deviceUID);
+    // is gone. Throws AudioEngine::StartFailure. `pulling`: the engine is pulled from the
+    // first buffer; otherwise the stream plays silence until pull().
+    DeviceOutputStream(AudioEngine& engine, const std::optional<std::string>& deviceUID,
+                       bool pulling = true);
     ~DeviceOutputStream();
+
+    // The engine is pulled from the next buffer on.
+    void pull() { pulling_.store(true); }
+    // The engine is pulled no more: returns once a buffer that pulls it has ended, which
+    // takes no longer than one cycle's rendering. The stream plays silence after.
+    void stopPulling();
 
     std::optional<std::string> deviceUID() const;
     // Moves the running stream to that device where the sound system can; false otherwise.
@@ -62,6 +70,9 @@ class DeviceOutputStream {
     std::atomic<std::int64_t> rendered_ = 0;
     // The frames of the last buffer rendered, which RtAudio hands over after the callback.
     std::atomic<unsigned> lastFrames_ = 0;
+    // Whether buffers pull the engine, and whether one does now.
+    std::atomic<bool> pulling_;
+    std::atomic<int> inBuffer_ = 0;
     // The latest answers, in seconds, oldest first.
     mutable std::mutex answersMutex_;
     std::vector<double> answers_;

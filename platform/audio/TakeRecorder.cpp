@@ -256,14 +256,28 @@ TakeRecorder::~TakeRecorder() {
 void TakeRecorder::start(const UUID& id, const RecordingNote& note,
                          RecordingSink::StartHost startHost,
                          const std::optional<std::vector<std::int64_t>>& channels) {
+    adopt(open(opening(id, note, std::move(startHost), channels)));
+}
+
+TakeRecorder::Opening TakeRecorder::opening(
+    const UUID& id, const RecordingNote& note, RecordingSink::StartHost startHost,
+    const std::optional<std::vector<std::int64_t>>& channels) {
     stoppedLength_ = Seconds(0);
     stoppedFailure_ = RecordingSink::Failure::none;
-    const fs::path caf = folder_ / (id.text() + ".caf");
-    const fs::path noteFile = folder_ / (id.text() + ".json");
-    inPlainWords([&] { fs::create_directories(folder_); });
+    return Opening{folder_,      id,
+                   note,         std::move(startHost),
+                   channels,     RecordingInputChoice::saved(defaults_),
+                   sinkOptions_, feed_};
+}
 
-    auto engine = std::make_unique<AudioInputEngine>();
-    const auto [device, saved] = RecordingInputChoice::resolve(defaults_);
+TakeRecorder::Opened TakeRecorder::open(Opening opening) {
+    const fs::path& folder = opening.folder;
+    const fs::path caf = folder / (opening.id.text() + ".caf");
+    const fs::path noteFile = folder / (opening.id.text() + ".json");
+    inPlainWords([&] { fs::create_directories(folder); });
+
+    auto engine = std::make_shared<AudioInputEngine>();
+    const auto [device, saved] = RecordingInputChoice::resolve(opening.savedInput);
     std::optional<std::vector<std::int64_t>> fallback;
     if (device && saved.deviceUID) {
         try {
@@ -281,11 +295,11 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
     const double sampleRate = device ? engine->sampleRate() : 0;
     const std::int64_t inputChannels = device ? engine->channelCount() : 0;
     if (!(sampleRate > 0) || inputChannels <= 0) throw RecorderError(RecorderError::Kind::noInput);
-    std::vector<std::int64_t> channelMap =
-        RecordingInput::resolvedChannels(inputChannels, channels ? channels : fallback);
+    std::vector<std::int64_t> channelMap = RecordingInput::resolvedChannels(
+        inputChannels, opening.channels ? opening.channels : fallback);
     // Written before the recording, so that a recovery finds a note beside every recording,
     // with the format that reads its audio should its header be lost.
-    RecordingNote noted = note;
+    RecordingNote noted = opening.note;
     noted.format = RecordingFormat{
         sampleRate, static_cast<std::int64_t>(std::max<std::size_t>(channelMap.size(), 1))};
     inPlainWords([&] { noted.writeAtomically(noteFile); });
@@ -293,8 +307,8 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
     std::shared_ptr<RecordingSink> sink;
     try {
         inPlainWords([&] {
-            sink = RecordingSink::create(caf, sampleRate, channelMap, std::move(startHost),
-                                         sinkOptions_);
+            sink = RecordingSink::create(caf, sampleRate, channelMap, std::move(opening.startHost),
+                                         opening.sinkOptions);
         });
     } catch (...) {
         // A file that couldn't be made (a full disk) leaves nothing for a recovery to take.
@@ -303,13 +317,13 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
         throw;
     }
     // The map goes to the feed as it takes it, so the tap copies nothing.
-    engine->installTap(
-        tapFrames, [sink, feed = feed_, map = std::optional<std::vector<std::int64_t>>(channelMap)](
-                       std::span<const float* const> buffer, SampleFrames frames, HostTime first,
-                       double rate) {
-            sink->write(buffer, frames, first, rate);
-            if (feed) feed(buffer, frames, first, rate, map);
-        });
+    engine->installTap(tapFrames, [sink, feed = opening.feed,
+                                   map = std::optional<std::vector<std::int64_t>>(channelMap)](
+                                      std::span<const float* const> buffer, SampleFrames frames,
+                                      HostTime first, double rate) {
+        sink->write(buffer, frames, first, rate);
+        if (feed) feed(buffer, frames, first, rate, map);
+    });
     try {
         engine->start();
     } catch (...) {
@@ -319,11 +333,25 @@ void TakeRecorder::start(const UUID& id, const RecordingNote& note,
         removeQuietly(noteFile);
         throw;
     }
+    return Opened{std::move(engine), std::move(sink), caf, noteFile};
+}
+
+void TakeRecorder::adopt(Opened opened) {
     stopEngine();
-    engine_ = std::move(engine);
-    sink_ = std::move(sink);
-    cafURL_ = caf;
-    noteURL_ = noteFile;
+    engine_ = std::move(opened.engine);
+    sink_ = std::move(opened.sink);
+    cafURL_ = opened.caf;
+    noteURL_ = opened.note;
+}
+
+void TakeRecorder::discard(const Opened& opened) {
+    if (opened.engine) {
+        opened.engine->stop();
+        opened.engine->removeTap();
+    }
+    if (opened.sink) opened.sink->close();
+    removeQuietly(opened.caf);
+    removeQuietly(opened.note);
 }
 
 void TakeRecorder::stopEngine() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis/RecordingInput.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
 #include "platform/audio/RecordingNote.h"
@@ -48,6 +49,32 @@ class TakeRecorder {
     // that couldn't be made (leaving no note).
     void start(const UUID& id, const RecordingNote& note, RecordingSink::StartHost startHost,
                const std::optional<std::vector<std::int64_t>>& channels = std::nullopt);
+    // The start in steps, for a caller that must not wait for the device or the disk:
+    // `opening` takes what a start needs here; `open`, on any thread, writes the note,
+    // makes the file and starts the input, throwing as start does; `adopt` makes the opened
+    // recording the running one, and `discard`, on any thread, stops one no longer wanted
+    // and removes its files.
+    struct Opening {
+        std::filesystem::path folder;
+        UUID id;
+        RecordingNote note;
+        RecordingSink::StartHost startHost;
+        std::optional<std::vector<std::int64_t>> channels;
+        std::optional<RecordingInput> savedInput;
+        RecordingSink::Options sinkOptions;
+        Feed feed;
+    };
+    struct Opened {
+        std::shared_ptr<AudioInputEngine> engine;
+        std::shared_ptr<RecordingSink> sink;
+        std::filesystem::path caf;
+        std::filesystem::path note;
+    };
+    Opening opening(const UUID& id, const RecordingNote& note, RecordingSink::StartHost startHost,
+                    const std::optional<std::vector<std::int64_t>>& channels = std::nullopt);
+    static Opened open(Opening opening);
+    void adopt(Opened opened);
+    static void discard(const Opened& opened);
     // The recording file when a frame was written and the file opens; otherwise it removes
     // the file and the note and gives none. Waits until the file holds what the input gave.
     std::optional<std::filesystem::path> stop();
@@ -131,7 +158,7 @@ class TakeRecorder {
     const std::filesystem::path folder_;
     const UserDefaults& defaults_;
     const Feed feed_;
-    std::unique_ptr<AudioInputEngine> engine_;
+    std::shared_ptr<AudioInputEngine> engine_;
     std::shared_ptr<RecordingSink> sink_;
     std::optional<std::filesystem::path> cafURL_;
     std::optional<std::filesystem::path> noteURL_;

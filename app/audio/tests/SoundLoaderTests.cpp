@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QObject>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -25,7 +28,7 @@ const std::filesystem::path soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 TEST(SoundLoader, LoadsEveryPresetTheBootstrapMade) {
     SoundLoader loader(sounds);
     for (const auto& [preset, name] : EnumNames<InstrumentPreset>::cases) {
-        const auto bank = loader.bank(preset);
+        const auto bank = loader.bank(preset).get();
         ASSERT_TRUE(bank) << name;
         EXPECT_FALSE(bank->meta().zones.empty()) << name;
     }
@@ -34,9 +37,9 @@ TEST(SoundLoader, LoadsEveryPresetTheBootstrapMade) {
 TEST(SoundLoader, TheSharedLoaderReadsTheResourcesSoundsOnceForEveryone) {
     SoundLoader& loader = SoundLoader::shared();
     EXPECT_EQ(&loader, &SoundLoader::shared());
-    const auto bank = loader.bank(InstrumentPreset::grandPiano);
+    const auto bank = loader.bank(InstrumentPreset::grandPiano).get();
     ASSERT_TRUE(bank);
-    EXPECT_EQ(SoundLoader::shared().bank(InstrumentPreset::grandPiano), bank);
+    EXPECT_EQ(SoundLoader::shared().bank(InstrumentPreset::grandPiano).get(), bank);
 }
 
 // A load that waits until the test lets it go, counting how often it ran.
@@ -73,9 +76,9 @@ TEST(SoundLoader, TwoRequestsMeanwhileReadOnceAndShareTheBank) {
     loads.folder = sounds;
     SoundLoader loader(loads.load());
     std::shared_ptr<const SampleBank> first, second;
-    std::thread a([&] { first = loader.bank(InstrumentPreset::flute); });
+    std::thread a([&] { first = loader.bank(InstrumentPreset::flute).get(); });
     ASSERT_TRUE(loads.waitStarted(1));
-    std::thread b([&] { second = loader.bank(InstrumentPreset::flute); });
+    std::thread b([&] { second = loader.bank(InstrumentPreset::flute).get(); });
     // The second request waits on the first's load: it is answered only once that ends.
     EXPECT_FALSE(loader.isLoaded(InstrumentPreset::flute));
     loads.release();
@@ -84,14 +87,14 @@ TEST(SoundLoader, TwoRequestsMeanwhileReadOnceAndShareTheBank) {
     EXPECT_EQ(loads.started, 1);
     ASSERT_TRUE(first);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(loader.bank(InstrumentPreset::flute), first);
+    EXPECT_EQ(loader.bank(InstrumentPreset::flute).get(), first);
 }
 
 TEST(SoundLoader, AFailedLoadIsNotKeptAndKeepOnlyDropsBanks) {
     TempDir dir;
     SoundLoader loader(dir.path());
     try {
-        loader.bank(InstrumentPreset::oboe);
+        loader.bank(InstrumentPreset::oboe).get();
         FAIL() << "nothing is there yet";
     } catch (const SoundLoadError& error) {
         EXPECT_EQ(error.kind(), SoundLoadError::Kind::missing);
@@ -100,11 +103,70 @@ TEST(SoundLoader, AFailedLoadIsNotKeptAndKeepOnlyDropsBanks) {
     for (const auto* suffix : {".json", ".pcm"})
         std::filesystem::copy_file(sounds / (std::string("oboe") + suffix),
                                    dir / (std::string("oboe") + suffix));
-    EXPECT_TRUE(loader.bank(InstrumentPreset::oboe));
+    EXPECT_TRUE(loader.bank(InstrumentPreset::oboe).get());
     loader.keepOnly({InstrumentPreset::oboe});
     EXPECT_TRUE(loader.isLoaded(InstrumentPreset::oboe));
     loader.keepOnly({});
     EXPECT_FALSE(loader.isLoaded(InstrumentPreset::oboe));
+}
+
+// The main thread asks and is answered by a queued call: never inline, never while the load
+// is held, once for each ask, and not at all for a context that is gone.
+TEST(SoundLoader, TheMainThreadIsAnsweredLaterAndNeverWaits) {
+    HeldLoads loads;
+    loads.folder = sounds;
+    SoundLoader loader(loads.load());
+    QObject context;
+    auto gone = std::make_unique<QObject>();
+    std::vector<SoundLoader::Bank> answers;
+    int goneAnswers = 0;
+    loader.whenLoaded(InstrumentPreset::flute, &context,
+                      [&](SoundLoader::Bank bank, std::exception_ptr) { answers.push_back(bank); });
+    loader.whenLoaded(InstrumentPreset::flute, gone.get(),
+                      [&](SoundLoader::Bank, std::exception_ptr) { ++goneAnswers; });
+    ASSERT_TRUE(loads.waitStarted(1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.empty()) << "the load is still held";
+    EXPECT_FALSE(loader.loaded(InstrumentPreset::flute));
+    gone.reset();
+    loads.release();
+    ASSERT_TRUE(loader.bank(InstrumentPreset::flute).get());
+    EXPECT_TRUE(answers.empty()) << "answered by a queued call, not on the loading thread";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answers.empty() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], loader.loaded(InstrumentPreset::flute));
+    EXPECT_EQ(goneAnswers, 0);
+    // A loaded one is answered the same way: later.
+    loader.whenLoaded(InstrumentPreset::flute, &context,
+                      [&](SoundLoader::Bank bank, std::exception_ptr) { answers.push_back(bank); });
+    EXPECT_EQ(answers.size(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 2u);
+    EXPECT_EQ(loader.loadsStarted(), 1);
+}
+
+TEST(SoundLoader, AFailedLoadIsAnsweredWithItsError) {
+    TempDir dir;
+    SoundLoader loader(dir.path());
+    QObject context;
+    std::optional<std::string> said;
+    loader.whenLoaded(InstrumentPreset::oboe, &context,
+                      [&](SoundLoader::Bank bank, std::exception_ptr error) {
+                          EXPECT_FALSE(bank);
+                          try {
+                              std::rethrow_exception(error);
+                          } catch (const SoundLoadError& failure) {
+                              said = failure.what();
+                          }
+                      });
+    EXPECT_THROW(loader.bank(InstrumentPreset::oboe).get(), SoundLoadError);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!said && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(said, "The Oboe sound isn't in the app.");
 }
 
 // One note of a General MIDI program as a Standard MIDI File.
@@ -137,7 +199,7 @@ TEST(SoundLoader, KeysSoundAtFluidSynthsPitchOnTheSameSoundFont) {
     for (const auto preset :
          {InstrumentPreset::grandPiano, InstrumentPreset::bass, InstrumentPreset::strings}) {
         for (const int key : {48, 60, 72}) {
-            SoundSampler sampler(loader.bank(preset), 44100);
+            SoundSampler sampler(loader.bank(preset).get(), 44100);
             sampler.noteOn(static_cast<std::uint8_t>(key), 100, SampleFrames(0),
                            SampleFrames(44100), 1, 0, 0);
             std::vector<float> left(44100), right(44100);

@@ -26,6 +26,7 @@
 #include "app/kit/Color.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
+#include "app/kit/PlayState.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
@@ -167,6 +168,8 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     connect(environment_.drums, &DrumsModel::changed, this, &DrumPartView::refresh);
     connect(environment_.parts, &PartsModel::playingChanged, this, &DrumPartView::refresh);
     connect(environment_.model, &AppModel::snapshotChanged, this, &DrumPartView::refresh);
+    // Play finds the kit in.
+    environment_.parts->player().prefetch(song_, part_.id);
     refresh();
 }
 
@@ -270,10 +273,15 @@ void DrumPartView::refresh() {
     clickTag_->setVisible(click && click->id == part_.id);
     Color::setTextColor(clickLabel_, accent);
     clickIcon_->setPixmap(SymbolIcons::symbol("metronome", 12, accent));
-    const bool playingThis = environment_.parts->playing() == PartsModel::Playing::part(part_.id);
-    play_->setText(playingThis ? QStringLiteral("Stop") : QStringLiteral("Play"));
+    const auto thisPart = PartsModel::Playing::part(part_.id);
+    const bool playingThis = environment_.parts->playing() == thisPart;
+    const bool loadingThis = environment_.parts->player().loading() == thisPart;
     // Bordered and prominent: the accent's fill under the ground's colour.
-    play_->setIcon(SymbolIcons::icon(playingThis ? "stop.fill" : "play.fill", 13, Color::ground()));
+    showPlayState(*play_,
+                  loadingThis   ? PlayState::loading
+                  : playingThis ? PlayState::stop
+                                : PlayState::play,
+                  Color::ground());
     play_->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px "
                        "14px; } QPushButton:pressed { background: %3; }")

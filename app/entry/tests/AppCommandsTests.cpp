@@ -18,6 +18,7 @@
 #include "app/shell/UpdateCommands.h"
 #include "app/song/views/CorkboardView.h"
 #include "app/takes/TakesModel.h"
+#include "app/testing/MainThreadEvents.h"
 #include "app/testing/NoteEditors.h"
 #include "app/testing/ShellFixture.h"
 #include "app/window/SectionCollapse.h"
@@ -271,9 +272,11 @@ TEST_F(Commands, SearchAndMetronomeItemsReachTheirModels) {
     item("Search Everything")->trigger();
     EXPECT_EQ(appModels().selection.searchFocusRequest(), requests + 1);
 
-    // The click engine is not built yet: the click says so.
+    // No sound device opens here: the click says so once its device has failed to open.
     item("Start / Stop Click")->trigger();
-    ASSERT_TRUE(app().delegate().metronome().errorMessage());
+    ASSERT_TRUE(testsupport::runUntil(
+        [&] { return app().delegate().metronome().errorMessage().has_value(); },
+        std::chrono::seconds(10)));
     EXPECT_TRUE(
         app().delegate().metronome().errorMessage()->startsWith("The click couldn't start: "));
     EXPECT_FALSE(app().delegate().metronome().isPlaying());

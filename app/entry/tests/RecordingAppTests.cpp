@@ -323,7 +323,9 @@ TEST_F(RecordingInTheApp, TheEndOfATakeStopsItsClickPartAndNothingTheUserStarted
     for (const bool userPlaysKeys : {false, true}) {
         SCOPED_TRACE(userPlaysKeys ? "the user plays Keys during the take" : "the click part");
         takes.toggleRecording(songID, {});
-        pump();
+        // The count-in starts once the beat's kit is in.
+        runAlong(TakeRecording::sourcePollInterval,
+                 [&] { return takes.phase() != TakesModel::Phase::idle || takes.errorMessage(); });
         ASSERT_NE(takes.phase(), TakesModel::Phase::idle)
             << takes.errorMessage().value_or(QString()).toStdString();
         // The take learns its downbeat from the running click on the app's clock.
@@ -334,6 +336,8 @@ TEST_F(RecordingInTheApp, TheEndOfATakeStopsItsClickPartAndNothingTheUserStarted
         ASSERT_EQ(parts.playing(), PartsModel::Playing::part(beat.id));
         if (userPlaysKeys) {
             parts.player().playPart(song, keys.id);
+            runAlong(TakeRecording::sourcePollInterval,
+                     [&] { return parts.playing() == PartsModel::Playing::part(keys.id); });
             ASSERT_EQ(parts.playing(), PartsModel::Playing::part(keys.id));
         }
         takes.toggleRecording(songID, {});

@@ -134,6 +134,9 @@ TEST_F(ClickOnDevices, FollowsTheChosenOutputAwayAndBackWhileTheBeatsGoOn) {
     click.renderer().setPlaying(true);
     click.isRunning = true;
     click.startEngine();
+    // The device opens in the background.
+    ASSERT_TRUE(runUntil([&] { return click.engine().currentOutputDevice().has_value(); },
+                         std::chrono::milliseconds(5000)));
     EXPECT_EQ(click.engine().currentOutputDevice(), "second");
     ASSERT_TRUE(onSecond.waitForClickAfter(0, std::chrono::seconds(5)));
     ASSERT_TRUE(onSecond.waitFor(1.5));

@@ -5,6 +5,7 @@
 
 #include "app/base/ManualClock.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/testing/MainThreadEvents.h"
 #include "core/model/JSONValue.h"
 #include "core/testing/MemoryDefaults.h"
 #include "platform/audio/tests/EngineFixture.h"
@@ -143,19 +144,28 @@ TEST_F(Metronome, StoppingDisarmsAPendingCountIn) {
     EXPECT_EQ(click->signal()->downbeat().value(), 0u) << "nothing was armed any more";
 }
 
-TEST_F(Metronome, AFailedStartChangesNoStateAndSaysWhy) {
+// The device opens in the background: the press comes back at once, and a device that
+// cannot open stops the transport again and says so.
+TEST_F(Metronome, AFailedStartStopsTheTransportAgainAndSaysWhy) {
     // No sound server answers in the tests: the device engine cannot start.
     qputenv("PULSE_SERVER", "unix:/nonexistent/cadrillo-test");
     MetronomeModel m(defaults, nullptr, clock);
+    Spy failed(m, &MetronomeModel::startFailed);
     m.toggle();
+    ASSERT_TRUE(runUntil([&] { return failed.count() > 0; }, 10s));
     ASSERT_TRUE(m.errorMessage());
     EXPECT_TRUE(m.errorMessage()->startsWith("The click couldn't start: "));
     EXPECT_FALSE(m.isPlaying());
-    EXPECT_THROW(m.startClick(1), std::exception);
-    EXPECT_THROW(m.start(QuarterNotes(0)), std::exception);
-    EXPECT_FALSE(m.isPlaying());
-    EXPECT_FALSE(m.partsPlaying());
     EXPECT_FALSE(m.engine().isRunning);
+    EXPECT_FALSE(m.engine().engineIsRunning());
+
+    // The parts' transport alone: the metronome says nothing of it, its users do.
+    m.setErrorMessage(std::nullopt);
+    m.start(QuarterNotes(0));
+    EXPECT_TRUE(m.partsPlaying());
+    ASSERT_TRUE(runUntil([&] { return failed.count() > 1; }, 10s));
+    EXPECT_FALSE(m.partsPlaying());
+    EXPECT_FALSE(m.errorMessage());
     qunsetenv("PULSE_SERVER");
 }
 

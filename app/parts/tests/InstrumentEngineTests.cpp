@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "app/audio/SoundLoader.h"
 #include "app/metronome/ClickEngine.h"
 #include "app/parts/InstrumentEngine.h"
@@ -7,6 +10,7 @@
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/TempDir.h"
+#include "platform/audio/SndfileSampleFileReader.h"
 #include "platform/audio/tests/MonitorRecording.h"
 #include "platform/log/SystemLog.h"
 
@@ -42,6 +46,11 @@ struct InstrumentEngineTest : ::testing::Test {
     const UUID piano = UUID::random(), drums = UUID::random();
 
     std::size_t attached() { return click->engine().mainMixer().inputs().size(); }
+    // Loaded as a page's prefetch leaves them.
+    void soundsIn(const std::vector<InstrumentPreset>& presets) {
+        for (const InstrumentPreset preset : presets)
+            loader.bank(preset).get();
+    }
     Rendered pull(std::size_t frames) {
         return renderFrames(click->engine(), frames, HostTime(1'000'000'000ULL));
     }
@@ -50,6 +59,7 @@ struct InstrumentEngineTest : ::testing::Test {
 }  // namespace
 
 TEST_F(InstrumentEngineTest, APartScheduledTwiceAttachesAndLoadsOnceAPresetChangeReloadsIt) {
+    soundsIn({InstrumentPreset::grandPiano, InstrumentPreset::organ});
     const auto before = attached();
     const std::vector<InstrumentEngine::Entry> entries = {
         {piano, InstrumentPreset::grandPiano, sideSticks(1)}};
@@ -66,6 +76,7 @@ TEST_F(InstrumentEngineTest, APartScheduledTwiceAttachesAndLoadsOnceAPresetChang
 }
 
 TEST_F(InstrumentEngineTest, TwoKeysWithOnePresetLoadOnceAndSound) {
+    soundsIn({InstrumentPreset::grandPiano});
     instruments->keyboardNoteOn(60, 100, InstrumentPreset::grandPiano);
     instruments->keyboardNoteOn(64, 100, InstrumentPreset::grandPiano);
     EXPECT_EQ(instruments->loads(), 1);
@@ -80,6 +91,7 @@ TEST_F(InstrumentEngineTest, PartsPlayOnTheClicksTransport) {
     click->renderer().setSettings(settings);
     click->renderer().setPlaying(true);
     click->startEngine();
+    soundsIn({InstrumentPreset::standardKit});
     instruments->setSchedule({{drums, InstrumentPreset::standardKit, sideSticks(3)}}, std::nullopt,
                              QuarterNotes(0));
     const auto out = pull(3 * 48000);
@@ -105,6 +117,7 @@ TEST_F(InstrumentEngineTest, PartsPlayOnTheClicksTransport) {
 
 TEST_F(InstrumentEngineTest, AnEmptyScheduleSilencesEveryPartSamplerAtOnce) {
     click->startEngine();  // the transport stays stopped: only the message stops notes
+    soundsIn({InstrumentPreset::organ});
     const std::uint8_t held[] = {0x90, 60, 100};
     for (const auto& id : {piano, drums}) {
         auto node = instruments->sampler(id, InstrumentPreset::organ);
@@ -115,6 +128,88 @@ TEST_F(InstrumentEngineTest, AnEmptyScheduleSilencesEveryPartSamplerAtOnce) {
     instruments->setSchedule({}, std::nullopt, QuarterNotes(0));
     const auto after = pull(48000 * 3);
     EXPECT_EQ(peak(after.left, 48000 * 2), 0.0f);
+}
+
+// Loads that wait until the test lets them go, failing when told to.
+struct HeldSounds {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    bool failing = false;
+    int started = 0;
+
+    SoundLoader::Load load() {
+        return [this](InstrumentPreset preset) {
+            std::unique_lock lock(mutex);
+            ++started;
+            changed.wait(lock, [&] { return released; });
+            if (failing)
+                throw SoundLoadError(SoundLoadError::Kind::unreadable, "Couldn't read it.");
+            const SndfileSampleFileReader reader;
+            return LoadedSound::load(soundsFolder, preset, reader);
+        };
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+struct HeldInstrumentEngine : ::testing::Test {
+    HeldSounds held;
+    std::unique_ptr<ClickEngine> click = ClickEngine::offline();
+    SoundLoader loader{held.load()};
+    InstrumentEngine instruments{*click, InstrumentEngine::Sounds{loader, soundsFolder}};
+
+    Rendered pull(std::size_t frames) {
+        return renderFrames(click->engine(), frames, HostTime(1'000'000'000ULL));
+    }
+};
+
+TEST_F(HeldInstrumentEngine, AScheduleWhoseSoundIsNotInGoesOnAtOnceAndSoundsOnceItComes) {
+    MetronomeSettings settings;
+    settings.muted = true;
+    click->renderer().setSettings(settings);
+    click->renderer().setPlaying(true);
+    click->startEngine();
+    // Handed over while the load is held: a wait here would never end.
+    instruments.setSchedule({{UUID::random(), InstrumentPreset::standardKit, sideSticks(32)}},
+                            std::nullopt, QuarterNotes(0));
+    EXPECT_EQ(instruments.loads(), 0);
+    EXPECT_EQ(peak(pull(48000).left), 0.0f) << "silent while its sound loads";
+    held.release();
+    ASSERT_TRUE(runUntil([&] { return instruments.loads() == 1; }, std::chrono::seconds(20)));
+    // The one sent just before it came went to the silent sampler; the next sounds.
+    EXPECT_GT(peak(pull(2 * 48000).left), 0.05f) << "the next side stick sounds";
+}
+
+TEST_F(HeldInstrumentEngine, PrepareAnswersOnceTheSoundsAreInOrOneFailed) {
+    const std::vector<InstrumentEngine::Entry> entries = {
+        {UUID::random(), InstrumentPreset::standardKit, PartLoop()},
+        {UUID::random(), InstrumentPreset::bass, PartLoop()}};
+    std::vector<std::exception_ptr> answers;
+    const auto answer = [&](std::exception_ptr error) { answers.push_back(error); };
+    EXPECT_FALSE(instruments.prepare(entries, answer));
+    EXPECT_FALSE(instruments.ready(entries));
+    held.release();
+    ASSERT_TRUE(runUntil([&] { return !answers.empty(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(answers.size(), 1u) << "one answer once both are in";
+    EXPECT_FALSE(answers[0]);
+    EXPECT_TRUE(instruments.ready(entries));
+    // Kept here, whatever the loader lets go of since (a session keeps only its own).
+    loader.keepOnly({});
+    EXPECT_TRUE(instruments.ready(entries));
+    EXPECT_TRUE(instruments.prepare(entries, answer)) << "in: nothing to wait for";
+    EXPECT_EQ(answers.size(), 1u);
+
+    held.failing = true;
+    EXPECT_FALSE(
+        instruments.prepare({{UUID::random(), InstrumentPreset::flute, PartLoop()}}, answer));
+    ASSERT_TRUE(runUntil([&] { return answers.size() == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(answers[1]);
+    EXPECT_THROW(std::rethrow_exception(answers[1]), SoundLoadError);
+    EXPECT_EQ(held.started, 3) << "one load each";
 }
 
 TEST(InstrumentEngine, WithoutTheSoundsFolderEveryLoadFailsAndTheNextKeyTriesAgain) {
@@ -146,7 +241,7 @@ TEST(InstrumentEngine, WithoutTheSoundsFolderEveryLoadFailsAndTheNextKeyTriesAga
                      InstrumentEngine::Failure);
         EXPECT_FALSE(instruments.keyboardPreset());
     }
-    EXPECT_EQ(instruments.loads(), 3);
+    EXPECT_EQ(instruments.loads(), 0) << "nothing asked of the loader";
     EXPECT_FALSE(click->engineIsRunning());
 }
 
@@ -161,6 +256,7 @@ TEST(InstrumentEngineOnDevices, EightSideSticksSoundOnTheirTimesThroughTheNullSi
 
     ClickEngine click(defaults);
     SoundLoader loader(soundsFolder);
+    loader.bank(InstrumentPreset::standardKit).get();
     InstrumentEngine instruments(click, {loader, soundsFolder});
     MetronomeSettings settings;
     settings.muted = true;

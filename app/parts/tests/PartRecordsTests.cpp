@@ -19,7 +19,7 @@ InstrumentPart storedPart(const Library& given, const fs::path& song, const UUID
     return {};
 }
 
-TEST_F(Records, WhatSoundsRestartsTheSongARenameDoesNot) {
+TEST_F(Records, ALengthRestartsTheSongARenameOrANewSoundDoesNot) {
     const struct {
         const char* change;
         std::function<void(PartRecords&, const InstrumentPart&, const SongNode&)> apply;
@@ -27,13 +27,15 @@ TEST_F(Records, WhatSoundsRestartsTheSongARenameDoesNot) {
     } cases[] = {
         {"rename", [](PartRecords& r, auto& p, auto& s) { r.rename(p.id, s.id(), "Piano"); },
          false},
+        // A new sound comes in at the next bar line: the transport goes on.
         {"preset",
          [](PartRecords& r, auto& p, auto& s) {
              r.setPreset(p.id, s.id(), InstrumentPreset::organ);
          },
-         true},
+         false},
         {"bars", [](PartRecords& r, auto& p, auto& s) { r.setBars(p.id, s.id(), 8); }, true},
     };
+    soundsIn({InstrumentPreset::organ});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
         parts->player().playPart(song(), std::nullopt);

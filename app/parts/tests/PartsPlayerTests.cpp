@@ -3,7 +3,12 @@
 // part played as the click of a take's count-in.
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
+#include "app/parts/PartRecords.h"
+#include "app/testing/MainThreadEvents.h"
+#include "app/testing/Onsets.h"
 #include "app/testing/PartsFixture.h"
 #include "platform/audio/SndfileSampleFileReader.h"
 
@@ -94,6 +99,7 @@ TEST_F(Playback, AnEmptyPartPlaysNoClickAndTheClickSounds) {
 }
 
 TEST_F(Playback, ATabWithCountInStartsAtItsBeginningOneClickBarLater) {
+    soundsIn({InstrumentPreset::cleanGuitar});
     const UUID tab = UUID::random();
     const std::vector<PartNote> notes = {PartNote(52, QuarterNotes(0), QuarterNotes(1), 90)};
     parts->player().playTab(tab, InstrumentPreset::cleanGuitar, notes, {}, song(), std::nullopt,
@@ -118,23 +124,151 @@ TEST_F(Playback, AFailedStartSaysWhy) {
     EXPECT_FALSE(metronome->partsPlaying()) << "no transport runs for nothing";
 }
 
-// A device pulls the engine while a sound loads: a first play must still begin on its
-// first note, however far the device got meanwhile.
-TEST_F(Playback, AFirstPlayBeginsOnItsFirstNoteAfterItsSoundHasLoaded) {
-    SoundLoader slow([this](InstrumentPreset preset) {
-        play(0.75);
-        return LoadedSound::load(soundsFolder, preset, SndfileSampleFileReader());
-    });
-    parts = std::make_unique<PartsModel>(*model, models->records, *metronome,
-                                         InstrumentEngine::Sounds{slow, soundsFolder});
+// Loads that wait until the test lets them go (or, unlet, a while: a play that waited on
+// the main thread would otherwise wait for ever), failing when told to.
+class HeldLoads {
+  public:
+    SoundLoader::Load load() {
+        return [this](InstrumentPreset preset) {
+            std::unique_lock lock(mutex_);
+            ++started_;
+            changed_.wait_for(lock, std::chrono::seconds(10), [&] { return released_; });
+            finished_ = true;
+            if (failing_)
+                throw SoundLoadError(
+                    SoundLoadError::Kind::unreadable,
+                    "Couldn't read the " + std::string(displayName(preset)) + " sound.");
+            return LoadedSound::load(soundsFolder, preset, SndfileSampleFileReader());
+        };
+    }
+    void release(bool failing = false) {
+        std::lock_guard lock(mutex_);
+        failing_ = failing;
+        released_ = true;
+        changed_.notify_all();
+    }
+    int started() {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+    bool finished() {
+        std::lock_guard lock(mutex_);
+        return finished_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    bool failing_ = false;
+    bool finished_ = false;
+    int started_ = 0;
+};
+
+// The parts model over a loader whose loads the test holds; nothing is loaded yet.
+class HeldPlayback : public PartsTest {
+  protected:
+    void SetUp() override {
+        PartsTest::SetUp();
+        parts = std::make_unique<PartsModel>(*model, models->records, *metronome,
+                                             InstrumentEngine::Sounds{held, soundsFolder});
+    }
+    void TearDown() override {
+        loads.release();
+        PartsTest::TearDown();
+    }
+    // Lets the loads go and runs the main thread's events until the play's answer came.
+    void answered(bool failing = false) {
+        loads.release(failing);
+        ASSERT_TRUE(runUntil([&] { return !parts->player().loading(); }, std::chrono::seconds(20)));
+    }
+
+    HeldLoads loads;
+    SoundLoader held{loads.load()};
+};
+
+TEST_F(HeldPlayback, APlayWaitsForItsSoundWithNothingMovingThenBeginsOnItsFirstNote) {
+    const auto keysPlaying = PartsModel::Playing::part(keys.id);
     parts->player().playPart(song(), keys.id);
-    ASSERT_EQ(parts->playing(), PartsModel::Playing::part(keys.id));
+    EXPECT_FALSE(loads.finished()) << "the press came back while the sound still loads";
+    EXPECT_EQ(parts->player().loading(), keysPlaying);
+    EXPECT_EQ(parts->playing(), std::nullopt);
+    EXPECT_FALSE(metronome->partsPlaying()) << "the transport waits";
+    // The device pulls meanwhile: nothing sounds, nothing moves.
+    EXPECT_LT(peak(play(0.75).left, 0, 0.75), 0.001);
+    answered();
+    ASSERT_EQ(parts->playing(), keysPlaying);
     const Rendered out = play(0.25);
     EXPECT_NEAR(parts->player().playPosition(keys, song())->value(), 0.5, 1e-9)
         << "the transport began once the sound was there";
     EXPECT_GT(peak(out.left, 0, 0.1), 0.01) << "middle C on the first beat";
+}
+
+TEST_F(HeldPlayback, ASecondPressWhileItsSoundLoadsIsTheSamePress) {
+    // As the page's Play does: stop what plays, else play.
+    const auto press = [&] {
+        if (parts->playing() == PartsModel::Playing::part(keys.id))
+            parts->player().stop();
+        else
+            parts->player().playPart(song(), keys.id);
+    };
+    press();
+    press();
+    answered();
+    EXPECT_EQ(parts->playing(), PartsModel::Playing::part(keys.id)) << "it plays, not silence";
+    EXPECT_EQ(loads.started(), 1);
+    press();
+    EXPECT_EQ(parts->playing(), std::nullopt) << "a press while it plays stops it";
+}
+
+TEST_F(HeldPlayback, AStopDropsAPlayThatWaitsForItsSound) {
+    parts->player().playPart(song(), keys.id);
     parts->player().stop();
-    parts.reset();
+    EXPECT_EQ(parts->player().loading(), std::nullopt);
+    loads.release();
+    ASSERT_TRUE(runUntil([&] { return held.isLoaded(InstrumentPreset::grandPiano); },
+                         std::chrono::seconds(20)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parts->playing(), std::nullopt);
+    EXPECT_FALSE(metronome->partsPlaying());
+}
+
+TEST_F(HeldPlayback, AFailedLoadLeavesTheTransportStillAndSaysSo) {
+    parts->player().playPart(song(), keys.id);
+    answered(true);
+    EXPECT_EQ(parts->errorMessage(),
+              QStringLiteral("The parts couldn't play: Couldn't read the Grand Piano sound."));
+    EXPECT_EQ(PartsModel::errorTitle(*parts->errorMessage()), QStringLiteral("Couldn't play"));
+    EXPECT_EQ(parts->playing(), std::nullopt);
+    EXPECT_FALSE(metronome->partsPlaying());
+    EXPECT_FALSE(metronome->isPlaying());
+}
+
+// A kit changed while a beat loops: the new one comes in at the next bar line and the
+// beat goes on where it was, no hit lost or moved.
+TEST_F(Playback, ANewKitComesInAtTheBarLineWithoutMovingTheBeat) {
+    std::vector<PartNote> hits;
+    for (int beat = 0; beat < 16; ++beat)
+        hits.emplace_back(37, QuarterNotes(beat), QuarterNotes(0.25), 120);
+    const InstrumentPart beat = addPart("Beat", InstrumentPreset::standardKit, hits);
+    soundsIn({InstrumentPreset::jazzKit});
+    parts->player().playPart(song(), beat.id);
+    ASSERT_EQ(parts->playing(), PartsModel::Playing::part(beat.id));
+    Rendered out = play(2.75);  // into the second bar's last beat
+    const double origin = parts->currentOrigin().value();
+    parts->records().setPreset(beat.id, songID, InstrumentPreset::jazzKit);
+    const Rendered rest = play(3.25);
+    out.left.insert(out.left.end(), rest.left.begin(), rest.left.end());
+    EXPECT_EQ(parts->currentOrigin().value(), origin) << "the transport was not restarted";
+    const double length = PartsPlayer::partLength(part("Beat"), song()).value();
+    EXPECT_NEAR(parts->player().playPosition(part("Beat"), song())->value(), std::fmod(12, length),
+                1e-9)
+        << "six seconds in: twelve quarters from the start";
+    EXPECT_EQ(parts->instruments().presetOf(beat.id), InstrumentPreset::jazzKit);
+    const auto heard = onsets(out.left, 48000);
+    ASSERT_EQ(heard.size(), 12u) << "a side stick on every beat, none skipped";
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        EXPECT_NEAR(heard[i] - heard[0], 0.5 * static_cast<double>(i), 0.003) << i;
 }
 
 TEST_F(Playback, APreviewReleasesItsKeyAQuarterSecondLater) {

@@ -26,6 +26,7 @@ class TabsTest : public PartsTest {
         tabID = TabParts(library).createTabPart(false, songFolder).id;
         loadLibraryNow(*model);
         tabs = std::make_unique<TabsModel>(*model, *parts);
+        soundsIn({TabPart().sound()});
     }
     void TearDown() override {
         tabs.reset();

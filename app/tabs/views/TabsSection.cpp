@@ -18,6 +18,7 @@
 #include "app/kit/Color.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
+#include "app/kit/PlayState.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
 #include "app/parts/PartsModel.h"
@@ -268,8 +269,14 @@ void TabsSection::refresh() {
     for (QToolButton* control : {play_, practice_, techniques_, settings_})
         control->setVisible(readable);
     const bool playing = shown_ && tabs_.playback().isPlaying(shown_->id);
-    play_->setText(playing ? QStringLiteral("Stop") : QStringLiteral("Play"));
-    play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 13, Color::ink()));
+    const bool loading = shown_ && tabs_.playback().isLoading(shown_->id);
+    showPlayState(*play_,
+                  loading   ? PlayState::loading
+                  : playing ? PlayState::stop
+                            : PlayState::play,
+                  Color::ink());
+    // Play finds the tab's sound in.
+    if (readable) tabs_.playback().prefetch(state->part);
     practice_->setText(practiceLabel());
     const QColor labelColour = practiceActive() ? PageAccent::of(this) : inkText();
     practice_->setStyleSheet(

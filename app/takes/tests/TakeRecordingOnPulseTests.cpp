@@ -219,6 +219,8 @@ TEST_F(RecordingOnPulse, AStopDuringTheCountInFilesNothingAndLeavesNoFiles) {
     setClick(2, true);
     takes->toggleRecording(songID, {});
     ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::countingIn; }));
+    // The input opens in the background while the count-in runs.
+    ASSERT_TRUE(runUntil([&] { return takes->recorder().isRecording(); }));
     EXPECT_FALSE(recordingFiles().empty()) << "the recording and its note";
     takes->toggleRecording(songID, {});
     ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));

@@ -90,6 +90,8 @@ RecordingControls::RecordingControls(TakesModel& takes, MetronomeModel& metronom
     connect(&takes_, &TakesModel::phaseChanged, this, &RecordingControls::refresh);
     connect(&takes_.recording(), &TakeRecording::recordingSongIDChanged, this,
             &RecordingControls::refresh);
+    connect(&takes_.recording(), &TakeRecording::startingTakeChanged, this,
+            &RecordingControls::refresh);
     connect(&metronome_, &MetronomeModel::settingsChanged, this, &RecordingControls::refresh);
 }
 
@@ -113,10 +115,18 @@ void RecordingControls::refresh() {
                                  "Tap to turn it on.");
     // A take being saved has stopped: the button waits, greyed, for the next one.
     const bool running = here && !idle && takes_.phase() != TakesModel::Phase::saving;
-    record_->setText(running ? "Stop" : "Record");
-    paintPill(record_, running ? "stop.fill" : "record.circle", Color::warning(), running);
+    // A take waits for its beat's sounds before it counts in; a press meanwhile does nothing.
+    const bool loading = takes_.recording().startingTakeSongID() == song_.meta.id;
+    record_->setText(loading ? "Loading…" : running ? "Stop" : "Record");
+    paintPill(record_,
+              loading   ? "clock.arrow.circlepath"
+              : running ? "stop.fill"
+                        : "record.circle",
+              Color::warning(), running);
     record_->setEnabled(running || idle);
-    record_->setToolTip(running ? "Stop recording (Ctrl+R)" : "Record a new take (Ctrl+R)");
+    record_->setToolTip(loading   ? "Counts in once the beat's sounds are in"
+                        : running ? "Stop recording (Ctrl+R)"
+                                  : "Record a new take (Ctrl+R)");
 }
 
 void RecordingControls::openLayerPicker() {

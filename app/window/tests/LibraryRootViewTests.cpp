@@ -15,9 +15,11 @@
 #include <future>
 
 #include "app/analysis/StemSplitModel.h"
+#include "app/audio/SoundLoader.h"
 #include "app/drums/DrumsModel.h"
 #include "app/follow/TakeFollowing.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
 #include "app/player/NowPlayingModel.h"
 
 #include "app/kit/Color.h"
@@ -37,6 +39,7 @@
 #include "app/window/tests/WindowFixture.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SetLists.h"
+#include "core/library/SongParts.h"
 #include "core/model/LibraryJSON.h"
 #include "core/model/LibraryLayout.h"
 #include "platform/location/LibraryLocation.h"
@@ -319,6 +322,41 @@ TEST_F(RootView, EverySixModelsErrorsWaitTheirTurnInTheTablesOrder) {
     // Dismissing cleared every text.
     EXPECT_FALSE(player.errorMessage() || stems.errorMessage() || parts.errorMessage() ||
                  drums.errorMessage() || takes.errorMessage() || app.errorMessage());
+}
+
+// A part played where Cadrillo's instrument sounds are missing: the alert's heading says
+// what happened, as the other alerts' do, and its text why.
+TEST_F(RootView, APlayWithoutTheInstrumentSoundsIsHeadedCouldntPlay) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const auto folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    const InstrumentPart keys =
+        SongParts(library).createPart("Keys", InstrumentPreset::grandPiano, folder);
+    AppModel& app = makeModel();
+    await(models->opening.open(dir / "Lib", false));
+    MetronomeModel metronome(*defaults);
+    SoundLoader loader(dir / "no sounds");
+    PartsModel parts(app, models->records, metronome, {loader, dir / "no sounds"});
+    ViewEnvironment environment;
+    environment.model = &app;
+    environment.models = models.get();
+    environment.parts = &parts;
+    LibraryRootView view(environment);
+    view.resize(900, 600);
+    view.show();
+    pump();
+    const SongNode song = *app.snapshot().song(library.readMeta<SongMeta>(folder).meta.id);
+    parts.player().playPart(song, keys.id);
+    pump();
+    ASSERT_NE(view.alert(), nullptr);
+    EXPECT_EQ(view.alert()->text(), QStringLiteral("Couldn't play"));
+    EXPECT_EQ(view.alert()->informativeText(),
+              QStringLiteral("The parts couldn't play: Cadrillo's installation is incomplete: its "
+                             "instrument sounds are missing. Install Cadrillo again."));
+    savePicture(view.alert(), "missing-sounds-alert.png");
+    view.alert()->buttons()[0]->click();
+    pump();
+    EXPECT_FALSE(parts.errorMessage());
 }
 
 TEST_F(RootView, LibraryNotesAndTheInboxCountShowInTheSidebar) {

@@ -30,8 +30,9 @@ class PartPlaybackTest : public ::testing::Test {
     ClickRenderer click{std::make_shared<BeatSignal>(), rate};
     PartPlayback playback;
     std::shared_ptr<RecordingMIDISink> firstSink = std::make_shared<RecordingMIDISink>(),
-                                       secondSink = std::make_shared<RecordingMIDISink>();
-    RecordingMIDISink &first = *firstSink, &second = *secondSink;
+                                       secondSink = std::make_shared<RecordingMIDISink>(),
+                                       thirdSink = std::make_shared<RecordingMIDISink>();
+    RecordingMIDISink &first = *firstSink, &second = *secondSink, &third = *thirdSink;
     std::int64_t calls = 0;
     std::vector<float> left = std::vector<float>(frames), right = left;
 
@@ -55,7 +56,7 @@ class PartPlaybackTest : public ::testing::Test {
 
     void cycle(std::int64_t count = 1) {
         for (std::int64_t i = 0; i < count; ++i) {
-            first.call = second.call = calls;
+            first.call = second.call = third.call = calls;
             float* buffers[] = {left.data(), right.data()};
             click.render(SampleFrames(frames), buffers, HostTime(1000));
             playback.render(SampleFrames(frames), click);
@@ -214,4 +215,105 @@ TEST_F(PartPlaybackTest, ControllersGoOutWithTheirBytes) {
     ASSERT_EQ(first.messages.size(), 1u);
     EXPECT_EQ(first.messages[0].bytes(), (Bytes{0xB0, 64, 127}));
     EXPECT_EQ(first.messages[0].call * frames + first.messages[0].offset, 2400);
+}
+
+// A new sound at a bar line: one part on a sink, then the same loop handed over with a new
+// sink to switch to at the bar (4 quarters) that nothing was scheduled at yet.
+class PartPlaybackSwitch : public PartPlaybackTest {
+  protected:
+    // A note on every beat of a two-bar loop.
+    PartLoop beats = loopAt({0, 1, 2, 3, 4, 5, 6, 7}, 8);
+
+    void handOver(double origin, std::optional<double> every = 4.0) {
+        PartPlayback::Schedule s;
+        s.switchNumber = 1;
+        auto& voice = s.voices.emplace_back(
+            secondSink, beats, PartPlayback::longestWindow(rate, SampleFrames(frames)));
+        voice.previous = firstSink;
+        s.origin = QuarterNotes(origin);
+        if (every) s.switchEvery = QuarterNotes(*every);
+        playback.setSchedule(std::move(s));
+    }
+};
+
+TEST_F(PartPlaybackSwitch, TheNewSinkTakesOverAtTheNextBarLineWithoutMovingABeat) {
+    schedule({{firstSink, beats}});
+    cycle(130);  // 2.6 quarters in: beats 0, 1 and 2 went out
+    handOver(0);
+    cycle();
+    EXPECT_TRUE(first.messages.size() > 0);
+    ASSERT_TRUE(playback.switchAt());
+    EXPECT_DOUBLE_EQ(playback.switchAt()->value(), 4);
+    cycle(500);
+    // Beats 0–3 on the old sink, then it lets go of its notes on the bar line; beats from
+    // 4 on the new one; every beat on its frame, none twice, none lost.
+    const auto oldOns = heardAt(first, 0x90), newOns = heardAt(second, 0x90);
+    ASSERT_EQ(oldOns.size(), 4u);
+    for (std::size_t i = 0; i < oldOns.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(oldOns[i]), static_cast<double>(i) * perQuarter, 1) << i;
+    ASSERT_GE(newOns.size(), 6u);
+    for (std::size_t i = 0; i < newOns.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(newOns[i]), static_cast<double>(i + 4) * perQuarter, 1)
+            << i;
+    const auto letGo = heardAt(first, 0xB0);
+    ASSERT_EQ(letGo.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(letGo[0]), 4 * perQuarter, 1);
+    EXPECT_EQ(first.messages.back().bytes(), (Bytes{0xB0, 0x7B, 0x00}));
+    EXPECT_EQ(heardAt(second, 0xB0).size(), 0u) << "no reset of what plays on";
+    EXPECT_FALSE(playback.switchAt());
+}
+
+TEST_F(PartPlaybackSwitch, AtABarLineAlreadyScheduledItWaitsForTheNextOne) {
+    schedule({{firstSink, beats}});
+    cycle(199);  // 3.98 quarters: the next window reaches past 4
+    cycle();
+    handOver(0);
+    cycle();
+    ASSERT_TRUE(playback.switchAt());
+    EXPECT_DOUBLE_EQ(playback.switchAt()->value(), 8);
+    cycle(450);
+    EXPECT_EQ(heardAt(first, 0x90).size(), 8u) << "the whole second bar on the old sink";
+    EXPECT_NEAR(static_cast<double>(heardAt(second, 0x90).front()), 8 * perQuarter, 1);
+}
+
+TEST_F(PartPlaybackSwitch, WithoutAPlayingScheduleOrAtAnotherOriginItIsAPlainStart) {
+    handOver(0);
+    cycle(60);
+    EXPECT_FALSE(playback.switchAt());
+    EXPECT_TRUE(first.messages.empty()) << "nothing played before: nothing to switch from";
+    EXPECT_NEAR(static_cast<double>(heardAt(second, 0x90).front()), 0, 1);
+
+    first.messages.clear();
+    second.messages.clear();
+    schedule({{firstSink, beats}});
+    cycle(10);
+    handOver(2);
+    cycle();
+    EXPECT_FALSE(playback.switchAt()) << "another origin is a replacement";
+    EXPECT_EQ(heardAt(first, 0xB0).size(), 3u) << "reset as any replacement";
+}
+
+TEST_F(PartPlaybackSwitch, ASecondSwitchBeforeTheBarLineKeepsTheFirstSoundUpToIt) {
+    schedule({{firstSink, beats}});
+    cycle(60);
+    handOver(0);
+    cycle();
+    EXPECT_EQ(playback.switchesSettled(), 0u);
+    PartPlayback::Schedule s;
+    auto& voice = s.voices.emplace_back(thirdSink, beats,
+                                        PartPlayback::longestWindow(rate, SampleFrames(frames)));
+    voice.previous = secondSink;
+    s.switchEvery = QuarterNotes(4);
+    s.switchNumber = 2;
+    playback.setSchedule(std::move(s));
+    cycle(300);
+    // The first sound plays the whole bar, the last takes over at its line; the one chosen
+    // in between never sounds.
+    EXPECT_EQ(heardAt(first, 0x90).size(), 4u);
+    const auto letGo = heardAt(first, 0xB0);
+    ASSERT_EQ(letGo.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(letGo[0]), 4 * perQuarter, 1);
+    EXPECT_EQ(heardAt(second, 0x90).size(), 0u);
+    EXPECT_NEAR(static_cast<double>(heardAt(third, 0x90).front()), 4 * perQuarter, 1);
+    EXPECT_EQ(playback.switchesSettled(), 2u) << "the switch is over: its old sinks may go";
 }

@@ -209,3 +209,56 @@ TEST_F(RenderPathAllocation, PartPlaybackAndSamplersWhileSchedulesChangeAndTheTr
     EXPECT_GT(recorder.messages.size(), 10u);
     EXPECT_GT(piano.voices().batches(), 20);
 }
+
+TEST_F(RenderPathAllocation, PartPlaybackWhileSoundsSwitchAtBarLinesAndAgainBeforeThem) {
+    const auto bank = loopedBank(std::vector<float>(9600, 0.1f));
+    std::vector<std::shared_ptr<MIDISampler>> kits;
+    for (double gain : {0.0, -3.0, 3.0})
+        kits.push_back(std::make_shared<MIDISampler>(bank, 48000, gain));
+    ClickRenderer click(std::make_shared<BeatSignal>(), 48000);
+    click.setPlaying(true);
+    PartPlayback playback;
+    const PartLoop beat({{36, QuarterNotes(0), QuarterNotes(0.25), 110},
+                         {38, QuarterNotes(1), QuarterNotes(0.25), 100},
+                         {42, QuarterNotes(1.5), QuarterNotes(0.25), 80},
+                         {38, QuarterNotes(3), QuarterNotes(0.25), 100}},
+                        QuarterNotes(4));
+    const auto window = PartPlayback::longestWindow(48000, SampleFrames(256));
+    std::vector<float> left(256), right(256);
+    float* buffers[] = {left.data(), right.data()};
+    std::size_t playing = 0;
+    std::uint64_t switches = 0;
+    const auto hand = [&](std::size_t to, bool plain) {
+        PartPlayback::Schedule s;
+        auto& voice = s.voices.emplace_back(kits[to], beat, window);
+        voice.previous = kits[playing];
+        if (!plain) {
+            s.switchEvery = QuarterNotes(4);
+            s.switchNumber = ++switches;
+        }
+        playback.setSchedule(std::move(s));
+        playing = to;
+    };
+    hand(0, true);
+    for (int buffer = 0; buffer < 1200; ++buffer) {
+        // A switch every 400 buffers (a bar is 375), the first followed by a second one
+        // before its bar line.
+        if (buffer % 400 == 10) hand((playing + 1) % kits.size(), false);
+        if (buffer == 30) hand((playing + 1) % kits.size(), false);
+        if (buffer % 120 == 60) playback.releaseHandedBack();
+        if (buffer == 1000) click.requestRestart(QuarterNotes(2));
+        renderPath([&] {
+            click.render(SampleFrames(256), buffers, HostTime(1000));
+            playback.render(SampleFrames(256), click);
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            for (const auto& kit : kits)
+                kit->render(left.data(), right.data(), SampleFrames(256));
+        });
+    }
+    EXPECT_EQ(playback.switchesSettled(), switches);
+    // The first kit, then the third from the first bar line (the second never took over),
+    // then the first again.
+    EXPECT_GT(kits[0]->voices().batches(), 0);
+    EXPECT_GT(kits[2]->voices().batches(), 0);
+}

@@ -1,0 +1,264 @@
+// How long the main thread is held when a drum part's Play is pressed, a take's Record with
+// that drum part as its click, and a change of its kit while it loops, in the application's
+// models over a private sound server: the longest gap of a millisecond timer on the main
+// thread from the press until the transport runs (Play, Record: until the beat plays from
+// the downbeat; a kit change: until the new kit has taken over), each beside the sound
+// loader's own time to read the kit. Play also reports when its first sound is heard after
+// the press, once the song is open (its sounds asked for when it opened): the host time of
+// the first cycle rendered plus the output's latency. Targets: no hold over 16 ms; the
+// first sound within 300 ms.
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/audio/SoundLoader.h"
+#include "app/base/AppBundle.h"
+#include "app/entry/AppDelegate.h"
+#include "app/library/LibraryModels.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/parts/PartRecords.h"
+#include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
+#include "app/player/MusicEngine.h"
+#include "app/player/NowPlayingModel.h"
+#include "app/takes/TakeRecording.h"
+#include "app/takes/TakesModel.h"
+#include "app/testing/Heartbeat.h"
+#include "core/drums/DrumParts.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/SongParts.h"
+#include "core/render/HostClock.h"
+#include "core/testing/MemoryDefaults.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/TempDir.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/SndfileSampleFileReader.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+using testsupport::Heartbeat;
+
+namespace {
+
+// Runs the event loop in steps of a few milliseconds until `done` or the bound.
+bool runUntil(Heartbeat& beat, const std::function<bool()>& done,
+              std::chrono::milliseconds bound = 20s) {
+    return beat.runUntil(done, bound, 5ms);
+}
+
+// A song at 120 with a drum part that is its click, in a library opened by the models; the
+// metronome's click engine on a private server's null sink, whose monitor takes record.
+struct Studio {
+    testsupport::PrivatePulseAudio server;
+    testsupport::TempDir dir;
+    testsupport::MemoryDefaults defaults;
+    std::unique_ptr<LibraryModels> models;
+    std::unique_ptr<MetronomeModel> metronome;
+    std::unique_ptr<NowPlayingModel> player;
+    std::unique_ptr<TakesModel> takes;
+    std::unique_ptr<PartsModel> parts;
+    UUID songID;
+    UUID beatID;
+
+    Studio() {
+        server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink);
+        RecordingInputChoice::save(
+            defaults, RecordingInput{
+                          std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", {}});
+        Library library(dir / "Lib", nullptr, AppModel::readTimeout);
+        PackageFolders folders(library);
+        folders.createStandardFolders();
+        const auto song = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        beatID = DrumParts(library).createDrumPart(song, false, 7).id;
+        library.updateMeta<SongMeta>(song, [&](SongMeta& meta) {
+            meta.bpm = MeterBPM(120);
+            meta.setClickPart(beatID);
+        });
+        songID = library.readMeta<SongMeta>(song).meta.id;
+
+        AppModel::Services services = AppModel::standardServices(defaults);
+        services.applicationData = dir / "data";
+        services.temporaryFolder = dir / "tmp";
+        models = std::make_unique<LibraryModels>(std::move(services));
+        const QFuture<void> opened = models->opening.open(dir / "Lib", false);
+        while (!opened.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        metronome = std::make_unique<MetronomeModel>(defaults);
+        MetronomeSettings settings = metronome->settings();
+        settings.countInBars = 1;
+        metronome->setSettings(settings);
+        player = std::make_unique<NowPlayingModel>(
+            *models, MusicEngine::offline([] { return HostClock::now(); }), false);
+        takes = std::make_unique<TakesModel>(*models, *metronome, *player);
+        parts = std::make_unique<PartsModel>(models->model, models->records, *metronome);
+        AppDelegate::linkParts(*takes, *parts);
+    }
+    ~Studio() {
+        parts->player().stop();
+        parts.reset();
+        takes.reset();
+        player.reset();
+        metronome.reset();
+        models.reset();
+    }
+
+    SongNode song() const { return *models->model.snapshot().song(songID); }
+    InstrumentPart beat() const {
+        for (const InstrumentPart& part : song().parts())
+            if (part.id == beatID) return part;
+        return {};
+    }
+    // The song opened: its sounds asked for, and in.
+    void open(Heartbeat& heartbeat) {
+        parts->player().prefetch(song());
+        runUntil(heartbeat, [&] {
+            return parts->instruments().ready({{beatID, beat().preset(), PartLoop()}});
+        });
+    }
+    bool stopped() const {
+        return !parts->playing() && !metronome->isPlaying() && !metronome->partsPlaying() &&
+               takes->phase() == TakesModel::Phase::idle;
+    }
+};
+
+Studio& studio() {
+    static Studio made;
+    return made;
+}
+
+std::chrono::duration<double, std::milli> since(HostTime start, HostTime end) {
+    return std::chrono::nanoseconds(end.value() - std::min(end.value(), start.value()));
+}
+
+void reportHolds(benchmark::State& state, const std::vector<double>& holds) {
+    std::vector<double> sorted = holds;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["hold_longest_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters["hold_median_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+}
+
+// The sound loader's own time: a fresh loader reads the kit.
+void kitLoad(benchmark::State& state) {
+    const auto resources = AppBundle::resourcesFolder();
+    if (!resources) return state.SkipWithError("no resources folder");
+    for (auto _ : state) {
+        SoundLoader fresh(*resources / "sounds");
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(fresh.bank(InstrumentPreset::standardKit).get());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(kitLoad)
+    ->Name("kit load (the loader's own time)")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void play(benchmark::State& state) {
+    Studio& s = studio();
+    Heartbeat heartbeat;
+    s.open(heartbeat);
+    std::vector<double> holds, firstSounds;
+    for (auto _ : state) {
+        heartbeat.reset();
+        const HostTime pressed = HostClock::now();
+        s.parts->player().playPart(s.song(), s.beatID);
+        AudioEngine& engine = s.metronome->engine().engine();
+        runUntil(heartbeat, [&] { return engine.firstCycleHostTime().value() != 0; });
+        const HostTime firstCycle = engine.firstCycleHostTime();
+        runUntil(
+            heartbeat, [] { return false; }, 100ms);
+        holds.push_back(heartbeat.longest().count());
+        // The part begins on its first step: its first sound is in the first cycle.
+        firstSounds.push_back(since(pressed, firstCycle).count() +
+                              engine.outputLatency().value() * 1000);
+        state.SetIterationTime(heartbeat.longest().count() / 1000);
+        s.parts->player().stop();
+        runUntil(
+            heartbeat, [] { return false; }, 50ms);
+    }
+    reportHolds(state, holds);
+    state.counters["first_sound_first_ms"] = firstSounds.empty() ? 0 : firstSounds.front();
+    std::sort(firstSounds.begin(), firstSounds.end());
+    state.counters["first_sound_longest_ms"] = firstSounds.empty() ? 0 : firstSounds.back();
+}
+BENCHMARK(play)->Name("Play")->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void record(benchmark::State& state) {
+    Studio& s = studio();
+    Heartbeat heartbeat;
+    s.open(heartbeat);
+    std::vector<double> holds;
+    for (auto _ : state) {
+        heartbeat.reset();
+        s.takes->toggleRecording(s.songID, {});
+        const bool began = runUntil(heartbeat, [&] {
+            return s.parts->playing() == PartsModel::Playing::part(s.beatID) ||
+                   s.takes->errorMessage() || s.parts->errorMessage();
+        });
+        if (!began) return state.SkipWithError("the take did not start");
+        runUntil(
+            heartbeat, [] { return false; }, 100ms);
+        holds.push_back(heartbeat.longest().count());
+        state.SetIterationTime(heartbeat.longest().count() / 1000);
+        s.takes->toggleRecording(s.songID, {});
+        runUntil(heartbeat, [&] { return s.stopped(); });
+    }
+    reportHolds(state, holds);
+}
+BENCHMARK(record)
+    ->Name("Record, the beat as its click")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void kitChange(benchmark::State& state) {
+    Studio& s = studio();
+    Heartbeat heartbeat;
+    s.open(heartbeat);
+    s.parts->player().playPart(s.song(), s.beatID);
+    runUntil(heartbeat,
+             [&] { return s.metronome->engine().engine().firstCycleHostTime().value(); });
+    std::vector<double> holds;
+    bool jazz = false;
+    for (auto _ : state) {
+        jazz = !jazz;
+        const InstrumentPreset kit =
+            jazz ? InstrumentPreset::jazzKit : InstrumentPreset::standardKit;
+        heartbeat.reset();
+        s.parts->records().setPreset(s.beatID, s.songID, kit);
+        runUntil(heartbeat, [&] { return s.parts->instruments().presetOf(s.beatID) == kit; });
+        runUntil(
+            heartbeat, [] { return false; }, 100ms);
+        holds.push_back(heartbeat.longest().count());
+        state.SetIterationTime(heartbeat.longest().count() / 1000);
+    }
+    s.parts->player().stop();
+    runUntil(
+        heartbeat, [] { return false; }, 50ms);
+    reportHolds(state, holds);
+}
+BENCHMARK(kitChange)
+    ->Name("kit change while the beat loops")
+    ->UseManualTime()
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
