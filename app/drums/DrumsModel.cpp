@@ -10,12 +10,14 @@
 #include "app/drums/DrumRegions.h"
 #include "app/library/AppModel.h"
 #include "app/library/SongRefresh.h"
+#include "app/parts/PartEditQueue.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
 #include "core/model/InstrumentPreset.h"
+#include "core/model/UserError.h"
 
 namespace cadrillo {
 
@@ -184,8 +186,8 @@ bool DrumsModel::write(const DrumMachine& drums, const std::vector<std::string>&
     try {
         Library library = *model_.library();
         DrumParts(library).saveDrumPart(drums, keptLines, part, song.url);
-    } catch (const std::exception& error) {
-        model_.reportAndReload(error);
+    } catch (...) {
+        report(std::current_exception(), part);
         return false;
     }
     // Only this song is read again, not the library: `part` and `song` are not used after.
@@ -228,7 +230,33 @@ void DrumsModel::setSwing(const InstrumentPart& part, const SongNode& song, cons
 
 void DrumsModel::useDrummer(const InstrumentPart& part, const SongNode& song,
                             const std::string& name, const std::string& pattern) {
-    change(part, song, name, [&](DrumMachine& drums) { drums.useDrummer(pattern, seeds()); });
+    const auto grid = machine(part, song);
+    if (!grid) return;
+    DrumMachine after = grid->machine;
+    after.useDrummer(pattern, seeds());
+    if (after == grid->machine) return;
+    // The steps it replaces outlive the undo history: after a restart they are still in
+    // Recently Deleted, as the drum file was.
+    try {
+        Library library = *model_.library();
+        DrumParts(library).keepInRecentlyDeleted(part, song.url);
+    } catch (...) {
+        report(std::current_exception(), part);
+        return;
+    }
+    change(part, song, name, [&](DrumMachine& drums) { drums = after; });
+}
+
+void DrumsModel::report(const std::exception_ptr& error, const InstrumentPart& part) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError& said) {
+        model_.reportAndReload(said);
+    } catch (...) {
+        // The file system's own words, with the whole path, are no message for the user.
+        model_.reportAndReload(UserError(
+            PartEditQueue::unsavedMessage(part, PartEditQueue::failedFileName(error, part))));
+    }
 }
 
 void DrumsModel::editDrummer(std::vector<DrumPattern>& patterns, std::string_view name,

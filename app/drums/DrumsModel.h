@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -102,6 +103,8 @@ class DrumsModel : public QObject {
     // Rounded to the nearest whole percent, halves away from zero.
     void setSwing(const InstrumentPart& part, const SongNode& song, const std::string& name,
                   double swing);
+    // Also keeps the drum file as it was in Recently Deleted, as a part of its own under the
+    // part's title; when that fails, nothing changes.
     void useDrummer(const InstrumentPart& part, const SongNode& song, const std::string& name,
                     const std::string& pattern);
     // Changes the settings of the first pattern of the name when it is a Drummer pattern;
@@ -133,6 +136,9 @@ class DrumsModel : public QObject {
     void errorMessageChanged();
 
   private:
+    // A failed save in plain words, naming the part's file where the failure tells which;
+    // the library is read again.
+    void report(const std::exception_ptr& error, const InstrumentPart& part);
     // Writes a machine from the history; a failed write moves the history back.
     void install(const InstrumentPart& part, const SongNode& song, bool undoing);
 

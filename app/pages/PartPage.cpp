@@ -1,12 +1,20 @@
 #include "app/pages/PartPage.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <filesystem>
 
 #include "app/drums/DrumsModel.h"
+#include "app/kit/BackButton.h"
+#include "app/kit/BundledFonts.h"
+#include "app/kit/Color.h"
 #include "app/kit/LoadFailedNotice.h"
+#include "app/kit/MenuText.h"
 #include "app/library/AppModel.h"
+#include "app/library/LibraryModels.h"
+#include "app/library/LibrarySelection.h"
 #include "app/pages/PartView.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/model/InstrumentPreset.h"
@@ -40,7 +48,38 @@ void PartPage::itemChanged(const DetailView::Item& item) {
     if (!item.song || !item.part) return;
     song_ = *item.song;
     part_ = *item.part;
+    if (noticeTitle_) noticeTitle_->setText(QString::fromStdString(part_.title));
     choose();
+}
+
+// The page of a beat whose drum file can't be read: still the part's page, with its way
+// back to the song and its title above the notice.
+QWidget* PartPage::buildNotice() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(PartView::pageMargin, PartView::pageMargin, PartView::pageMargin,
+                               PartView::pageMargin);
+    column->setSpacing(18);
+    QPushButton* back = backButton(MenuText::asIs(song_.title()), page);
+    back->setObjectName(QStringLiteral("back"));
+    column->addWidget(back, 0, Qt::AlignLeft);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (environment_.models)
+            environment_.models->selection.setSelection(SidebarItem::song(song_.id()));
+    });
+    noticeTitle_ = new QLabel(QString::fromStdString(part_.title));
+    noticeTitle_->setFont(Font::title(40));
+    Color::setTextColor(noticeTitle_, Color::inkTone(1));
+    column->addWidget(noticeTitle_);
+    const UUID id = part_.id;
+    column->addWidget(new LoadFailedNotice(drumFileName(part_),
+                                           [this, id] {
+                                               environment_.drums->reloadGrid(id);
+                                               choose();
+                                           }),
+                      0, Qt::AlignLeft);
+    column->addStretch(1);
+    return page;
 }
 
 QString PartPage::drumFileName(const InstrumentPart& part) {
@@ -73,21 +112,11 @@ void PartPage::choose() {
         shown_->hide();
         shown_->deleteLater();
     }
+    noticeTitle_ = nullptr;
     switch (wanted) {
-        case Content::notice: {
-            shown_ = new QWidget(this);
-            auto* stack = new QVBoxLayout(shown_);
-            stack->setContentsMargins(24, 24, 24, 24);
-            const UUID id = part_.id;
-            stack->addWidget(new LoadFailedNotice(drumFileName(part_),
-                                                  [this, id] {
-                                                      environment_.drums->reloadGrid(id);
-                                                      choose();
-                                                  }),
-                             0, Qt::AlignHCenter);
-            stack->addStretch(1);
+        case Content::notice:
+            shown_ = buildNotice();
             break;
-        }
         case Content::drums:
             shown_ = drums_(environment_, song_, part_, this);
             break;

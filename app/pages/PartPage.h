@@ -14,6 +14,8 @@
 #include "core/library/SongNode.h"
 #include "core/model/InstrumentPart.h"
 
+class QLabel;
+
 namespace cadrillo {
 
 class LoadFailedNotice;
@@ -47,6 +49,7 @@ class PartPage : public QWidget, public DetailView::Page {
 
   private:
     void choose();
+    QWidget* buildNotice();
 
     ViewEnvironment environment_;
     SongNode song_;
@@ -54,6 +57,7 @@ class PartPage : public QWidget, public DetailView::Page {
     DrumPageFactory drums_;
     Content content_ = Content::none;
     QWidget* shown_ = nullptr;
+    QLabel* noticeTitle_ = nullptr;
 };
 
 }  // namespace cadrillo

@@ -7,13 +7,13 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "app/kit/BackButton.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/EditableTitle.h"
@@ -70,9 +70,6 @@ PartView::PartView(const ViewEnvironment& environment, SongNode song, Instrument
     keyboard_ = new PartKeyboard(parts, part_);
     column->addWidget(keyboard_);
 
-    auto* backKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+[")), this);
-    connect(backKey, &QShortcut::activated, back_, &QPushButton::click);
-
     const auto ofThisPart = [this](const UUID& partID) {
         if (partID == part_.id) refresh();
     };
@@ -97,10 +94,7 @@ PartView::~PartView() {
 
 void PartView::buildHeader() {
     auto* column = static_cast<QVBoxLayout*>(layout());
-    back_ = new QPushButton(MenuText::asIs(song_.title()));
-    back_->setIcon(SymbolIcons::icon("chevron.left", 13, Color::ink()));
-    back_->setFlat(true);
-    back_->setFont(Font::text(Font::body, Font::bold));
+    back_ = cadrillo::backButton(MenuText::asIs(song_.title()), this);
     column->addWidget(back_, 0, Qt::AlignLeft);
     connect(back_, &QPushButton::clicked, this, [this] {
         if (environment_.models)

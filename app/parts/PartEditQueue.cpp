@@ -218,6 +218,10 @@ std::string PartEditQueue::unsavedMessage(const InstrumentPart& part,
     if (is(score))
         return head + "its score settings file, " + quoted(score) +
                ", couldn't be read or written.";
+    const std::string drums =
+        LibraryLayout::partCompanionName(part.file, LibraryLayout::drumExtension);
+    if (is(drums))
+        return head + "its drum file, " + quoted(drums) + ", couldn't be read or written.";
     return head + quoted(*file) + " couldn't be read or written.";
 }
 

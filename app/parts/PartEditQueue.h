@@ -69,6 +69,9 @@ class PartEditQueue {
     // of the library's own refusals: the file, named as the part's page names it, when known.
     static std::string unsavedMessage(const InstrumentPart& part,
                                       const std::optional<std::string>& file);
+    // The name of the file a failed write couldn't read or write, where the failure tells.
+    static std::optional<std::string> failedFileName(const std::exception_ptr& error,
+                                                     const InstrumentPart& part);
     // For the end of the model, once the pool ended the writes under way: the writes
     // still waiting run here and now, in order, and nothing is taken in.
     void writeWaiting();
@@ -99,9 +102,6 @@ class PartEditQueue {
     void start(const UUID& partID);
     void finish(const UUID& partID, Written written);
     void fail(const UUID& partID, const std::exception_ptr& error);
-    // The name of the file a failed write couldn't read or write, where the failure tells.
-    static std::optional<std::string> failedFileName(const std::exception_ptr& error,
-                                                     const InstrumentPart& part);
     void next(const UUID& partID);
     // Keeps the part's MIDI file among the parts folder's saved versions when another
     // writer changed its notes since `expected`, the files being as `now` finds them;

@@ -10,8 +10,11 @@
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
+#include "core/library/FileFacts.h"
+#include "core/library/LibraryDocument.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongParts.h"
+#include "core/model/LibraryLayout.h"
 
 namespace cadrillo {
 
@@ -141,8 +144,19 @@ void PartRecords::deletePart(UUID partID, UUID songID) {
 }
 
 QString PartRecords::deletingNote(const InstrumentPart& part, const SongNode& song) {
-    if (parts_.unreadable(part, song) == PartUnreadable::midiMissing) return {};
-    return QStringLiteral("Its MIDI file goes to Recently Deleted.");
+    const bool midi = parts_.unreadable(part, song) != PartUnreadable::midiMissing;
+    const auto drum = partCompanionURL(part, song.url, LibraryLayout::drumExtension);
+    if (!drum || !itemExists(*drum))
+        return midi ? QStringLiteral("Its MIDI file goes to Recently Deleted.") : QString();
+    // What deletePart takes along: the drum file's bytes kept as ".damaged" go too.
+    const QString files =
+        midi ? QStringLiteral("Its MIDI and drum files") : QStringLiteral("Its drum file");
+    if (LibraryDocument::damagedCopies(*drum).empty())
+        return files + (midi ? QStringLiteral(" go") : QStringLiteral(" goes")) +
+               QStringLiteral(" to Recently Deleted.");
+    return files + QStringLiteral(
+                       ", with the copies of the drum file kept as \u201C.damaged\u201D, "
+                       "go to Recently Deleted.");
 }
 
 void PartRecords::replaceNotes(const std::vector<PartNote>& notes,

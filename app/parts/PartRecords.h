@@ -44,8 +44,8 @@ class PartRecords {
     void moveFirstBar(UUID partID, UUID songID, std::int64_t firstBar, std::int64_t bars);
     // Also a part the snapshot lists no record of, so long as it shows the song.
     void deletePart(UUID partID, UUID songID);
-    // What the question before a part is deleted says of its files: where its MIDI file
-    // goes, or nothing when it has none.
+    // What the question before a part is deleted says of its files: where its MIDI file,
+    // drum file and the drum file's ".damaged" copies go, or nothing when it has none.
     QString deletingNote(const InstrumentPart& part, const SongNode& song);
     // Saves the notes and events as the part's and forgets its undo history.
     void replaceNotes(const std::vector<PartNote>& notes,

@@ -1,5 +1,6 @@
 // What saving and opening a drum part costs: the drum file written and read back, and the
-// whole machine rendered to notes, for a large step part and a long Drummer part.
+// whole machine rendered to notes, for a large step part and a long Drummer part; and what
+// reading a hostile line costs, which grows with its length and no faster.
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,35 @@ void BM_DrummerPartNotes(benchmark::State& state) {
         benchmark::DoNotOptimize(m.notes(fourFour));
 }
 BENCHMARK(BM_DrummerPartNotes)->Unit(benchmark::kMillisecond);
+
+// The starter whose one line is `bytes` long: its chain ("A A A …") or its Kick row.
+std::string hostileFile(std::size_t bytes, bool chain) {
+    std::string text = DrumFile::write(DrumMachine::starter(), {}, fourFour);
+    const std::string line = chain ? "Chain: A" : "Kick        ";
+    std::string longer = line;
+    while (longer.size() < bytes)
+        longer += chain ? " A" : "x---";
+    text.replace(text.find(line), line.size(), longer);
+    return text;
+}
+
+void hostileLine(benchmark::State& state, bool chain) {
+    const std::string text = hostileFile(static_cast<std::size_t>(state.range(0)), chain);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DrumFile::parseWhole(text, 1));
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK_CAPTURE(hostileLine, chain, true)
+    ->RangeMultiplier(2)
+    ->Range(256 << 10, 2 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(hostileLine, row, false)
+    ->RangeMultiplier(2)
+    ->Range(256 << 10, 2 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "core/text/Split.h"
@@ -22,8 +23,10 @@ constexpr std::size_t rowNameWidth = 12;
 constexpr std::string_view unusedRegionsKey = "Unused Regions: ";
 
 std::vector<std::string> blankSeparated(std::string_view value) {
+    const auto pieces = text::splitDroppingEmpty(value, ' ');
     std::vector<std::string> out;
-    for (auto piece : text::splitDroppingEmpty(value, ' '))
+    out.reserve(pieces.size());
+    for (auto piece : pieces)
         out.emplace_back(piece);
     return out;
 }
@@ -44,6 +47,15 @@ const std::array<DrumVoice, 21>& matchingOrder() {
 // White space trimmed code point by code point: a name that begins with a combining mark
 // would otherwise lose the mark with the blank it clings to after the colon.
 std::string_view trimValue(std::string_view value) {
+    // In ASCII, tab to carriage return and the blank are all the white space there is.
+    if (text::isASCII(value)) {
+        const auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        while (!value.empty() && white(value.front()))
+            value.remove_prefix(1);
+        while (!value.empty() && white(value.back()))
+            value.remove_suffix(1);
+        return value;
+    }
     const auto words = text::whitespaceSeparated(value);
     if (words.empty()) return {};
     const auto begin = static_cast<std::size_t>(words.front().data() - value.data());
@@ -63,6 +75,9 @@ std::optional<std::string_view> keywordValue(std::string_view line, std::string_
 
 // The line after its first `count` user-perceived characters.
 std::string_view afterCharacters(std::string_view line, std::size_t count) {
+    // Each byte of an ASCII line (no line feed in it) is a character: a long row is not
+    // cut into characters one by one.
+    if (text::isASCII(line)) return line.substr(std::min(count, line.size()));
     std::size_t bytes = 0;
     const auto clusters = text::graphemes(line);
     for (std::size_t i = 0; i < count && i < clusters.size(); ++i)
@@ -72,6 +87,12 @@ std::string_view afterCharacters(std::string_view line, std::size_t count) {
 
 // A row text holds no letters but the step letters.
 bool isRowText(std::string_view rowText) {
+    const auto isStepLetter = [](char c) { return c == 'x' || c == 'X' || c == 'o' || c == 'O'; };
+    if (text::isASCII(rowText))
+        return std::none_of(rowText.begin(), rowText.end(), [&](char c) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            return letter && !isStepLetter(c);
+        });
     for (auto c : text::graphemes(rowText))
         if (text::isLetter(c) && c != "x" && c != "X" && c != "o" && c != "O") return false;
     return true;
@@ -97,7 +118,17 @@ class Reader {
     bool understoodAny() const { return understood_; }
     // Whether a pattern header or a voice row was read.
     bool heldPattern() const { return !patterns_.empty(); }
-    const std::optional<std::vector<std::string>>& chainNames() const { return chain_; }
+    // The entries of the Chain line; 0 without one.
+    std::size_t chainLength() const { return chain_ ? chain_->size() : 0; }
+    // Whether the Chain line names a pattern the file lacks.
+    bool chainNamesMissing() const {
+        if (!chain_) return false;
+        std::set<std::string_view> names;
+        for (const DrumPattern& p : patterns_)
+            names.insert(p.name);
+        return std::any_of(chain_->begin(), chain_->end(),
+                           [&](const std::string& name) { return !names.contains(name); });
+    }
     const std::optional<std::vector<std::string>>& regionTokens() const { return regionTokens_; }
 
     // Whether the last line, with no line feed after it, stops mid-way: one the reader did
@@ -333,21 +364,22 @@ bool isDrumText(std::string_view text) {
 
 std::optional<Parsed> parseWhole(std::string_view text, std::int64_t recordBars) {
     Reader reader = readAll(text);
-    if (!reader.understoodAny() || !reader.heldPattern() || reader.lastLineCut())
+    const auto& bars = DrumMachine::barRange;
+    // Each entry of a chain plays a bar at least: a longer one is known without playing it.
+    if (!reader.understoodAny() || !reader.heldPattern() || reader.lastLineCut() ||
+        reader.chainLength() > static_cast<std::size_t>(bars.upperBound) ||
+        reader.chainNamesMissing())
         return std::nullopt;
-    const auto chain = reader.chainNames();
     const auto tokens = reader.regionTokens();
     Parsed parsed = std::move(reader).finish();
     const DrumMachine& machine = parsed.machine;
-    if (chain && std::any_of(chain->begin(), chain->end(),
-                             [&](const std::string& name) { return !machine.pattern(name); }))
-        return std::nullopt;
     if (tokens && std::any_of(tokens->begin(), tokens->end(), [&](const std::string& token) {
             return namesABar(token) && !machine.regionToken(token);
         }))
         return std::nullopt;
-    const auto& bars = DrumMachine::barRange;
-    if (bars.clamped(machine.bars()) < bars.clamped(recordBars)) return std::nullopt;
+    // Longer than a record can hold: no part was ever saved so.
+    if (machine.bars() > bars.upperBound) return std::nullopt;
+    if (machine.bars() < bars.clamped(recordBars)) return std::nullopt;
     return parsed;
 }
 

@@ -41,7 +41,9 @@ bool isDrumText(std::string_view text);
 // none when it holds less than that record says, as a file cut short by a copy, a sync or
 // a power cut does: no line of a drum file's own, no pattern, a pattern its Chain or
 // Regions line names missing, fewer bars than the record, or a last line cut mid-way
-// (no line feed after it, and not taken whole). Holding more than the record is whole.
+// (no line feed after it, and not taken whole). Holding more than the record is whole,
+// but not more bars than a record can hold (DrumMachine::barRange): such a chain or
+// timeline was never saved by a part.
 std::optional<Parsed> parseWhole(std::string_view text, std::int64_t recordBars);
 
 // The file's text: the header lines, the kept lines, then one block per pattern with the

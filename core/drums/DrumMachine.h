@@ -150,7 +150,8 @@ struct DrumMachine {
     // The regions of a drum file's Regions line ("A@1 B@9", bars from 1, clamped to
     // barRange); returns the tokens that could not be placed, in line order.
     std::vector<std::string> placeRegions(const std::vector<std::string>& tokens);
-    // A chain of Drummer patterns becomes back-to-back regions and the chain is emptied.
+    // A chain of Drummer patterns becomes back-to-back regions and the chain is emptied;
+    // one longer than barRange stays a chain.
     void regionsFromChain();
     // Stable, by start.
     void sortRegions();

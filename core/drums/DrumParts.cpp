@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <system_error>
+#include <tuple>
 
 #include "core/library/CoordinatedFile.h"
+#include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryDocument.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/library/SongParts.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
@@ -38,6 +41,20 @@ void removeQuietly(const std::optional<fs::path>& item) {
     }
 }
 
+// A beat longer than a part's record can hold, said in plain words.
+UserError tooLong(const InstrumentPart& part) {
+    return UserError("\u201C" + part.title + "\u201D can't be longer than " +
+                     std::to_string(DrumMachine::barRange.upperBound) +
+                     " bars, so this change wasn't saved.");
+}
+
+// A beat its own drum file could not hold, said in plain words.
+UserError notReadBack(const InstrumentPart& part) {
+    return UserError("This change to \u201C" + part.title +
+                     "\u201D couldn't be written as a drum file Cadrillo reads back, so it "
+                     "wasn't saved.");
+}
+
 // A drum file that could not be read at all, said in plain words: the system's text names
 // the whole path and its own error code.
 UserError unreadableDrumFile(const fs::path& file, std::error_code code) {
@@ -48,9 +65,15 @@ UserError unreadableDrumFile(const fs::path& file, std::error_code code) {
     return UserError(name + " couldn't be read, so nothing was changed. Try again in a moment.");
 }
 
-// Nothing but blanks: a file cut short before anything reached it, with nothing to keep.
-bool isBlank(std::string_view bytes) {
-    return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
+// One order for every field of a note, so that two lists of notes compare as collections.
+bool noteBefore(const PartNote& a, const PartNote& b) {
+    return std::tuple(a.start, a.pitch, a.length, a.velocity, a.muted) <
+           std::tuple(b.start, b.pitch, b.length, b.velocity, b.muted);
+}
+
+std::vector<PartNote> sortedNotes(std::vector<PartNote> notes) {
+    std::sort(notes.begin(), notes.end(), noteBefore);
+    return notes;
 }
 
 }  // namespace
@@ -72,10 +95,21 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     // Read once, for the drum file, the part's bars and the notes alike.
     const SongMeta& song = notesSave.song;
     const auto stored = partWithID(song, part.id);
-    keepDamaged(*file, stored ? stored->bars : part.bars);
 
-    // A part's record holds 1 to 999 bars; a longer timeline would never compare equal.
-    const std::int64_t bars = DrumMachine::barRange.clamped(machine.bars());
+    // A part's record holds 1 to 999 bars: a longer beat could never be read back.
+    const std::int64_t bars = machine.bars();
+    if (bars > DrumMachine::barRange.upperBound) throw tooLong(stored.value_or(part));
+    // Both files are made and checked as their readers will take them before either is
+    // written: the MIDI file holds what the drum file, read back, plays.
+    const std::string text = DrumFile::write(machine, keptLines, song.timeSignature);
+    if (!LibraryDocument::fitsRecord(text))
+        throw LibraryError::tooLargeToSave(file->filename().string());
+    const auto reread = DrumFile::parseWhole(text, bars);
+    if (!reread) throw notReadBack(stored.value_or(part));
+    SongParts::EncodedNotes encoded =
+        parts.encodeNotes(notesSave, reread->machine.notes(song.timeSignature));
+    keepDamaged(*file, stored.value_or(part), songFolder, song.timeSignature);
+
     const auto writeBars = [&] {
         parts.updatePart(part.id, songFolder, [&](InstrumentPart& p) { p.bars = bars; });
     };
@@ -84,12 +118,27 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     // file is written, more after.
     const bool shorter = stored && bars < stored->bars;
     if (shorter) writeBars();
-    library_.writeData(DrumFile::write(machine, keptLines, song.timeSignature), *file);
+    library_.writeData(text, *file);
     if (!shorter && (!stored || stored->bars != bars)) writeBars();
+    parts.writeNotes(std::move(notesSave), std::move(encoded), songFolder);
+}
 
-    // The song's meter and tempo, read above, are all the notes' file takes of the record.
-    const std::vector<PartNote> notes = machine.notes(song.timeSignature);
-    parts.writeNotes(std::move(notesSave), notes, songFolder);
+void DrumParts::keepInRecentlyDeleted(const InstrumentPart& part, const fs::path& songFolder,
+                                      Date deletedAt) {
+    const auto drum = drumFileURL(part, songFolder);
+    if (!drum || !itemExists(*drum)) return;
+    const InstrumentPart record = recordOf(part, songFolder).first;
+    RecentlyDeleted deleted(library_);
+    const auto midi = partMIDIFileURL(record, songFolder);
+    if (!midi || !itemExists(*midi)) {
+        deleted.copyToRecentlyDeleted(*drum, {}, record.title, deletedAt, std::nullopt);
+        return;
+    }
+    // A part of its own: restored, it stands beside this one instead of replacing it.
+    InstrumentPart kept = record;
+    kept.id = UUID::random();
+    kept.asClick = false;  // the song keeps one click
+    deleted.copyToRecentlyDeleted(*midi, {*drum}, record.title, deletedAt, kept);
 }
 
 std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& part,
@@ -97,21 +146,44 @@ std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& pa
     const auto file = drumFileURL(part, songFolder);
     if (!file || !fileOrPlaceholderExists(*file)) return std::nullopt;
     const auto bytes = readBytes(*file);
-    auto parsed = bytes && text::isValidUTF8(*bytes)
-                      ? DrumFile::parseWhole(*bytes, recordedBars(part, songFolder))
-                      : std::nullopt;
+    const auto [record, meter] = recordOf(part, songFolder);
+    auto parsed = bytes && text::isValidUTF8(*bytes) ? DrumFile::parseWhole(*bytes, record.bars)
+                                                     : std::nullopt;
+    // A file cut at a line break may still read whole; the beat its MIDI file holds tells.
+    if (parsed) {
+        const auto agree = withMIDIFile(*parsed, record, songFolder, meter);
+        if (agree && agree->lostNotes) parsed.reset();
+    }
     if (!parsed) throw LibraryError::unreadableText(file->filename().string());
     return parsed;
 }
 
-std::int64_t DrumParts::recordedBars(const InstrumentPart& part, const fs::path& songFolder) const {
+std::pair<InstrumentPart, TimeSignature> DrumParts::recordOf(const InstrumentPart& part,
+                                                             const fs::path& songFolder) const {
     try {
-        if (const auto stored = partWithID(library_.readSongMeta(songFolder).meta, part.id))
-            return stored->bars;
+        const SongMeta song = library_.readSongMeta(songFolder).meta;
+        return {partWithID(song, part.id).value_or(part), song.timeSignature};
     } catch (const std::exception&) {
         // The given record is all there is to go by.
     }
-    return part.bars;
+    return {part, TimeSignature::fourFour};
+}
+
+std::optional<DrumParts::NotesAgree> DrumParts::withMIDIFile(const DrumFile::Parsed& parsed,
+                                                             const InstrumentPart& part,
+                                                             const fs::path& songFolder,
+                                                             TimeSignature songMeter) const {
+    std::vector<PartNote> stored;
+    try {
+        stored = sortedNotes(SongParts(library_).readPartNotes(part, songFolder));
+    } catch (const std::exception&) {
+        return std::nullopt;  // no MIDI file to tell by
+    }
+    // In the meter it was written in, as its MIDI file was.
+    const TimeSignature meter = parsed.meter && parsed.meter->isValid() ? *parsed.meter : songMeter;
+    const auto rendered = sortedNotes(SongParts::storedForm(parsed.machine.notes(meter)));
+    return NotesAgree{rendered == stored, !std::includes(rendered.begin(), rendered.end(),
+                                                         stored.begin(), stored.end(), noteBefore)};
 }
 
 std::optional<std::string> DrumParts::readBytes(const fs::path& file) const {
@@ -122,18 +194,27 @@ std::optional<std::string> DrumParts::readBytes(const fs::path& file) const {
     }
 }
 
-void DrumParts::keepDamaged(const fs::path& file, std::int64_t recordBars) const {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(file, ec))) {
-        if (ec && ec != std::errc::no_such_file_or_directory) throw unreadableDrumFile(file, ec);
-        return;
+void DrumParts::keepDamaged(const fs::path& file, const InstrumentPart& record,
+                            const fs::path& songFolder, TimeSignature songMeter) const {
+    // Kept unless it is exactly what Cadrillo writes for what it reads and plays what its
+    // MIDI file holds: a file cut at a line break, or edited by hand, loses nothing.
+    const auto isOwnForm = [&](std::string_view bytes) {
+        const auto parsed = DrumFile::parseWhole(bytes, record.bars);
+        if (!parsed) return false;
+        const TimeSignature meter = parsed->meter.value_or(TimeSignature::fourFour);
+        if (DrumFile::write(parsed->machine, parsed->unknownLines, meter) != bytes) return false;
+        const auto agree = withMIDIFile(*parsed, record, songFolder, songMeter);
+        return agree && agree->same;
+    };
+    bool damaged = false;
+    try {
+        damaged = LibraryDocument::needsKeeping(library_, file, isOwnForm);
+    } catch (const std::system_error& error) {
+        throw unreadableDrumFile(file, error.code());
     }
-    const auto bytes = readBytes(file);
-    if (bytes && text::isValidUTF8(*bytes) &&
-        (isBlank(*bytes) || DrumFile::parseWhole(*bytes, recordBars)))
-        return;
-    LibraryDocument::keep(file,
-                          file.filename().string() + std::string(LibraryLayout::damagedSuffix));
+    if (damaged)
+        LibraryDocument::keep(file,
+                              file.filename().string() + std::string(LibraryLayout::damagedSuffix));
 }
 
 InstrumentPart DrumParts::convertDrumPartToNotes(const InstrumentPart& part,

@@ -5,15 +5,18 @@
 // tracks as new parts. The song is given by its folder; "song.json" is read afresh before
 // every change. Failures are thrown as the library gives them.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/drums/DrumFile.h"
 #include "core/drums/DrumMachine.h"
+#include "core/model/Date.h"
 #include "core/model/InstrumentPart.h"
 #include "core/model/MIDIImport.h"
 
@@ -40,6 +43,13 @@ class DrumParts {
     void saveDrumPart(const DrumMachine& machine, const std::vector<std::string>& keptLines,
                       const InstrumentPart& part, const std::filesystem::path& songFolder);
 
+    // Copies the part's MIDI file and drum file as they are now into Recently Deleted, as a
+    // part of their own under the part's title, so that the work a change replaces can be
+    // restored beside the part, byte for byte, after a restart. Nothing is kept for a part
+    // without a drum file; a drum file without its MIDI file is kept alone.
+    void keepInRecentlyDeleted(const InstrumentPart& part, const std::filesystem::path& songFolder,
+                               Date deletedAt = std::chrono::system_clock::now());
+
     // None when the part has no drum file; LibraryError unreadableText when its bytes are
     // not UTF-8, past the bounds of a record (LibraryDocument) or hold less than the part's
     // record says (an empty file, or one cut short: DrumFile::parseWhole); a UserError in
@@ -65,14 +75,28 @@ class DrumParts {
                                            const std::filesystem::path& songFolder);
 
   private:
-    // The part's bars as "song.json" holds them now, so that a caller's older copy of the
-    // record never makes a whole file look cut short; the given record's when none is read.
-    std::int64_t recordedBars(const InstrumentPart& part,
-                              const std::filesystem::path& songFolder) const;
+    // What the drum file plays beside what its part's MIDI file holds.
+    struct NotesAgree {
+        bool same = false;
+        // The MIDI file holds notes the drum file does not play: the drum file lost them.
+        bool lostNotes = false;
+    };
+
+    // The part's record as "song.json" holds it now, so that a caller's older copy of the
+    // record never makes a whole file look cut short, and the song's meter; the given
+    // record and 4/4 when none is read.
+    std::pair<InstrumentPart, TimeSignature> recordOf(
+        const InstrumentPart& part, const std::filesystem::path& songFolder) const;
+    // None when the MIDI file can't be read.
+    std::optional<NotesAgree> withMIDIFile(const DrumFile::Parsed& parsed,
+                                           const InstrumentPart& part,
+                                           const std::filesystem::path& songFolder,
+                                           TimeSignature songMeter) const;
     // The file's bytes (none past the bounds of a record); a failure to read them is
     // thrown in plain words.
     std::optional<std::string> readBytes(const std::filesystem::path& file) const;
-    void keepDamaged(const std::filesystem::path& file, std::int64_t recordBars) const;
+    void keepDamaged(const std::filesystem::path& file, const InstrumentPart& record,
+                     const std::filesystem::path& songFolder, TimeSignature songMeter) const;
 
     Library& library_;
 };

@@ -291,6 +291,12 @@ void DrumMachine::regionsFromChain() {
     if (played.empty() ||
         std::any_of(played.begin(), played.end(), [](const DrumPattern* p) { return !p->drummer; }))
         return;
+    // A chain longer than the timeline could never be regions; it stays as it is, and a
+    // copy of a pattern per entry of a hostile chain would take time without end.
+    std::int64_t total = 0;
+    for (auto p : played)
+        total = saturatingSum(total, p->bars);
+    if (total > barRange.upperBound) return;
     // Names only: copying patterns below moves them in memory.
     std::vector<std::string> names;
     for (auto p : played)

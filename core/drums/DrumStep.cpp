@@ -6,15 +6,42 @@ namespace cadrillo {
 
 namespace DrumSteps {
 
+namespace {
+
+// The step of a character of one byte.
+std::optional<DrumStep> fromByte(char c) {
+    switch (c) {
+        case ' ':
+        case '|':
+        case '\t':
+            return std::nullopt;
+        case 'x':
+        case 'o':
+        case '*':
+            return DrumStep::on;
+        case 'X':
+        case 'O':
+            return DrumStep::accent;
+        default:
+            return DrumStep::off;
+    }
+}
+
+}  // namespace
+
 std::optional<DrumStep> fromCharacter(std::string_view c) {
-    if (c == " " || c == "|" || c == "\t") return std::nullopt;
-    if (c == "x" || c == "o" || c == "*") return DrumStep::on;
-    if (c == "X" || c == "O") return DrumStep::accent;
-    return DrumStep::off;
+    return c.size() == 1 ? fromByte(c.front()) : DrumStep::off;
 }
 
 std::vector<DrumStep> parseRow(std::string_view text) {
     std::vector<DrumStep> steps;
+    // A byte of ASCII is a character: a long row is read without cutting it into views.
+    if (text::isASCII(text)) {
+        steps.reserve(text.size());
+        for (const char c : text)
+            if (auto step = fromByte(c)) steps.push_back(*step);
+        return steps;
+    }
     for (auto c : text::graphemes(text))
         if (auto step = fromCharacter(c)) steps.push_back(*step);
     return steps;

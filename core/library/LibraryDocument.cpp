@@ -13,6 +13,15 @@ namespace cadrillo {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Nothing but blanks: a file cut before anything reached it, with nothing to keep.
+bool isBlank(std::string_view bytes) {
+    return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
 std::optional<std::string> LibraryDocument::read(const Library& library, const fs::path& file) {
     std::string bytes;
     try {
@@ -20,10 +29,14 @@ std::optional<std::string> LibraryDocument::read(const Library& library, const f
     } catch (const CoordinatedFile::TooLarge&) {
         return std::nullopt;
     }
-    if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) >=
-        Library::maxRecordValues)
-        return std::nullopt;
+    if (!fitsRecord(bytes)) return std::nullopt;
     return bytes;
+}
+
+bool LibraryDocument::fitsRecord(std::string_view bytes) {
+    return bytes.size() <= Library::maxRecordSize &&
+           static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) <
+               Library::maxRecordValues;
 }
 
 void LibraryDocument::keep(const fs::path& file, std::string_view keptName) {
@@ -49,16 +62,23 @@ std::vector<fs::path> LibraryDocument::damagedCopies(const fs::path& file) {
     return copies;
 }
 
-void LibraryDocument::keepDamagedText(const Library& library, const fs::path& file) {
+void LibraryDocument::keepDamagedText(const Library& library, const fs::path& file,
+                                      const std::function<bool(std::string_view)>& isOwnForm) {
+    if (needsKeeping(library, file, isOwnForm))
+        keep(file, file.filename().string() + std::string(LibraryLayout::damagedSuffix));
+}
+
+bool LibraryDocument::needsKeeping(const Library& library, const fs::path& file,
+                                   const std::function<bool(std::string_view)>& isOwnForm) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) {
         if (ec && ec != std::errc::no_such_file_or_directory)
             throw fs::filesystem_error("cannot look for the file", file, ec);
-        return;
+        return false;
     }
     const auto bytes = read(library, file);
-    if (bytes && text::isValidUTF8(*bytes)) return;
-    keep(file, file.filename().string() + std::string(LibraryLayout::damagedSuffix));
+    return !bytes || !text::isValidUTF8(*bytes) ||
+           (isOwnForm && !isBlank(*bytes) && !isOwnForm(*bytes));
 }
 
 }  // namespace cadrillo

@@ -6,6 +6,7 @@
 // a damaged one kept beside it before it is written over, as a record is.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ namespace LibraryDocument {
 // (Library::maxRecordValues): such a file is damaged. Other read failures are thrown.
 std::optional<std::string> read(const Library& library, const std::filesystem::path& file);
 
+// Whether `read` would take these bytes back: within the bytes and lines of a record.
+// A save checks this before it writes, so that it never leaves a file it would refuse.
+bool fitsRecord(std::string_view bytes);
+
 // Copies the stored file beside itself under `keptName` (the first free numbered form of
 // it when taken) without holding it in memory.
 void keep(const std::filesystem::path& file, std::string_view keptName);
@@ -31,9 +36,15 @@ void keep(const std::filesystem::path& file, std::string_view keptName);
 std::vector<std::filesystem::path> damagedCopies(const std::filesystem::path& file);
 
 // Before a text document is written over: a stored one that is damaged (past the bounds,
-// or not UTF-8) is kept as "<name>.damaged". A missing file or a placeholder has nothing
-// to keep; a failure to read or keep it is thrown, so nothing is written blind.
-void keepDamagedText(const Library& library, const std::filesystem::path& file);
+// or not UTF-8), or, given `isOwnForm`, one whose text it does not take as exactly what
+// Cadrillo writes (a file cut at a line break, or edited by hand), is kept as
+// "<name>.damaged". A missing file, a placeholder or a blank one has nothing to keep; a
+// failure to read or keep it is thrown, so nothing is written blind.
+void keepDamagedText(const Library& library, const std::filesystem::path& file,
+                     const std::function<bool(std::string_view)>& isOwnForm = {});
+// Whether keepDamagedText would keep the file; a failure to read it is thrown.
+bool needsKeeping(const Library& library, const std::filesystem::path& file,
+                  const std::function<bool(std::string_view)>& isOwnForm = {});
 
 }  // namespace LibraryDocument
 

@@ -47,6 +47,10 @@ std::string message(LibraryError::Kind kind, const std::string& value,
                    "saved. Try again in a moment.";
         case K::tooLarge:
             return m + "\u201D is too large for Cadrillo to open, so it was left untouched.";
+        case K::tooLargeToSave:
+            return m +
+                   "\u201D would grow too large for Cadrillo to open again, so this change "
+                   "wasn't saved.";
     }
     return m;
 }
@@ -97,6 +101,9 @@ LibraryError LibraryError::busy(std::string file) {
 }
 LibraryError LibraryError::tooLarge(std::string file) {
     return {Kind::tooLarge, std::move(file)};
+}
+LibraryError LibraryError::tooLargeToSave(std::string file) {
+    return {Kind::tooLargeToSave, std::move(file)};
 }
 
 }  // namespace cadrillo

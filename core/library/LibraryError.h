@@ -27,6 +27,7 @@ class LibraryError : public UserError {
         unsafeFileName,           // file
         busy,                     // file
         tooLarge,                 // file
+        tooLargeToSave,           // file
     };
 
     static LibraryError originalLocationMissing(std::string title, std::string location);
@@ -46,6 +47,8 @@ class LibraryError : public UserError {
     static LibraryError busy(std::string file);
     // A file far larger than any of its kind holds; it was neither read nor written over.
     static LibraryError tooLarge(std::string file);
+    // A change that would make a file larger than Cadrillo reads back; nothing was written.
+    static LibraryError tooLargeToSave(std::string file);
 
     Kind kind() const { return kind_; }
     // The case's first value: the title or file name it carries.

@@ -48,6 +48,11 @@ std::string withoutExtension(const fs::path& name) {
     return name.stem().string();
 }
 
+void removeWrapper(const fs::path& wrapper) {
+    std::error_code ignored;
+    fs::remove_all(wrapper, ignored);
+}
+
 LibraryError locationMissing(const DeletedItem& item) {
     const std::string& parent = item.originalParent;
     const auto slash = parent.rfind('/');
@@ -91,12 +96,10 @@ ContainerIDs RecentlyDeleted::containerIDs(const fs::path& item) const {
     return ids;
 }
 
-fs::path RecentlyDeleted::moveToRecentlyDeleted(const fs::path& item, const std::string& title,
-                                                Date deletedAt,
-                                                const std::optional<InstrumentPart>& part,
-                                                const std::optional<TabPartRef>& tab) {
-    const fs::path standardItem(standardizedPathText(item));
-    const std::string originalParent = originalParentPath(standardItem.parent_path(), title);
+fs::path RecentlyDeleted::makeWrapper(const fs::path& item, const std::string& title,
+                                      Date deletedAt, const std::optional<InstrumentPart>& part,
+                                      const std::optional<TabPartRef>& tab) {
+    const std::string originalParent = originalParentPath(item.parent_path(), title);
 
     const fs::path wrapper =
         LibraryLayout::recentlyDeletedFolder(library_.root()) / UUID::random().text();
@@ -106,35 +109,79 @@ fs::path RecentlyDeleted::moveToRecentlyDeleted(const fs::path& item, const std:
     record.title = title;
     record.originalParent = originalParent;
     record.deletedAt = deletedAt;
-    record.itemName = standardItem.filename().string();
-    const ContainerIDs ids = containerIDs(standardItem);
+    record.itemName = item.filename().string();
+    const ContainerIDs ids = containerIDs(item);
     record.projectID = ids.projectID;
     record.albumID = ids.albumID;
     record.part = part;
     record.tab = tab;
-
-    auto removeWrapper = [&] {
-        std::error_code ignored;
-        fs::remove_all(wrapper, ignored);
-    };
     try {
         library_.writeData(record.encoded(), wrapper / DeletionRecord::fileName);
     } catch (...) {
         // An empty wrapper would only ever be skipped by the listing.
-        removeWrapper();
+        removeWrapper(wrapper);
         throw;
     }
+    return wrapper;
+}
 
+fs::path RecentlyDeleted::moveToRecentlyDeleted(const fs::path& item, const std::string& title,
+                                                Date deletedAt,
+                                                const std::optional<InstrumentPart>& part,
+                                                const std::optional<TabPartRef>& tab) {
+    const fs::path standardItem(standardizedPathText(item));
+    const fs::path wrapper = makeWrapper(standardItem, title, deletedAt, part, tab);
     const auto path = library_.relativePath(standardItem);
     const fs::path destination = wrapper / standardItem.filename();
     try {
         CoordinatedFile::move(standardItem, destination);
     } catch (...) {
-        removeWrapper();
+        removeWrapper(wrapper);
         throw;
     }
     if (library_.offline() && path) library_.offline()->removeCopy(*path);
     return destination;
+}
+
+void RecentlyDeleted::moveBeside(const std::pair<fs::path, fs::path>& moved,
+                                 const std::vector<fs::path>& companions) {
+    const fs::path wrapper = moved.second.parent_path();
+    std::vector<std::pair<fs::path, fs::path>> done{moved};
+    for (const fs::path& companion : companions) {
+        const fs::path destination = wrapper / companion.filename();
+        try {
+            CoordinatedFile::move(companion, destination);
+        } catch (...) {
+            bool allBack = true;
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                try {
+                    CoordinatedFile::move(it->second, it->first);
+                } catch (...) {
+                    allBack = false;
+                }
+            }
+            if (allBack) removeWrapper(wrapper);
+            throw;
+        }
+        done.emplace_back(companion, destination);
+    }
+}
+
+fs::path RecentlyDeleted::copyToRecentlyDeleted(const fs::path& item,
+                                                const std::vector<fs::path>& companions,
+                                                const std::string& title, Date deletedAt,
+                                                const std::optional<InstrumentPart>& part) {
+    const fs::path standardItem(standardizedPathText(item));
+    const fs::path wrapper = makeWrapper(standardItem, title, deletedAt, part, std::nullopt);
+    try {
+        CoordinatedFile::copy(standardItem, wrapper / standardItem.filename());
+        for (const fs::path& companion : companions)
+            CoordinatedFile::copy(companion, wrapper / companion.filename());
+    } catch (...) {
+        removeWrapper(wrapper);
+        throw;
+    }
+    return wrapper / standardItem.filename();
 }
 
 std::vector<DeletedItem> RecentlyDeleted::recentlyDeleted() const {
@@ -314,6 +361,7 @@ void RecentlyDeleted::restorePartOrTab(const DeletedItem& item, const fs::path& 
         });
     }
     if (item.tab) {
+        restoreDamagedCopies(item, restored);
         TabPartRef tab = *item.tab;
         tab.file = restoredName;
         library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/library/DeletedItem.h"
@@ -39,6 +40,16 @@ class RecentlyDeleted {
                                                 const std::string& title, Date deletedAt,
                                                 const std::optional<InstrumentPart>& part = {},
                                                 const std::optional<TabPartRef>& tab = {});
+    // Moves the companions into the wrapper where the item went (`moved`: from, to), so
+    // they come back with it. On a failure what moved goes back where it was, the wrapper
+    // goes, and the failure is thrown.
+    static void moveBeside(const std::pair<std::filesystem::path, std::filesystem::path>& moved,
+                           const std::vector<std::filesystem::path>& companions);
+    // As moveToRecentlyDeleted with its companions beside it, but copies: the files stay
+    // where they are. Returns the copy of the item.
+    std::filesystem::path copyToRecentlyDeleted(
+        const std::filesystem::path& item, const std::vector<std::filesystem::path>& companions,
+        const std::string& title, Date deletedAt, const std::optional<InstrumentPart>& part);
     // The folder's path below the root ("" for the root); symbolic links are not
     // followed. Throws LibraryError outsideLibrary with the title.
     std::string originalParentPath(const std::filesystem::path& folder,
@@ -57,8 +68,8 @@ class RecentlyDeleted {
     std::filesystem::path restore(const DeletedItem& item);
     // The folder an item is restored into.
     std::filesystem::path restoreDestination(const DeletedItem& item) const;
-    // Moves a restored part's side files next to it and records the part or tab in its
-    // song.
+    // Moves a restored part's side files, or a tab's damaged copies, next to it and records
+    // the part or tab in its song.
     void restorePartOrTab(const DeletedItem& item, const std::filesystem::path& restored);
     // Moves the copies of any other item kept as "<name>.damaged" that went with it next to
     // it, under its restored name.
@@ -72,6 +83,10 @@ class RecentlyDeleted {
     void purgeRecentlyDeleted(std::int64_t days, Date now);
 
   private:
+    // A new wrapper holding the item's "deleted.json"; the item is not in it yet.
+    std::filesystem::path makeWrapper(const std::filesystem::path& item, const std::string& title,
+                                      Date deletedAt, const std::optional<InstrumentPart>& part,
+                                      const std::optional<TabPartRef>& tab);
     // The first project (album) folder whose record has the id, folders in name order.
     std::optional<std::filesystem::path> findPackageFolder(const UUID& id, bool album) const;
 

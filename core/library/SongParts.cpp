@@ -36,14 +36,6 @@ namespace {
 
 using LibraryLayout::partsFolder;
 
-// Where the part's MIDI file lies: the stored name, or its differently normalised twin
-// when only that is there. None for a name that is no single plain name.
-std::optional<fs::path> midiFileURL(const InstrumentPart& part, const fs::path& songFolder) {
-    const fs::path folder = partsFolder(songFolder);
-    if (auto found = FileNaming::resolveStoredName(folder, part.file)) return found;
-    return FileNaming::joinStoredName(folder, part.file);
-}
-
 std::optional<fs::path> drumFileURL(const InstrumentPart& part, const fs::path& songFolder) {
     return partCompanionURL(part, songFolder, LibraryLayout::drumExtension);
 }
@@ -88,36 +80,13 @@ std::string bytesOf(const MIDIFile& file) {
     return std::string(encoded.begin(), encoded.end());
 }
 
-// Moves the companions into the wrapper where the item (from, to) went. On a failure what
-// moved goes back where it was, so the record that still lists the part finds its files.
-void moveBeside(const std::pair<fs::path, fs::path>& item,
-                const std::vector<fs::path>& companions) {
-    const fs::path wrapper = item.second.parent_path();
-    std::vector<std::pair<fs::path, fs::path>> done{item};
-    for (const fs::path& companion : companions) {
-        const fs::path destination = wrapper / companion.filename();
-        try {
-            CoordinatedFile::move(companion, destination);
-        } catch (...) {
-            bool allBack = true;
-            for (auto it = done.rbegin(); it != done.rend(); ++it) {
-                try {
-                    CoordinatedFile::move(it->second, it->first);
-                } catch (...) {
-                    allBack = false;
-                }
-            }
-            if (allBack) {
-                std::error_code ignored;
-                fs::remove_all(wrapper, ignored);
-            }
-            throw;
-        }
-        done.emplace_back(companion, destination);
-    }
-}
-
 }  // namespace
+
+std::optional<fs::path> partMIDIFileURL(const InstrumentPart& part, const fs::path& songFolder) {
+    const fs::path folder = partsFolder(songFolder);
+    if (auto found = FileNaming::resolveStoredName(folder, part.file)) return found;
+    return FileNaming::joinStoredName(folder, part.file);
+}
 
 std::optional<fs::path> partCompanionURL(const InstrumentPart& part, const fs::path& songFolder,
                                          std::string_view extension) {
@@ -166,7 +135,7 @@ SongParts::NotesSave SongParts::prepareNotesSave(
                                      [&](const InstrumentPart& p) { return p.id == given.id; });
     if (stored != save.song.parts.end()) save.part = *stored;
 
-    const auto file = midiFileURL(save.part, songFolder);
+    const auto file = partMIDIFileURL(save.part, songFolder);
     if (!file) throw LibraryError::unsafeFileName(save.part.file);
     save.file = *file;
     if (controllers) {
@@ -193,12 +162,37 @@ void SongParts::savePartNotes(const std::vector<PartNote>& notes,
 
 void SongParts::writeNotes(NotesSave save, const std::vector<PartNote>& notes,
                            const fs::path& songFolder) {
-    PartExtras::SplitNotes split = PartExtras::split(notes);
-    library_.writeData(
-        bytesOf(partMIDIFile(save.song, save.part, split.sounding, std::move(save.controllers))),
-        save.file);
+    EncodedNotes encoded = encodeNotes(save, notes);
+    writeNotes(std::move(save), std::move(encoded), songFolder);
+}
+
+SongParts::EncodedNotes SongParts::encodeNotes(const NotesSave& save,
+                                               const std::vector<PartNote>& notes) const {
+    EncodedNotes encoded{{}, PartExtras::split(notes)};
+    encoded.midi =
+        bytesOf(partMIDIFile(save.song, save.part, encoded.split.sounding, save.controllers));
+    // Written, it would be refused at the next read: the part's notes would vanish.
+    if (encoded.midi.size() > maxMIDIFileSize)
+        throw LibraryError::tooLargeToSave(save.file.filename().string());
+    return encoded;
+}
+
+void SongParts::writeNotes(NotesSave save, EncodedNotes encoded, const fs::path& songFolder) {
+    library_.writeData(encoded.midi, save.file);
+    PartExtras::SplitNotes& split = encoded.split;
     if (save.extras.mutedNotes == split.muted && save.extras.timing == split.timing) return;
     writePartExtras(save.part, songFolder, std::move(split.muted), std::move(split.timing));
+}
+
+std::vector<PartNote> SongParts::storedForm(const std::vector<PartNote>& notes) {
+    InstrumentPart kit;
+    kit.setPreset(InstrumentPreset::standardKit);
+    const MIDIFile read = MIDIFile::parse(
+        bytesOf(partMIDIFile(SongMeta{}, kit, PartExtras::split(notes).sounding, {})));
+    std::vector<PartNote> stored;
+    for (const auto& track : read.tracks)
+        stored.insert(stored.end(), track.notes.begin(), track.notes.end());
+    return stored;
 }
 
 std::vector<PartNote> SongParts::readPartNotes(const InstrumentPart& part,
@@ -208,7 +202,7 @@ std::vector<PartNote> SongParts::readPartNotes(const InstrumentPart& part,
 
 std::vector<ControllerEvent> SongParts::readPartMIDI(const InstrumentPart& part,
                                                      const fs::path& songFolder) const {
-    const auto file = midiFileURL(part, songFolder);
+    const auto file = partMIDIFileURL(part, songFolder);
     if (!file) throwMissing(partsFolder(songFolder));
     const MIDIFile midi = readMIDIFile(library_, *file);
     std::vector<ControllerEvent> events;
@@ -223,7 +217,7 @@ std::vector<ControllerEvent> SongParts::readPartMIDI(const InstrumentPart& part,
 SongParts::NotesAndEvents SongParts::readPart(const InstrumentPart& part,
                                               const fs::path& songFolder) const {
     const PartExtras extras = loadPartExtras(part, songFolder);
-    const auto file = midiFileURL(part, songFolder);
+    const auto file = partMIDIFileURL(part, songFolder);
     if (!file) throwMissing(partsFolder(songFolder));
     const MIDIFile midi = readMIDIFile(library_, *file);
 
@@ -257,7 +251,7 @@ void SongParts::updatePart(const UUID& id, const fs::path& songFolder,
 
 void SongParts::deletePart(const InstrumentPart& part, const fs::path& songFolder) {
     RecentlyDeleted recentlyDeleted(library_);
-    const auto midi = midiFileURL(part, songFolder);
+    const auto midi = partMIDIFileURL(part, songFolder);
     const auto drum = drumFileURL(part, songFolder);
     std::vector<fs::path> companions;
     std::optional<std::pair<fs::path, fs::path>> item;
@@ -276,7 +270,7 @@ void SongParts::deletePart(const InstrumentPart& part, const fs::path& songFolde
         if (drum)
             for (fs::path& copy : LibraryDocument::damagedCopies(*drum))
                 companions.push_back(std::move(copy));
-        moveBeside(*item, companions);
+        RecentlyDeleted::moveBeside(*item, companions);
     }
 
     library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& song) {

@@ -31,6 +31,12 @@ class Library;
 // without "." stays whole.
 std::string partFileBaseName(std::string_view file);
 
+// Where the part's MIDI file lies: song folder / "parts" / its stored name, or its
+// differently normalised twin when only that is there. None for a name that is no single
+// plain name.
+std::optional<std::filesystem::path> partMIDIFileURL(const InstrumentPart& part,
+                                                     const std::filesystem::path& songFolder);
+
 // A file beside the part's MIDI file, named after it with another extension: song
 // folder / "parts" / the part's file without its extension + "." + extension (or the
 // entry already there whose name differs from it only in normalisation). None when the
@@ -94,6 +100,18 @@ class SongParts {
     // The second half of savePartNotes, over what prepareNotesSave read.
     void writeNotes(NotesSave save, const std::vector<PartNote>& notes,
                     const std::filesystem::path& songFolder);
+    // What writeNotes writes, made before anything is: the MIDI file's bytes and the notes
+    // the sidecar keeps. LibraryError tooLargeToSave when the MIDI file would be larger
+    // than a part's MIDI file may be to be read (maxMIDIFileSize).
+    struct EncodedNotes {
+        std::string midi;
+        PartExtras::SplitNotes split;
+    };
+    EncodedNotes encodeNotes(const NotesSave& save, const std::vector<PartNote>& notes) const;
+    void writeNotes(NotesSave save, EncodedNotes encoded, const std::filesystem::path& songFolder);
+    // The sounding notes as a part's MIDI file keeps them and a read gives them back (on
+    // its tick grid), in no particular order.
+    static std::vector<PartNote> storedForm(const std::vector<PartNote>& notes);
 
     // Sounding notes with their offsets and muted notes, by start, then pitch.
     std::vector<PartNote> readPartNotes(const InstrumentPart& part,

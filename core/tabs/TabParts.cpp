@@ -102,8 +102,14 @@ TabPart TabParts::readTabPart(const TabPartRef& tab, const fs::path& songFolder)
 void TabParts::writeTab(const TabPart& part, const TabPartRef& tab, const fs::path& songFolder) {
     const auto file = fileURL(tab, songFolder);
     if (!file) throw LibraryError::unsafeFileName(tab.file);
-    LibraryDocument::keepDamagedText(library_, *file);
-    library_.writeData(TabFile::write(part), *file);
+    const std::string text = TabFile::write(part);
+    if (!LibraryDocument::fitsRecord(text)) throw LibraryError::tooLargeToSave(tab.file);
+    // A file cut at a line break still reads, as less than it held: what Cadrillo would not
+    // write as it stands is kept whole before it is written over.
+    LibraryDocument::keepDamagedText(library_, *file, [](std::string_view stored) {
+        return TabFile::write(TabFile::read(stored)) == stored;
+    });
+    library_.writeData(text, *file);
 }
 
 void TabParts::saveTab(const TabPartRef& tab, const std::string& title,
@@ -122,9 +128,12 @@ void TabParts::deleteTab(const TabPartRef& tab, const fs::path& songFolder, Date
     // An unsafe name has no file to move: only the record goes.
     if (const auto file = fileURL(tab, songFolder)) {
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(*file, ec)))
-            RecentlyDeleted(library_).moveToRecentlyDeleted(*file, tab.title, deletedAt,
-                                                            std::nullopt, tab);
+        if (fs::exists(fs::symlink_status(*file, ec))) {
+            const fs::path moved = RecentlyDeleted(library_).moveToRecentlyDeleted(
+                *file, tab.title, deletedAt, std::nullopt, tab);
+            // The bytes kept as ".damaged" go with the tab, to come back with it.
+            RecentlyDeleted::moveBeside({*file, moved}, LibraryDocument::damagedCopies(*file));
+        }
     }
     library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {
         std::erase_if(meta.tabs, [&](const TabPartRef& t) { return t.id == tab.id; });

@@ -40,16 +40,20 @@ class TabParts {
 
     // The tab file's text. Throws the read's error (a missing file included), or
     // LibraryError unreadableText for bytes that are not UTF-8 or past the bounds of a
-    // record (LibraryDocument). writeTab keeps such a file beside it as ".damaged" first.
+    // record (LibraryDocument).
     std::string readTab(const TabPartRef& tab, const std::filesystem::path& songFolder) const;
     TabPart readTabPart(const TabPartRef& tab, const std::filesystem::path& songFolder) const;
+    // A stored file that can't be read, or whose text is not exactly what Cadrillo writes
+    // for what it reads (cut at a line break, edited by hand), is kept beside it as
+    // ".damaged" first. LibraryError tooLargeToSave, writing nothing, for a tab too large
+    // to be read back.
     void writeTab(const TabPart& part, const TabPartRef& tab,
                   const std::filesystem::path& songFolder);
     // Renames the tab in its file and in "song.json"; the file keeps its name.
     void saveTab(const TabPartRef& tab, const std::string& title,
                  const std::filesystem::path& songFolder);
-    // Moves the tab file (when there is one) to Recently Deleted with the record, so it
-    // can be restored, and removes the record from "song.json".
+    // Moves the tab file (when there is one) and its ".damaged" copies to Recently Deleted
+    // with the record, so they can be restored, and removes the record from "song.json".
     void deleteTab(const TabPartRef& tab, const std::filesystem::path& songFolder,
                    Date deletedAt = std::chrono::system_clock::now());
 

@@ -27,17 +27,17 @@ UChar32 nextCodePoint(std::string_view text, std::size_t& i) {
     return c;
 }
 
-bool isASCII(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 bool isSpaceOrTab(UChar32 c) {
     return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR;
 }
 
 }  // namespace
+
+bool isASCII(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
 icu::UnicodeString toUnicodeString(std::string_view text) {
     return icu::UnicodeString::fromUTF8(

@@ -9,6 +9,10 @@
 
 namespace cadrillo::text {
 
+// Every byte below 0x80. Each byte of such a text is a character of its own, but for a
+// carriage return before a line feed.
+bool isASCII(std::string_view text);
+
 // The text cut into extended grapheme clusters, each a view into `text`.
 std::vector<std::string_view> graphemes(std::string_view text);
 std::size_t graphemeCount(std::string_view text);

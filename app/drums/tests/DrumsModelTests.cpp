@@ -3,11 +3,14 @@
 // cached grids and histories.
 
 #include <algorithm>
+#include <tuple>
 
 #include <sys/stat.h>
 
 #include "app/drums/tests/DrumsFixture.h"
 #include "core/drums/tests/DrumFileCuts.h"
+#include "core/library/LibraryDocument.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/testing/OtherUser.h"
 
 namespace cadrillo::testsupport {
@@ -290,7 +293,13 @@ TEST_F(DrumsTest, AFileInAnotherMeterIsShownInTheSongsAndWrittenSoAtTheFirstChan
     const TimeSignature waltz{3, 4};
     DrumMachine machine = stored();
     const std::string text = DrumFile::write(machine, {}, waltz);
+    // Both files, as a program working in 3/4 wrote them.
     writeFile(drumFile(), text);
+    {
+        Library library = *model->library();
+        SongParts(library).savePartNotes(DrumFile::parse(text).machine.notes(waltz), std::nullopt,
+                                         beat(), songFolder);
+    }
     const auto before = folderContents(songFolder);
     const auto grid = drums->machine(beat(), song());
     ASSERT_TRUE(grid.has_value());
@@ -402,6 +411,51 @@ TEST_F(DrumsTest, TurningAPatternOverToTheDrummerIsOneStepThatUndoesByteForByte)
     EXPECT_EQ(drums->undoName(beatID), "Steps");
 }
 
+// The steps the Drummer replaces go to Recently Deleted as the drum file was, under the
+// part's title, to outlive the undo history; when they can't be kept there, the pattern is
+// not turned over.
+TEST_F(DrumsTest, TurningAPatternOverToTheDrummerKeepsItsStepsInRecentlyDeletedFirst) {
+    settle();
+    const std::string before = drumText();
+    const fs::path deleted = dir / "Lib" / "Recently Deleted";
+    fs::remove_all(deleted);
+    writeFile(deleted, "a file where the folder would be");
+    drums->useDrummer(beat(), song(), "Drummer", "A");
+    EXPECT_EQ(drumText(), before);
+    EXPECT_EQ(steps(), 0u);
+    EXPECT_TRUE(model->errorMessage().has_value());
+
+    fs::remove(deleted);
+    model->setErrorMessage(std::nullopt);
+    drums->useDrummer(beat(), song(), "Drummer", "A");
+    EXPECT_TRUE(stored().hasRegions());
+    EXPECT_EQ(drums->undoName(beatID), "Drummer");
+    Library library = *model->library();
+    const auto items = RecentlyDeleted(library).recentlyDeleted();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "Beat 1");
+    EXPECT_EQ(readFile(items[0].wrapper / "Beat 1.drums"), before);
+}
+
+// Root writes anywhere, so the refused write runs as nobody in a child process.
+TEST_F(DrumsTest, ASaveThatFailsNamesTheFileInPlainWords) {
+    settle();
+    ASSERT_TRUE(drums->hasGrid(beat(), song()));
+    handOverToNobody(dir.path());
+    const fs::path folder = songFolder / "parts";
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const QString expected = QStringLiteral(
+        "\u201CBeat 1\u201D couldn't be saved: its drum file, \u201CBeat 1.drums\u201D, "
+        "couldn't be read or written.");
+    const int outcome = asNobody([&] {
+        drums->setSwing(beat(), song(), "Swing", 30);
+        return model->errorMessage() == expected ? 0 : 1;
+    });
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(outcome, 0) << "not the file, in plain words";
+    EXPECT_EQ(stored().swing, 0);
+}
+
 // A name may begin with a combining mark; the blank before it on the Chain line is no
 // part of it. Each save is read back as the library window does after a refresh.
 TEST_F(DrumsTest, APatternNamedFromACombiningMarkStaysInTheChainSaveAfterSave) {
@@ -511,6 +565,136 @@ TEST_F(DrumsTest, TheDrumFileAndTheMIDIFileHoldWhatThePageShows) {
     for (const int tick : {0, 960, 1920})
         EXPECT_TRUE(startsAt(triplets, 42, tick)) << tick;
     EXPECT_TRUE(startsAt(triplets, 36, 0));
+}
+
+// Every cut point of a drum file, one byte after another, as a copy, a sync or a power cut
+// that stopped there leaves it: the part is opened and changed as a user first can (a step
+// clicked on, or a region added after the last). No note the part's MIDI file held is lost
+// from it, and the cut's bytes stay on disk, as the drum file or kept beside it.
+class DrumFileCutsTest : public DrumsTest {
+  protected:
+    static std::vector<PartNote> sorted(std::vector<PartNote> notes) {
+        std::sort(notes.begin(), notes.end(), [](const PartNote& a, const PartNote& b) {
+            return std::tuple(a.start, a.pitch, a.length, a.velocity) <
+                   std::tuple(b.start, b.pitch, b.length, b.velocity);
+        });
+        return notes;
+    }
+    std::vector<PartNote> storedNotes(const UUID& id) const {
+        Library library = *model->library();
+        return sorted(SongParts(library).readPartNotes(part(id), songFolder));
+    }
+    fs::path drumFileOf(const UUID& id) const {
+        return *DrumParts::drumFileURL(part(id), songFolder);
+    }
+
+    // What a user first does on the page the part opens to; nothing on the notice.
+    void firstChange(const UUID& id) {
+        const auto grid = drums->machine(part(id), song());
+        if (!grid) return;
+        if (grid->machine.hasRegions()) {
+            drums->regions().addRegion(part(id), song(), std::nullopt);
+            return;
+        }
+        const std::string pattern = drums->currentPattern(part(id), song());
+        const TimeSignature meter = song().meta.timeSignature;
+        drums->change(part(id), song(), "Paint Steps", [&](DrumMachine& m) {
+            const DrumPattern* p = m.pattern(pattern);
+            const std::int64_t steps = p ? p->bars * m.stepsPerBar(meter) : 0;
+            for (std::int64_t i = 0; i < steps; ++i) {
+                if (m.step(pattern, DrumVoice::kick, i) != DrumStep::off) continue;
+                m.setStep(pattern, DrumVoice::kick, i, DrumStep::on, meter);
+                return;
+            }
+        });
+    }
+
+    void openEveryCut(const UUID& id) {
+        const fs::path file = drumFileOf(id);
+        const fs::path midi = songFolder / "parts" / part(id).file;
+        const fs::path record = songFolder / "song.json";
+        const std::string whole = readFile(file), notes = readFile(midi), json = readFile(record);
+        const std::vector<PartNote> held = storedNotes(id);
+        ASSERT_GT(held.size(), 10u);
+        for (std::size_t size = 0; size <= whole.size(); ++size) {
+            const std::string cut = whole.substr(0, size);
+            writeFile(file, cut);
+            drums->reloadGrid(id);
+            firstChange(id);
+            settle();
+            const std::string at =
+                part(id).title + " cut at byte " + std::to_string(size) + ":\n" + cut;
+            const std::vector<PartNote> now = storedNotes(id);
+            EXPECT_TRUE(std::includes(now.begin(), now.end(), held.begin(), held.end(),
+                                      [](const PartNote& a, const PartNote& b) {
+                                          return std::tuple(a.start, a.pitch, a.length,
+                                                            a.velocity) <
+                                                 std::tuple(b.start, b.pitch, b.length, b.velocity);
+                                      }))
+                << at;
+            const auto copies = LibraryDocument::damagedCopies(file);
+            // The whole file is Cadrillo's own: the change is the user's, with its undo.
+            EXPECT_TRUE(cut == whole || readFile(file) == cut ||
+                        std::any_of(copies.begin(), copies.end(),
+                                    [&](const fs::path& copy) { return readFile(copy) == cut; }))
+                << at;
+            EXPECT_FALSE(model->errorMessage().has_value()) << at;
+            for (const fs::path& copy : copies)
+                fs::remove(copy);
+            writeFile(file, whole);
+            writeFile(midi, notes);
+            writeFile(record, json);
+        }
+    }
+};
+
+TEST_F(DrumFileCutsTest, EveryCutOfTheStarterKeepsEveryNoteOfItsMIDIFile) {
+    openEveryCut(beatID);
+}
+
+TEST_F(DrumFileCutsTest, EveryCutOfAChainedStarterKeepsEveryNoteOfItsMIDIFile) {
+    change("Add to Chain", [](DrumMachine& m) { m.chain = {"A", "A"}; });
+    openEveryCut(beatID);
+}
+
+TEST_F(DrumFileCutsTest, EveryCutOfAnEightBarDrummerPartKeepsEveryNoteOfItsMIDIFile) {
+    const UUID drummerID = [&] {
+        Library library = *model->library();
+        return DrumParts(library).createDrumPart(songFolder, true, 4242).id;
+    }();
+    loadLibraryNow(*model);
+    settle();
+    openEveryCut(drummerID);
+}
+
+// A chain of a million entries is longer than a record can hold: a damaged file, shown
+// with the notice and never written. A Kick row of 2 MB reads; the first change writes
+// files that read back, the long row kept beside them.
+TEST_F(DrumsTest, AHostileLineOpensAsItsLengthAllowsAndNothingUnreadableIsWritten) {
+    settle();
+    const std::string whole = drumText();
+    writeFile(drumFile(), withMillionEntryChain(whole));
+    const auto before = folderContents(songFolder);
+    drums->reloadGrid(beatID);
+    EXPECT_FALSE(drums->machine(beat(), song()).has_value());
+    EXPECT_TRUE(drums->unreadableGrids().contains(beatID));
+    drums->setSwing(beat(), song(), "Swing", 20);
+    settle();
+    EXPECT_EQ(folderContents(songFolder), before);
+
+    writeFile(drumFile(), withLongKickRow(whole));
+    drums->reloadGrid(beatID);
+    ASSERT_TRUE(drums->hasGrid(beat(), song()));
+    drums->setSwing(beat(), song(), "Swing", 20);
+    settle();
+    EXPECT_FALSE(model->errorMessage().has_value());
+    EXPECT_EQ(stored().swing, 20);
+    EXPECT_EQ(stored().pattern("A")->rows.at(DrumVoice::kick).size(), 16u);
+    Library library = *model->library();
+    EXPECT_TRUE(DrumParts(library).readDrumFile(beat(), songFolder));
+    EXPECT_EQ(SongParts(library).readPartNotes(beat(), songFolder).size(),
+              stored().notes(song().meta.timeSignature).size());
+    EXPECT_TRUE(fs::exists(fs::path(drumFile()) += ".damaged"));
 }
 
 }  // namespace

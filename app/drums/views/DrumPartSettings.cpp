@@ -85,7 +85,7 @@ void DrumPartView::buildSettings(QBoxLayout* column) {
     row->addWidget(resolutionPicker_);
     connect(resolution_, &QButtonGroup::idClicked, this, [this](int perBeat) {
         const TimeSignature meter = song_.meta.timeSignature;
-        environment_.drums->change(part_, song_, "Steps",
+        environment_.drums->change(part_, song_, resolutionUndoName,
                                    [&](DrumMachine& m) { m.setStepsPerBeat(perBeat, meter); });
         refresh();
     });

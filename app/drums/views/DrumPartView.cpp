@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -22,6 +21,7 @@
 #include "app/drums/views/DrumStepGrid.h"
 #include "app/drums/views/DrummerRegionLane.h"
 #include "app/drums/views/DrummerView.h"
+#include "app/kit/BackButton.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/MenuText.h"
@@ -102,17 +102,12 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     pageArea_->setWidget(page);
     stack_->addWidget(pageArea_);
 
-    back_ = new QPushButton(MenuText::asIs(song_.title()));
-    back_->setIcon(SymbolIcons::icon("chevron.left", 13, Color::ink()));
-    back_->setFlat(true);
-    back_->setFont(Font::text(Font::body, Font::bold));
+    back_ = cadrillo::backButton(MenuText::asIs(song_.title()), this);
     column->addWidget(back_, 0, Qt::AlignLeft);
     connect(back_, &QPushButton::clicked, this, [this] {
         if (environment_.models)
             environment_.models->selection.setSelection(SidebarItem::song(song_.id()));
     });
-    auto* backKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+[")), this);
-    connect(backKey, &QShortcut::activated, back_, &QPushButton::click);
 
     column->addLayout(buildHeader());
     pageMenu_->setMenu(buildPageMenu());
@@ -151,8 +146,6 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
 
     deleteBox_ = new QMessageBox(this);
     deleteBox_->setIcon(QMessageBox::Warning);
-    deleteBox_->setInformativeText(
-        QStringLiteral("Its MIDI and .drums files go to Recently Deleted."));
     QPushButton* confirm =
         deleteBox_->addButton(QStringLiteral("Delete Beat"), QMessageBox::DestructiveRole);
     deleteBox_->addButton(QMessageBox::Cancel);
@@ -442,7 +435,7 @@ void DrumPartView::endStroke() {
     const DrumMachine painted = painting_->machine;
     painting_.reset();
     // The whole stroke is one step, written once.
-    environment_.drums->change(part_, song_, "Steps",
+    environment_.drums->change(part_, song_, paintUndoName,
                                [&](DrumMachine& machine) { machine = painted; });
     updateGrid();
 }
@@ -464,6 +457,8 @@ void DrumPartView::useAsClick(bool on) {
 
 void DrumPartView::confirmDelete() {
     deleteBox_->setText(QStringLiteral("Delete “%1”?").arg(QString::fromStdString(part_.title)));
+    // Worded as the sidebar's question words it.
+    deleteBox_->setInformativeText(environment_.parts->records().deletingNote(part_, song_));
     deleteBox_->open();
 }
 

@@ -46,6 +46,10 @@ class DrumPartView : public QWidget, public PageHistory {
     Q_OBJECT
 
   public:
+    // The undo names of a paint stroke and of the 16ths / Triplets choice: the act, not
+    // the mode ("Steps") it is made in.
+    static constexpr const char* paintUndoName = "Paint Steps";
+    static constexpr const char* resolutionUndoName = "Step Resolution";
     static constexpr const char* unreadableText =
         "This beat's grid couldn't be read, so it can't be changed here. It's kept as it is.";
     // While anything of the parts plays the grid follows the playhead this often.

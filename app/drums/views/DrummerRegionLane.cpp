@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/base/ElideAtWords.h"
 #include "app/drums/DrumsModel.h"
 #include "app/drums/views/DrummerWidgets.h"
 #include "app/kit/BundledFonts.h"
@@ -486,6 +488,7 @@ void DrummerRegionLane::paintLane(QPainter& painter) {
         machine_.hasRegions() ? environment_.drums->selectedRegionIndices(part_, song_)
                               : std::set<std::int64_t>{};
     const double q = quartersPerBar(song_.meta.timeSignature);
+    titlesDrawn_.assign(machine_.regions.size(), QString());
     for (std::size_t i = 0; i < machine_.regions.size(); ++i) {
         std::int64_t start = machine_.regions[i].start;
         std::int64_t length = regionLength(machine_, i);
@@ -521,11 +524,17 @@ void DrummerRegionLane::paintLane(QPainter& painter) {
         painter.setFont(Font::text(Font::caption, Font::bold));
         painter.setPen(Color::ink());
         const QRectF titleBox = block.adjusted(7, 5, -7, 0);
+        const bool manual = settings && settings->manual;
+        const QFontMetricsF metrics(painter.font(), painter.device());
+        // Whole words, then "…"; never a name cut to a few letters that read as another.
+        const QString shown =
+            elideAtWords(title, metrics, titleBox.width() - (manual ? handRoom : 0.0));
+        titlesDrawn_[i] = shown;
         painter.save();
         painter.setClipPath(shape);
-        painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop, title);
-        if (settings && settings->manual) {
-            const double after = QFontMetricsF(painter.font()).horizontalAdvance(title) + 4;
+        painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop, shown);
+        if (manual) {
+            const double after = shown.isEmpty() ? 0 : metrics.horizontalAdvance(shown) + 4;
             painter.drawPixmap(QPointF(titleBox.left() + after, titleBox.top() + 2),
                                SymbolIcons::symbol("hand.point.up.left", 9, Color::ink(), 2));
         }

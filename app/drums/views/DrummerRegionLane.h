@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QMenu>
 #include <QScrollArea>
+#include <QString>
 
 #include <optional>
 #include <vector>
@@ -34,6 +35,8 @@ class DrummerRegionLane : public QScrollArea {
     static constexpr double blockTop = 18;
     static constexpr double blockHeight = 58;
     static constexpr double handleWidth = 8;
+    // Beside a manual region's title: its hand and the gap before it.
+    static constexpr double handRoom = 13;
     static constexpr int playingRedrawMilliseconds = 1000 / 30;
 
     // A region under a move or resize drag, with its provisional start and length.
@@ -95,6 +98,11 @@ class DrummerRegionLane : public QScrollArea {
     bool regionSelected(std::int64_t index) const;
     std::size_t regionCount() const { return machine_.regions.size(); }
     QRectF regionRect(std::int64_t index) const;
+    // The region's title as last drawn on its block; empty before it was, or when not even
+    // its first word fits.
+    QString titleDrawn(std::size_t index) const {
+        return index < titlesDrawn_.size() ? titlesDrawn_[index] : QString();
+    }
 
   private:
     // Nested, so it reaches the lane's drawing and pointer handling.
@@ -114,6 +122,7 @@ class DrummerRegionLane : public QScrollArea {
     DrumMachine machine_;
     std::optional<Drag> drag_;
     std::vector<RegionHits> hits_;
+    std::vector<QString> titlesDrawn_;
     int hitsBuilt_ = 0;
     enum class Grip { move, leading, trailing };
     struct Press {

@@ -24,6 +24,7 @@
 #include "app/library/LibrarySelection.h"
 #include "app/pages/PartPage.h"
 #include "app/pages/PartView.h"
+#include "app/pages/RecentlyDeletedView.h"
 #include "app/parts/PartsModel.h"
 #include "app/score/views/ScoreExportMenu.h"
 #include "app/score/views/ScoreExporter.h"
@@ -295,6 +296,69 @@ TEST_F(PartRowsApp, ADrumPartsRowLeadsToItsDrumPage) {
     ASSERT_TRUE(machine);
     EXPECT_EQ(machine->machine.step("A", DrumVoice::kick, 0), DrumStep::accent);
     savePicture(window, "app-drum-page-from-row");
+    app.reset();
+}
+
+// "Drummer" replaces a pattern made by hand at one click. Undo brings it back while the
+// application runs; after a restart the steps are in Recently Deleted, as the drum file
+// was, and Restore puts them back byte for byte as a part beside the changed one.
+TEST_F(PartRowsApp, StepsTheDrummerReplacedComeBackFromRecentlyDeletedAfterARestart) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    const InstrumentPart beat = DrumParts(library).createDrumPart(folder, false, 7);
+    const fs::path drumFile = folder / "parts" / "Beat 1.drums";
+
+    std::string steps;
+    {
+        MainWindow& window = openOnSong(library, folder);
+        SidebarView& sidebar = *root->sidebar();
+        clickRow(sidebar, sidebar.rows()->index(SidebarItem::part(songID, beat.id)));
+        auto* drums = qobject_cast<DrumPartView*>(shownPartPage(window)->shown());
+        ASSERT_TRUE(drums);
+        DrumStepGrid& grid = *drums->grid();
+        QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.cellRect(0, 2).center().toPoint());
+        pump();
+        ASSERT_EQ(grid.contents().steps[0][2], DrumStep::on);
+        steps = readFile(drumFile);
+        drums->modeButton(true)->click();
+        pump();
+        ASSERT_NE(readFile(drumFile).find("Drummer: Rock"), std::string::npos);
+        app.reset();
+    }
+
+    MainWindow& window = openOnSong(library, folder);
+    LibraryModels& models = app->delegate().models();
+    models.selection.setSelection(SidebarItem::recentlyDeleted());
+    pump();
+    auto* deleted = window.findChild<RecentlyDeletedView*>();
+    ASSERT_TRUE(deleted);
+    ASSERT_EQ(deleted->items().size(), 1u);
+    EXPECT_EQ(deleted->items()[0].title, "Beat 1");
+    EXPECT_TRUE(
+        RecentlyDeletedView::detailLine(deleted->items()[0], std::chrono::system_clock::now())
+            .endsWith(QStringLiteral("from Song")));
+    savePicture(window, "app-recently-deleted-replaced-steps");
+    auto* restore = deleted->findChild<QPushButton*>(QStringLiteral("restore"));
+    ASSERT_TRUE(restore);
+    QTest::mouseClick(restore, Qt::LeftButton);
+    pump();
+    EXPECT_TRUE(deleted->items().empty());
+
+    EXPECT_EQ(readFile(folder / "parts" / "Beat 1 2.drums"), steps) << "byte for byte";
+    EXPECT_NE(readFile(drumFile).find("Drummer: Rock"), std::string::npos) << "the part stays";
+    SidebarView& sidebar = *root->sidebar();
+    EXPECT_EQ(partRows(sidebar, songID),
+              (std::vector<QString>{QStringLiteral("Beat 1"), QStringLiteral("Beat 1")}));
+    const InstrumentPart back = models.model.snapshot().song(songID)->parts().back();
+    clickRow(sidebar, sidebar.rows()->index(SidebarItem::part(songID, back.id)));
+    PartPage* page = shownPartPage(window);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->content(), PartPage::Content::drums);
+    auto* drums = qobject_cast<DrumPartView*>(page->shown());
+    ASSERT_TRUE(drums && drums->grid());
+    EXPECT_EQ(drums->grid()->contents().steps[0][2], DrumStep::on);
+    savePicture(window, "app-drum-page-restored-steps");
     app.reset();
 }
 

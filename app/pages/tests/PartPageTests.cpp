@@ -14,6 +14,8 @@
 #include "app/kit/LoadFailedNotice.h"
 #include "app/kit/Stepper.h"
 #include "app/kit/SymbolLabel.h"
+#include "app/library/LibraryModels.h"
+#include "app/library/LibrarySelection.h"
 #include "app/pages/PartPage.h"
 #include "app/pages/PartView.h"
 #include "app/parts/views/KeyboardView.h"
@@ -87,6 +89,38 @@ TEST_F(PartPages, ADamagedDrumFileShowsItsNameAndTryAgainReadsItAgain) {
     QTest::mouseClick(page.notice()->tryAgain(), Qt::LeftButton);
     pump();
     EXPECT_EQ(page.content(), PartPage::Content::drums);
+}
+
+// A beat whose drum file was cut short is still the part's page: its title above the
+// notice, and the way back to its song, by the button and by Ctrl+[.
+TEST_F(PartPages, ACutDrumFilesPageKeepsThePartsTitleAndItsWayBack) {
+    const InstrumentPart beat = addBeat();
+    const std::string whole = [&] {
+        std::ifstream in(drumFile(beat), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    writeFile(drumFile(beat), whole.substr(0, whole.find("Kick")));
+    models->selection.setSelection(SidebarItem::part(song().id(), beat.id));
+    PartPage& page = open(beat);
+    ASSERT_EQ(page.content(), PartPage::Content::notice);
+    savePicture(window.get(), "drum-cut-notice.png");
+    QLabel* title = nullptr;
+    for (QLabel* label : page.shown()->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Beat 1")) title = label;
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->isVisible());
+    auto* back = page.shown()->findChild<QPushButton*>(QStringLiteral("back"));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_EQ(back->text(), QString::fromStdString(song().title()));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(models->selection.selection(), SidebarItem::song(song().id()));
+
+    models->selection.setSelection(SidebarItem::part(song().id(), beat.id));
+    page.shown()->activateWindow();
+    QTest::keyClick(page.shown(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    pump();
+    EXPECT_EQ(models->selection.selection(), SidebarItem::song(song().id()));
 }
 
 TEST_F(PartPages, ADrumKitPartWithoutDrumFileIsEditedAsNotesWithoutScoreAndOffersOnlyKits) {

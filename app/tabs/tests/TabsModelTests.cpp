@@ -3,11 +3,14 @@
 // renamed and deleted in "song.json", and the practice settings kept in the defaults.
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "app/parts/PartRecording.h"
 #include "app/parts/PartStepInput.h"
 #include "app/tabs/tests/TabsFixture.h"
 #include "app/testing/LoadLibraryNow.h"
+#include "core/library/LibraryDocument.h"
 
 namespace cadrillo::testsupport {
 namespace {
@@ -383,6 +386,56 @@ TEST_F(TabsTest, EverySettingAssignmentIsStored) {
     TabsModel again(*model, *parts);
     EXPECT_EQ(again.practice().speed(), 60);
     EXPECT_EQ(again.practice().practiceLoop(), TabLoop::whole());
+}
+
+// Every fret of a tab, by measure, beat, string and fret.
+std::set<std::tuple<std::size_t, std::size_t, int, int>> frets(const TabPart& part) {
+    std::set<std::tuple<std::size_t, std::size_t, int, int>> found;
+    for (std::size_t m = 0; m < part.measures.size(); ++m)
+        for (std::size_t b = 0; b < part.measures[m].beats.size(); ++b)
+            for (const TabNote& note : part.measures[m].beats[b].notes)
+                found.emplace(m, b, note.string, note.fret);
+    return found;
+}
+
+// Every cut point of a tab file, one byte after another: the tab opened and a fret typed
+// where the cursor stands, as a user first does. Every fret the cut file held is in a file
+// on disk, and its bytes stay whole, as the tab file or kept beside it.
+TEST_F(TabsTest, EveryCutOfATabFileKeepsItsFretsOnDiskAfterTheFirstFretTyped) {
+    TabPart part = stored();
+    part.measures = {TabMeasure::rests(TimeSignature::fourFour),
+                     TabMeasure::rests(TimeSignature::fourFour)};
+    part.measures[0].section = "Intro";
+    part.measures[0].beats[0] = *TabFile::parseBeat("4 2:5 3:7");
+    part.measures[0].beats[2] = *TabFile::parseBeat("8 4:12");
+    part.measures[1].beats[1] = *TabFile::parseBeat("4 6:3 5:2");
+    writeOutside(part);
+    const std::string whole = readFile(tabFile());
+    ASSERT_GE(frets(TabFile::read(whole)).size(), 5u);
+    for (std::size_t size = 0; size <= whole.size(); ++size) {
+        const std::string cut = whole.substr(0, size);
+        writeFile(tabFile(), cut);
+        tabs->forgetStates();
+        wait(5);
+        run(TabCommand::digit(3));
+        const std::string at = "cut at byte " + std::to_string(size) + ":\n" + cut;
+        const auto copies = LibraryDocument::damagedCopies(tabFile());
+        auto onDisk = frets(stored());
+        bool kept = readFile(tabFile()) == cut;
+        for (const fs::path& copy : copies) {
+            const std::string bytes = readFile(copy);
+            kept = kept || bytes == cut;
+            const auto more = frets(TabFile::read(bytes));
+            onDisk.insert(more.begin(), more.end());
+            fs::remove(copy);
+        }
+        // A cut that is Cadrillo's own form, as an empty tab is, was written as it stands.
+        const bool ownForm = TabFile::write(TabFile::read(cut)) == cut;
+        EXPECT_TRUE(kept || ownForm || cut.empty()) << at;
+        const auto held = frets(TabFile::read(cut));
+        EXPECT_TRUE(std::includes(onDisk.begin(), onDisk.end(), held.begin(), held.end())) << at;
+        EXPECT_FALSE(model->errorMessage().has_value()) << at;
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "app/kit/DetailView.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/parts/PartEditQueue.h"
 #include "app/parts/PartMIDIImport.h"
 #include "app/parts/PartsModel.h"
 #include "app/testing/LoadLibraryNow.h"
@@ -297,6 +298,50 @@ TEST_F(PartRows, TheRowMenuRenamesAndDeletesThePartAsItsPageDoes) {
     const auto deleted = RecentlyDeleted(library).recentlyDeleted();
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_EQ(deleted.front().title, "Low End");
+}
+
+// A drum part's question names what goes with it: its drum file, and the copies of that
+// file kept as ".damaged", as the part's deletion moves them.
+TEST_F(PartRows, TheDeleteQuestionOfADrumPartNamesItsDrumFileAndItsKeptCopies) {
+    LibraryRootView& view = openWindow();
+    SidebarView& sidebar = *view.sidebar();
+    const fs::path folder = songAt(songB).partsFolder();
+    const fs::path drums = folder / "Beat.drums";
+    writeFile(drums, "Meter: 4/4\n");
+    const auto asked = [&] {
+        auto menu = menuOf(beat);
+        EXPECT_TRUE(menu);
+        if (!menu) return QString();
+        action(*menu, QStringLiteral("Delete Part"))->trigger();
+        pump();
+        EXPECT_TRUE(sidebar.deleteQuestion());
+        return sidebar.deleteQuestion() ? sidebar.deleteQuestion()->informativeText() : QString();
+    };
+    EXPECT_EQ(asked(), QStringLiteral("Its MIDI and drum files go to Recently Deleted."));
+    writeFile(folder / "Beat.drums.damaged", "Meter: 4/");
+    EXPECT_EQ(asked(), QStringLiteral("Its MIDI and drum files, with the copies of the drum file "
+                                      "kept as \u201C.damaged\u201D, go to Recently Deleted."));
+    for (QAbstractButton* button : sidebar.deleteQuestion()->buttons())
+        if (button->text() == QStringLiteral("Delete Part")) button->click();
+    pump();
+    await(parts->edits().whenIdle());
+    pump();
+    Library library = *model->library();
+    const auto deleted = RecentlyDeleted(library).recentlyDeleted();
+    ASSERT_EQ(deleted.size(), 1u);
+    for (const char* name : {"Beat.mid", "Beat.drums", "Beat.drums.damaged"})
+        EXPECT_TRUE(fs::exists(deleted[0].wrapper / name)) << name;
+    EXPECT_FALSE(fs::exists(drums));
+
+    // Without its MIDI file, only the drum file goes.
+    const InstrumentPart other =
+        SongParts(library).createPart("Kit", InstrumentPreset::standardKit, songB);
+    writeFile(folder / "Kit.drums", "Meter: 4/4\n");
+    fs::remove(folder / other.file);
+    loadLibraryNow(*model);
+    pump();
+    beat = other;
+    EXPECT_EQ(asked(), QStringLiteral("Its drum file goes to Recently Deleted."));
 }
 
 TEST_F(PartRows, WithoutThePartsModelPartRowsHaveNoMenu) {

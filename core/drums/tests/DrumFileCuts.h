@@ -1,7 +1,7 @@
 #pragma once
 
 // The pieces of a whole drum file that a copy, a sync or a power cut stopped part-way
-// leaves under its name: each still holds a line a drum file has.
+// leaves under its name: each still holds a line a drum file has; and hostile files.
 
 #include <cstddef>
 #include <string>
@@ -31,6 +31,21 @@ inline std::vector<DrumFileCut> drumFileCuts(const std::string& whole) {
         {"its first two lines", afterLines(2)},
         {"its \"[A]\" header alone", whole.substr(header, whole.find('\n', header) + 1 - header)},
         {"its second half alone", whole.substr(whole.size() / 2)}};
+}
+
+// Hostile files made from a whole one: its "Chain: A" line a million entries long, or
+// 2 MB of steps after its Kick row's own.
+inline std::string withMillionEntryChain(std::string whole) {
+    std::string chain = "Chain:";
+    chain.reserve(2'000'006);
+    for (int i = 0; i < 1'000'000; ++i)
+        chain += " A";
+    const std::string line = "Chain: A";
+    return whole.replace(whole.find(line), line.size(), chain);
+}
+inline std::string withLongKickRow(std::string whole) {
+    const auto rowEnd = whole.find('\n', whole.find("Kick"));
+    return whole.insert(rowEnd, std::string(std::size_t{2} << 20, '-'));
 }
 
 }  // namespace cadrillo::testsupport

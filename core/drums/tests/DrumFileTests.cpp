@@ -420,6 +420,19 @@ TEST(DrumFile, Regions) {
     }
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// The starter's pattern played the given number of times.
+std::string chainOf(std::size_t bars) {
+    return "Chain:" + repeated(" A", bars) + "\n[A] 1 bar\nKick        x---x---x---x---\n";
+}
+
 // A drum file holds what its part's record says, or it was cut short: by a copy, a sync or
 // a power cut that stopped part-way, leaving a line or two a drum file has.
 TEST(DrumFile, ATextHoldingLessThanItsRecordSaysIsCutShort) {
@@ -459,6 +472,15 @@ TEST(DrumFile, ATextHoldingLessThanItsRecordSaysIsCutShort) {
         {"a hand-made row without a meter", "[A] 1 bar\nKick x---", 1, true},
         {"an unknown last line without a line feed", starter + "Count in tw", 1, false},
         {"an unknown last line with one", starter + "Count in twice\n", 1, true},
+        // No part's record holds more than 999 bars: no part ever saved such a file.
+        {"a chain of 999 bars", chainOf(999), 1, true},
+        {"a chain of 1000 bars", chainOf(1000), 1, false},
+        {"a chain of a million bars", chainOf(1'000'000), 1, false},
+        {"a Drummer chain of 1000 bars",
+         "Chain:" + repeated(" A", 1000) + "\n[A] 1 bar\nDrummer: Rock\n", 1, false},
+        {"a timeline that ends past bar 999", "Regions: A@993\n" + drummerPatterns({"A"}), 8,
+         false},
+        {"a timeline that ends at bar 999", "Regions: A@992\n" + drummerPatterns({"A"}), 8, true},
     };
     for (const auto& [what, bytes] : testsupport::drumFileCuts(drummer))
         cases.push_back({"Drummer file, " + what, bytes, 8, false});

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "core/drums/DrumParts.h"
 #include "core/drums/tests/DrumFileCuts.h"
 #include "core/drums/tests/DrumTestPrinting.h"
+#include "core/library/LibraryDocument.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/library/SongParts.h"
 #include "core/library/tests/LibraryFixtures.h"
 #include "core/model/MIDIFile.h"
@@ -68,7 +71,7 @@ TEST(DrumParts, SavedMIDIFileHoldsExactlyTheRenderedNotesForMido) {
          DrumPattern("S", 2,
                      {{DrumVoice::closedHat, DrumSteps::parseRow("xxXx-x-x-x-x|x-x-x-x-x-xX")},
                       {DrumVoice::kick, DrumSteps::parseRow("X-----x-----")}})},
-        {}, 50, 4, {{"D", 0}, {"S", 2}});
+        {"D", "S"}, 50, 4, {});
     s.drums.saveDrumPart(m, {"# kept"}, part, s.song);
 
     const auto dump = testsupport::midoDump(s.parts() / part.file);
@@ -116,16 +119,48 @@ TEST(DrumParts, SongRecordIsRewrittenOnlyWhenTheBarsChange) {
     EXPECT_EQ(partTitled(s.meta(), "Beat 1")->bars, 2);
     EXPECT_EQ(s.songParts.readPartNotes(part, s.song), onTicks(m.notes(fourFour)));
 
-    // A timeline longer than a part's record can hold is stored as 999 bars, and saving it
+    // A timeline as long as a part's record can hold is stored as 999 bars, and saving it
     // again leaves the record alone.
     DrumMachine far = DrumMachine::drummerStarter(1);
-    far.regions[0].start = 998;
+    far.regions[0].start = 991;
     s.drums.saveDrumPart(far, {}, part, s.song);
     EXPECT_EQ(partTitled(s.meta(), "Beat 1")->bars, 999);
     const std::string stored = readFile(s.song / "song.json") + "\n";
     writeFile(s.song / "song.json", stored);
     s.drums.saveDrumPart(far, {}, part, s.song);
     EXPECT_EQ(readFile(s.song / "song.json"), stored);
+}
+
+// A save never writes a file its reader would refuse: one bar more than a record holds,
+// or a region playing a step pattern (the Regions line has no such place), is not saved,
+// and the save says so in plain words.
+TEST(DrumParts, ABeatItsDrumFileWouldNotReadBackAsItIsIsNotSaved) {
+    DrumSong s;
+    const InstrumentPart part = s.drums.createDrumPart(s.song, true, 1);
+    const auto before = testsupport::folderContents(s.song);
+    DrumMachine late = DrumMachine::drummerStarter(1);
+    late.regions[0].start = 992;
+    DrumMachine chained = DrumMachine::starter();
+    chained.chain.assign(1000, "A");
+    DrumMachine steps = DrumMachine::drummerStarter(1);
+    steps.patterns.push_back(DrumMachine::starter().patterns[0]);
+    steps.patterns.back().name = "S";
+    steps.regions.push_back({"S", 8});
+    const std::string tooLong =
+        "\u201CBeat 1\u201D can't be longer than 999 bars, so this change wasn't saved.";
+    const std::string notReadBack =
+        "This change to \u201CBeat 1\u201D couldn't be written as a drum file Cadrillo reads "
+        "back, so it wasn't saved.";
+    for (const auto& [machine, message] :
+         {std::pair{late, tooLong}, std::pair{chained, tooLong}, std::pair{steps, notReadBack}}) {
+        try {
+            s.drums.saveDrumPart(machine, {}, part, s.song);
+            ADD_FAILURE() << "saved";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+        EXPECT_EQ(testsupport::folderContents(s.song), before);
+    }
 }
 
 TEST(DrumParts, ASaveWhoseSidecarCantBeReadWritesNeitherTheDrumFileNorTheMIDIFile) {
@@ -220,6 +255,160 @@ TEST(DrumParts, ADrumFileCutShortCantBeReadAndASaveKeepsItAsDamaged) {
     EXPECT_EQ(s.drums.readDrumFile(chained, s.song)->machine.swing, 20);
 }
 
+// The text up to the end of the first line that begins with `mark`, or `more` bytes into
+// the mark when given.
+std::string cutAt(const std::string& text, const std::string& mark,
+                  std::optional<std::size_t> more = std::nullopt) {
+    const auto at = text.find(mark);
+    EXPECT_NE(at, std::string::npos) << mark;
+    return text.substr(0, more ? at + *more : text.find('\n', at) + 1);
+}
+
+// A cut at a line break or inside a number can leave what reads as a whole drum file of
+// as many bars as its record; the part's MIDI file still holds the beat and shows that
+// notes were lost, so the file can't be read and nothing is written over the notes.
+TEST(DrumParts, ACutWhoseMIDIFileHoldsNotesItLostCantBeRead) {
+    DrumSong s;
+    const InstrumentPart starter = s.drums.createDrumPart(s.song, false, 1);
+    const InstrumentPart drummer = s.drums.createDrumPart(s.song, true, 4242);
+    const InstrumentPart chained = [&] {
+        const InstrumentPart made = s.drums.createDrumPart(s.song, false, 1);
+        DrumMachine twice = DrumMachine::starter();
+        twice.chain = {"A", "A"};
+        s.drums.saveDrumPart(twice, {}, made, s.song);
+        return *partTitled(s.meta(), made.title);
+    }();
+    const auto complexity = [](const std::string& text) {
+        const std::string key = "Complexity: ";
+        const auto value = text.find(key) + key.size();
+        EXPECT_GT(text.find('\n', value) - value, 1u) << "a number of two digits";
+        return cutAt(text, key, key.size() + 1);
+    };
+    struct Cut {
+        InstrumentPart part;
+        std::string what;
+        std::function<std::string(const std::string&)> cut;
+    };
+    const std::vector<Cut> cuts{
+        {starter, "right after its pattern header",
+         [](const std::string& t) { return cutAt(t, "[A] 1 bar"); }},
+        {chained, "after its Kick row", [](const std::string& t) { return cutAt(t, "Kick"); }},
+        {drummer, "after its Drummer line",
+         [](const std::string& t) { return cutAt(t, "Drummer: Rock"); }},
+        {drummer, "inside its seed", [](const std::string& t) { return cutAt(t, "Seed: 42", 8); }},
+        {drummer, "inside its complexity", complexity},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.part.title + ", cut " + c.what);
+        const fs::path file = *DrumParts::drumFileURL(c.part, s.song);
+        const std::string whole = readFile(file);
+        const std::string cut = c.cut(whole);
+        ASSERT_TRUE(DrumFile::parseWhole(cut, c.part.bars)) << "whole by its record alone";
+        writeFile(file, cut);
+        try {
+            s.drums.readDrumFile(c.part, s.song);
+            ADD_FAILURE() << "read as whole";
+        } catch (const LibraryError& e) {
+            EXPECT_EQ(e.kind(), LibraryError::Kind::unreadableText);
+        }
+        writeFile(file, whole);
+        EXPECT_TRUE(s.drums.readDrumFile(c.part, s.song));
+    }
+}
+
+// A file edited by hand that plays all its MIDI file holds, and more, reads; its bytes are
+// kept before the first save writes over them, once. Cadrillo's own files keep nothing.
+TEST(DrumParts, AHandEditThatLosesNoNoteReadsAndIsKeptBeforeTheFirstSave) {
+    DrumSong s;
+    const InstrumentPart beat = s.drums.createDrumPart(s.song, false, 1);
+    const fs::path file = s.parts() / "Beat 1.drums";
+    DrumMachine m = DrumMachine::starter();
+    m.swing = 10;
+    s.drums.saveDrumPart(m, {}, beat, s.song);
+    EXPECT_FALSE(fs::exists(s.parts() / "Beat 1.drums.damaged")) << "its own file";
+
+    std::string text = readFile(file);
+    const std::string crash = "Crash       ----------------\n";
+    ASSERT_NE(text.find(crash), std::string::npos);
+    const std::string edited =
+        text.replace(text.find(crash), crash.size(), "crash  x--- ---- ---- ----\n");
+    writeFile(file, edited);
+    const auto read = s.drums.readDrumFile(beat, s.song);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->machine.step("A", DrumVoice::crash, 0), DrumStep::on);
+    for (const std::int64_t swing : {20, 30}) {
+        DrumMachine changed = read->machine;
+        changed.swing = swing;
+        s.drums.saveDrumPart(changed, {}, beat, s.song);
+    }
+    EXPECT_EQ(readFile(s.parts() / "Beat 1.drums.damaged"), edited);
+    EXPECT_EQ(LibraryDocument::damagedCopies(file).size(), 1u);
+}
+
+// Hostile lines are read in time proportional to them. A chain longer than a record can
+// hold is a damaged file; a row far longer than its pattern reads, and the first save
+// writes files that read back, the long row kept beside them.
+TEST(DrumParts, AHostileLineIsReadInItsOwnTimeAndNothingUnreadableIsWritten) {
+    DrumSong s;
+    const InstrumentPart beat = s.drums.createDrumPart(s.song, false, 1);
+    const fs::path file = s.parts() / "Beat 1.drums";
+    const std::string whole = readFile(file);
+    writeFile(file, testsupport::withMillionEntryChain(whole));
+    EXPECT_THROW(s.drums.readDrumFile(beat, s.song), LibraryError);
+
+    writeFile(file, testsupport::withLongKickRow(whole));
+    const auto read = s.drums.readDrumFile(beat, s.song);
+    ASSERT_TRUE(read);
+    EXPECT_GT(read->machine.pattern("A")->rows.at(DrumVoice::kick).size(), 2'000'000u);
+    const std::string midi = readFile(s.parts() / beat.file);
+    s.drums.saveDrumPart(read->machine, read->unknownLines, beat, s.song);
+    EXPECT_EQ(readFile(file), whole);
+    EXPECT_EQ(readFile(s.parts() / beat.file), midi);
+    EXPECT_TRUE(s.drums.readDrumFile(beat, s.song));
+    EXPECT_EQ(readFile(s.parts() / "Beat 1.drums.damaged").size(),
+              whole.size() + (std::size_t{2} << 20));
+}
+
+// The steps a change replaces are kept in Recently Deleted as the part's files were; put
+// back, they are a part of their own beside the changed one, byte for byte.
+TEST(DrumParts, ABeatKeptInRecentlyDeletedComesBackBesideThePartByteForByte) {
+    DrumSong s;
+    const InstrumentPart beat = s.drums.createDrumPart(s.song, false, 1);
+    DrumMachine steps = DrumMachine::starter();
+    steps.setStep("A", DrumVoice::cowbell, 6, DrumStep::accent, fourFour);
+    s.drums.saveDrumPart(steps, {"# by hand"}, beat, s.song);
+    const std::string drumBytes = readFile(s.parts() / "Beat 1.drums");
+    const std::string midiBytes = readFile(s.parts() / "Beat 1.mid");
+
+    s.drums.keepInRecentlyDeleted(beat, s.song);
+    EXPECT_EQ(readFile(s.parts() / "Beat 1.drums"), drumBytes) << "copied, not moved";
+    steps.useDrummer("A", 9);
+    s.drums.saveDrumPart(steps, {}, beat, s.song);
+    const std::string drummer = readFile(s.parts() / "Beat 1.drums");
+
+    RecentlyDeleted deleted(s.library);
+    const auto items = deleted.recentlyDeleted();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "Beat 1");
+    ASSERT_TRUE(items[0].part);
+    EXPECT_NE(items[0].part->id, beat.id);
+    const fs::path restored = deleted.restore(items[0]);
+    EXPECT_EQ(restored, s.parts() / "Beat 1 2.mid");
+    EXPECT_EQ(readFile(s.parts() / "Beat 1 2.drums"), drumBytes);
+    EXPECT_EQ(readFile(restored), midiBytes);
+    EXPECT_EQ(readFile(s.parts() / "Beat 1.drums"), drummer) << "the part's own file stays";
+
+    const SongMeta song = s.meta();
+    ASSERT_EQ(song.parts.size(), 2u);
+    const InstrumentPart& back = song.parts[1];
+    EXPECT_EQ(back.title, "Beat 1");
+    EXPECT_EQ(back.file, "Beat 1 2.mid");
+    const auto read = s.drums.readDrumFile(back, s.song);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->machine.step("A", DrumVoice::cowbell, 6), DrumStep::accent);
+    EXPECT_EQ(read->unknownLines, std::vector<std::string>{"# by hand"});
+}
+
 // Holding more than the record is no damage: a chain made longer by hand reads whole.
 TEST(DrumParts, AHandMadeChainLongerThanTheRecordReadsWhole) {
     DrumSong s;
@@ -278,7 +467,10 @@ TEST(DrumParts, APatternNameHoldingAtKeepsItsRegionSaveAfterSave) {
         ASSERT_NE(text.find(from), std::string::npos) << from;
         text.replace(text.find(from), from.size(), to);
     }
+    // Both files, as the program that moved the region wrote them.
     writeFile(file, text);
+    s.songParts.savePartNotes(DrumFile::parse(text).machine.notes(fourFour), std::nullopt, beat,
+                              s.song);
 
     std::vector<std::string> saves;
     for (int save = 1; save <= 3; ++save) {

@@ -39,6 +39,9 @@ TEST(LibraryError, MessagesAsTheUserReadsThem) {
          "wasn't saved over it. Try again once it has synced here."},
         {LibraryError::notADrumPart("Bass"), K::notADrumPart,
          "\u201CBass\u201D has no drum grid, so there's nothing to convert."},
+        {LibraryError::tooLargeToSave("Beat 1.mid"), K::tooLargeToSave,
+         "\u201CBeat 1.mid\u201D would grow too large for Cadrillo to open again, so this "
+         "change wasn't saved."},
         {LibraryError::unsafeFileName("../x.mid"), K::unsafeFileName,
          "\u201C../x.mid\u201D isn't a plain file name inside its folder, so it was left "
          "alone."},

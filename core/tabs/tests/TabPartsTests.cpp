@@ -141,6 +141,45 @@ TEST_F(TabPartsTest, ReadsWritesAndRenames) {
     EXPECT_FALSE(fs::exists(tabs / "Cafe\xCC\x81.tab"));
 }
 
+// A tab file cut at a line break or mid-way still reads, as less than it held. Before it is
+// written over, a text Cadrillo would not write as it stands is kept whole beside it, once;
+// the copy goes to Recently Deleted with the tab and comes back with it.
+TEST_F(TabPartsTest, ATabNotInItsOwnFormIsKeptBeforeItIsWrittenOver) {
+    const TabPartRef tab = parts.createTabPart(false, song);
+    TabPart part = parts.readTabPart(tab, song);
+    part.measures[0].beats[0] = *TabFile::parseBeat("4 1:5 2:7");
+    parts.writeTab(part, tab, song);
+    const fs::path file = tabs / "Guitar 1.tab";
+    const fs::path kept = tabs / "Guitar 1.tab.damaged";
+    EXPECT_FALSE(fs::exists(kept)) << "its own form";
+    const std::string whole = readFile(file);
+    struct Cut {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Cut> cuts{{"after its header", whole.substr(0, whole.find("\n\n") + 1)},
+                                {"inside a beat", whole.substr(0, whole.find("2:7") + 2)},
+                                {"by hand", whole + "\n\n"}};
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        writeFile(file, cut.bytes);
+        parts.writeTab(part, tab, song);
+        parts.writeTab(part, tab, song);
+        EXPECT_EQ(readFile(kept), cut.bytes);
+        EXPECT_EQ(readFile(file), whole);
+        EXPECT_FALSE(fs::exists(tabs / "Guitar 1.tab.damaged 2")) << "kept once";
+        fs::remove(kept);
+    }
+
+    writeFile(file, cuts[0].bytes);
+    parts.writeTab(part, tab, song);
+    parts.deleteTab(tab, song);
+    EXPECT_FALSE(fs::exists(kept));
+    RecentlyDeleted(library).restore(RecentlyDeleted(library).recentlyDeleted().at(0));
+    EXPECT_EQ(readFile(kept), cuts[0].bytes);
+    EXPECT_EQ(readFile(file), whole);
+}
+
 TEST_F(TabPartsTest, StoredNamesStayInsideTheTabsFolder) {
     parts.createTabPart(false, song);
     writeFile(song / "x.tab", "cadrillo-tab 1\ntitle: Outside\n");

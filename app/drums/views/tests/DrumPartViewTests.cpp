@@ -26,7 +26,7 @@ TEST_F(DrumPage, ACellClickedCyclesOffOnAccentOffOneStepEach) {
         if (expected == DrumStep::accent) testsupport::savePicture(page.get(), "accents.png");
     }
     EXPECT_EQ(steps(), 3u);
-    EXPECT_EQ(drums().undoName(beatID), "Steps");
+    EXPECT_EQ(drums().undoName(beatID), "Paint Steps");
 }
 
 TEST_F(DrumPage, ADragPaintsWhatItsFirstCellBecameAndKeepsToItsRow) {
@@ -88,12 +88,12 @@ TEST_F(DrumPage, TheUndoItemNamesTheStepItWouldUndo) {
     EXPECT_FALSE(undo->isEnabled());
     click(0, 2);
     undo = menuItem("Undo");
-    EXPECT_EQ(undo->text(), "Undo Steps");
+    EXPECT_EQ(undo->text(), "Undo Paint Steps") << "the act, not the mode it was made in";
     EXPECT_TRUE(undo->isEnabled());
     undo->trigger();
     pump();
     EXPECT_EQ(stored().step("A", DrumVoice::kick, 2), DrumStep::off);
-    EXPECT_EQ(menuItem("Redo")->text(), "Redo Steps");
+    EXPECT_EQ(menuItem("Redo")->text(), "Redo Paint Steps");
 }
 
 TEST_F(DrumPage, AnUnreadableFileShowsTheNoticeInsteadOfThePage) {
@@ -385,7 +385,7 @@ TEST_F(DrumPage, TripletsMoveTheHitsAndGreyTheSwing) {
     EXPECT_EQ(page->grid()->contents().totalSteps, 12);
     EXPECT_FALSE(page->swingGroup()->isEnabled());
     EXPECT_EQ(page->swingGroup()->toolTip(), "Triplets already swing");
-    EXPECT_EQ(drums().undoName(beatID), "Steps");
+    EXPECT_EQ(drums().undoName(beatID), "Step Resolution");
     testsupport::savePicture(page.get(), "triplets.png");
     page->stepsButton(4)->click();
     pump();

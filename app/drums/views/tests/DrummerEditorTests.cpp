@@ -346,6 +346,41 @@ TEST_F(DrummerEditor, TheLaneIsMeasuredInBarsOf28Points) {
     EXPECT_EQ(drums().undoName(beatID), "Add Region");
 }
 
+// A block as short as a bar has no room for "Rock": it shows no title rather than "Ro".
+// Longer blocks show their style's whole words, then "…" where the next would not fit.
+TEST_F(DrummerEditor, ARegionsTitleShowsWholeWordsOrNothingButNeverAFewLetters) {
+    drums().change(beat(), song(), "Setup", [](DrumMachine& m) {
+        m = DrumMachine::drummerStarter(5);
+        m.setRegion(0, 0, 1);
+        for (const std::int64_t bars : {2, 2, 4, 8})
+            m.addRegion(std::nullopt, bars, 6);
+        for (const std::size_t i : {2u, 3u, 4u})
+            DrumsModel::editDrummer(m.patterns, m.regions[i].pattern,
+                                    [](DrummerSettings& s) { s.styleName = "Slow Brushed Rock"; });
+    });
+    open(1100);
+    lane()->canvas()->grab();
+    testsupport::savePicture(page.get(), "drummer-region-titles.png");
+    EXPECT_EQ(lane()->titleDrawn(0), QString()) << "a one-bar Rock region";
+    EXPECT_EQ(lane()->titleDrawn(1), QStringLiteral("Rock"));
+    EXPECT_EQ(lane()->titleDrawn(4), QStringLiteral("Slow Brushed Rock"));
+    const QFontMetricsF metrics(Font::text(Font::caption, Font::bold));
+    const DrumMachine m = stored();
+    for (std::size_t i = 0; i < m.regions.size(); ++i) {
+        const QString name = i < 2 ? QStringLiteral("Rock") : QStringLiteral("Slow Brushed Rock");
+        const QString shown = lane()->titleDrawn(i);
+        SCOPED_TRACE(std::to_string(i) + ": " + shown.toStdString());
+        const double room =
+            DrummerRegionLane::blockRect(0, DrummerRegionLane::regionLength(m, i)).width() - 14;
+        EXPECT_LE(metrics.horizontalAdvance(shown), room) << "whole, not cut at the edge";
+        if (shown == name || shown.isEmpty()) continue;
+        ASSERT_TRUE(shown.endsWith(QStringLiteral("\u2026")));
+        const QString kept = shown.chopped(1);
+        EXPECT_TRUE(name.startsWith(kept) && name.at(kept.size()) == u' ')
+            << "a word cut to a few letters reads as another";
+    }
+}
+
 // A take of eight 4/4 bars at 120 beats a minute with its beat map, and its Bass stem.
 class FollowRow : public DrummerEditor {
   protected:
