@@ -11,6 +11,7 @@
 #include "app/takes/TakesModel.h"
 #include "app/testing/Heartbeat.h"
 #include "app/testing/Onsets.h"
+#include "app/testing/Pictures.h"
 #include "platform/audio/AudioDevices.h"
 
 namespace cadrillo {
@@ -82,6 +83,11 @@ TEST_F(DrumPartFirstPlay, WaitsForItsKitWithoutHoldingTheWindowAndBeginsOnBeatOn
     EXPECT_EQ(parts.player().loading(), playing);
     EXPECT_EQ(parts.playing(), std::nullopt);
     EXPECT_EQ(page->playButton()->text(), QStringLiteral("Loading…"));
+    heartbeat.paused([&] {
+        // Laid out for its new text, as before the window paints.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        testsupport::savePicture(page.get(), "drum-play-loading.png");
+    });
     ASSERT_TRUE(heartbeat.runUntil([&] { return heard(recording).size() >= 6; }, 20s))
         << parts.errorMessage().value_or("").toStdString();
     EXPECT_LT(heartbeat.longest(), longestHold) << "the window answered all along";
