@@ -202,6 +202,13 @@ void EditableTitle::showEvent(QShowEvent* event) {
         draft_ = title_;
 }
 
+void EditableTitle::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A title that can't be renamed shows no text cursor over it.
+    if (event->type() == QEvent::EnabledChange)
+        button_->setCursor(isEnabled() ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
 void EditableTitle::setTitle(const QString& title) {
     if (title == title_) return;
     title_ = title;

@@ -3,7 +3,7 @@
 // The large title of a project, album, song, part or take: a click turns it into a text
 // field in place, and the trimmed new name goes to the caller when editing ends (on
 // Return, when the field loses focus, or when the caller's flush token changes). The
-// caller renames the item and passes the new title back.
+// caller renames the item and passes the new title back. Disabled, it shows the title only.
 
 #include <QFont>
 #include <QString>
@@ -55,6 +55,7 @@ class EditableTitle : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     class TitleButton;

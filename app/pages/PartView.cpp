@@ -317,7 +317,8 @@ void PartView::refreshEditor() {
             QMetaObject::invokeMethod(roll_, &PianoRollView::revealNotes, Qt::QueuedConnection);
     }
     wasRecording_ = recording;
-    stepPanel_->setVisible(parts.steps().isStepInputOn(part_.id) && !recording && !score);
+    stepPanel_->setVisible(readable && parts.steps().isStepInputOn(part_.id) && !recording &&
+                           !score);
 }
 
 }  // namespace cadrillo

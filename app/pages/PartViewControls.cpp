@@ -11,6 +11,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/EditableTitle.h"
 #include "app/kit/PlayState.h"
 #include "app/kit/Stepper.h"
 #include "app/kit/SymbolIcons.h"
@@ -248,7 +249,7 @@ void PartView::updateMoreMenu() {
         QAction* bounce = menu->addAction(QStringLiteral("Bounce to Take"));
         bounce->setToolTip(QStringLiteral(
             "Render this part (with its sound, dynamics and pedal) as an audio take"));
-        bounce->setEnabled(!bouncing && !isRecordingPart());
+        bounce->setEnabled(!bouncing && !isRecordingPart() && isEditable());
         connect(bounce, &QAction::triggered, this,
                 [this] { environment_.parts->bounces().bounce(part_, song_); });
     }
@@ -258,7 +259,7 @@ void PartView::updateMoreMenu() {
     const QString title = QString::fromStdString(part_.title);
     if (parts.noteJobs().redoSource(part_, song_)) {
         QAction* redo = menu->addAction(QStringLiteral("Redo from Take…"));
-        redo->setEnabled(!parts.noteJobs().hasNoteJob());
+        redo->setEnabled(!parts.noteJobs().hasNoteJob() && isEditable());
         connect(redo, &QAction::triggered, this, [this, title] {
             confirm(QStringLiteral("Redo “%1”?").arg(title),
                     QStringLiteral("Its notes are found again from the recording. Your edits to "
@@ -349,10 +350,12 @@ void PartView::refreshControls() {
         instrument_->setText(qt(displayName(part_.preset())));
         buildInstrumentMenu();
     }
-    instrument_->setEnabled(!recording);
+    // A part whose notes can't be read, or whose MIDI file is missing, has nothing to fit a
+    // sound, a length or a name to: its page, which says so, changes nothing.
+    instrument_->setEnabled(!recording && editable);
     bars_->setValue(static_cast<double>(part_.bars));
-    // A part without its MIDI file has no notes to fit a length to: its page changes nothing.
-    bars_->setEnabled(!recording && parts.unreadable(part_, song_) != PartUnreadable::midiMissing);
+    bars_->setEnabled(!recording && editable);
+    title_->setEnabled(editable);
     more_->setEnabled(!recording);
     fitToSize();
 }

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/library/AppModel.h"
@@ -58,8 +60,14 @@ void RecentlyDeletedView::reload() {
 
 QString RecentlyDeletedView::detailLine(const DeletedItem& item, Date now) {
     fs::path parent(item.originalParent);
-    // A part's files lay in its song's "parts" folder: it was deleted from the song.
-    if (parent.filename() == LibraryLayout::partsFolderName) parent = parent.parent_path();
+    // A take, part, tab or session lay in a folder of its song: it was deleted from the song.
+    for (fs::path folder = parent; folder.has_filename(); folder = folder.parent_path())
+        if (std::ranges::any_of(LibraryLayout::packageExtensions, [&](std::string_view extension) {
+                return LibraryLayout::hasExtension(folder.filename().string(), extension);
+            })) {
+            parent = folder;
+            break;
+        }
     const QString place =
         parent.empty() ? QStringLiteral("the library") : PageText::qText(parent.stem().string());
     return QStringLiteral("Deleted ") + PageText::qText(text::relativeDate(item.deletedAt, now)) +

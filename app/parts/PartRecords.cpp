@@ -88,7 +88,7 @@ QString PartRecords::tooLongMessage(const InstrumentPart& part) {
 
 void PartRecords::setBars(UUID partID, UUID songID, std::int64_t bars) {
     const auto held = parts_.heldPart(partID, songID);
-    if (held && parts_.unreadable(*held->part, *held->song) == PartUnreadable::midiMissing) return;
+    if (held && parts_.unreadable(*held->part, *held->song)) return;
     updatePart(partID, songID, [&](InstrumentPart& p) { p.bars = bars; });
 }
 

@@ -38,7 +38,8 @@ class PartRecords {
     void updatePart(UUID partID, UUID songID, const std::function<void(InstrumentPart&)>& change);
     void rename(UUID partID, UUID songID, const std::string& title);
     void setPreset(UUID partID, UUID songID, InstrumentPreset preset);
-    // Refused while the part's MIDI file is missing: its page offers no change then.
+    // Refused while the part's notes can't be read (its MIDI file missing or damaged): its
+    // page offers no change then, and the record keeps the length its file has.
     void setBars(UUID partID, UUID songID, std::int64_t bars);
     // For a part made from a take: its bar 1 at the song's `firstBar`, at least `bars` long.
     void moveFirstBar(UUID partID, UUID songID, std::int64_t firstBar, std::int64_t bars);

@@ -167,8 +167,12 @@ void PianoRollCommands::send(Action action, const QWidget* window) {
     }
     if (action != Action::undo && action != Action::redo) return sendToWidget(action);
     if (QWidget* field = focusedTextField()) return invoke(field, action);
-    if (PageHistory* history = pageHistory(window))
-        action == Action::undo ? history->undo() : history->redo();
+    PageHistory* history = pageHistory(window);
+    if (!history) return;
+    const QPointer<QWidget> shown = dynamic_cast<QWidget*>(history);
+    action == Action::undo ? history->undo() : history->redo();
+    // What was taken back or done again shows, wherever the page was scrolled.
+    if (shown) PageHistory::bringIntoView(*history);
 }
 
 std::optional<std::string> PianoRollCommands::undoName(const QWidget* window) {
@@ -180,8 +184,12 @@ std::optional<std::string> PianoRollCommands::redoName(const QWidget* window) {
 }
 
 bool PianoRollCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
+    if (!watched->isWidgetType()) return false;
+    if (event->type() == QEvent::MouseButtonPress)
         PageHistory::workedIn(static_cast<QWidget*>(watched));
+    // Typing in a card is work in it, wherever the focus came from.
+    else if (event->type() == QEvent::KeyPress)
+        PageHistory::workedIn(static_cast<QWidget*>(watched), true);
     return false;
 }
 

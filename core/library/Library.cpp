@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "core/library/CloudItem.h"
@@ -16,6 +17,7 @@
 #include "core/model/LibraryJSON.h"
 #include "core/model/LibraryLayout.h"
 #include "core/model/RecordCoding.h"
+#include "core/model/StoredForm.h"
 #include "core/model/UserError.h"
 #include "core/text/UTF8.h"
 
@@ -390,15 +392,49 @@ void Library::writeMeta(const T& meta, const fs::path& folder) {
     writeData(encodeRecord(meta), file);
 }
 
+namespace {
+
+// Song records keep keys they do not know, and so the form they were stored in; project
+// and album records drop such keys when they are written again.
+template <PackageMeta T>
+constexpr bool keepsStoredForm = std::is_same_v<T, SongMeta>;
+
+// The changed record in the form its bytes were stored in wherever the change did not
+// reach, so long as that form reads as the changed record; else as this version writes it.
+template <PackageMeta T>
+std::string keptForm(std::string_view stored, const JSONValue& read, const T& changed) {
+    try {
+        const JSONValue kept = keepStoredForm(
+            LibraryJSONDecoder(Library::maxRecordValues).decode(stored), read, changed.toJSON());
+        if (T::fromJSON(kept) == changed) return makeLibraryJSONEncoder().encode(kept);
+    } catch (const DecodingError&) {
+        // Written as this version writes it.
+    }
+    return encodeRecord(changed);
+}
+
+}  // namespace
+
 template <PackageMeta T>
 T Library::updateMeta(const fs::path& folder, const std::function<void(T&)>& change) {
     const fs::path file = folder / std::string(T::fileName);
     const auto lock = lockForUpdate(file);
-    LoadedMeta<T> loaded = readMeta<T>(folder);
+    std::optional<std::string> stored;
+    try {
+        stored = readData(file, maxRecordSize);
+    } catch (const CoordinatedFile::TooLarge&) {
+        // Far more than any record holds: read as damaged.
+    }
+    LoadedMeta<T> loaded = stored ? decodeMeta<T>(*stored, folder) : damagedMeta<T>(folder);
+    // What the record read writes, where that is not what is stored: a record written by
+    // hand, by another version or with keys left at their defaults.
+    std::optional<JSONValue> read;
+    if constexpr (keepsStoredForm<T>)
+        if (!loaded.isDamaged && encodeRecord(loaded.meta) != *stored) read = loaded.meta.toJSON();
     change(loaded.meta);
     // Held since it was read, so bytes that decoded then decode now.
     if (loaded.isDamaged) keepUndecodableRecord<T>(*this, folder);
-    writeData(encodeRecord(loaded.meta), file);
+    writeData(read ? keptForm(*stored, *read, loaded.meta) : encodeRecord(loaded.meta), file);
     return std::move(loaded.meta);
 }
 

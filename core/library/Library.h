@@ -130,7 +130,8 @@ class Library {
     // Reads the record afresh (defaults when damaged), applies the change and writes it
     // back, holding the record locked from the read to the write (lockForUpdate), so
     // changes made at the same time elsewhere are never lost; returns the record as
-    // written.
+    // written. A song record keeps the form it was stored in wherever the change did not
+    // reach (keepStoredForm): a change of one part leaves the bytes of the others.
     template <PackageMeta T>
     T updateMeta(const std::filesystem::path& folder, const std::function<void(T&)>& change);
 

@@ -14,7 +14,10 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTreeView>
 
 #include <functional>
@@ -38,6 +41,7 @@
 #include "app/parts/views/StepInputPanel.h"
 #include "app/score/views/ScoreView.h"
 #include "app/shell/MainWindow.h"
+#include "app/song/views/ChecklistView.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/SongView.h"
 #include "app/song/views/TextSectionView.h"
@@ -45,6 +49,7 @@
 #include "app/tabs/views/TabStaffView.h"
 #include "app/tabs/views/TabsSection.h"
 #include "app/testing/LibraryWindowAppFixture.h"
+#include "app/testing/Pictures.h"
 #include "app/window/SidebarModel.h"
 #include "app/window/SidebarView.h"
 #include "core/drums/DrumParts.h"
@@ -405,6 +410,90 @@ TEST_F(EditMenuUndoApp, TheSongPageUndoesTheCardWorkedInLast) {
     focusSidebar();
     EXPECT_EQ(chooseFromEditMenu(MainWindow::Item::redo), QStringLiteral("Redo Type Fret"));
     EXPECT_EQ(readFile(tabFile), typed);
+}
+
+// Typing in a card is working in it, whether the focus came to it or was there already:
+// once the sidebar was clicked, Undo takes back the typing in the lyrics, not a session's
+// step out of sight; typing in a field that keeps no history of its own (a checklist's)
+// takes back nothing of another card. Undo brings what it takes back into view.
+TEST_F(EditMenuUndoApp, TypingInACardIsWorkingInIt) {
+    window().resize(1500, MainWindow::minimumWindowHeight);
+    showSong();
+    auto* song = window().findChild<SongView*>();
+    ASSERT_TRUE(song);
+    auto* lyrics = qobject_cast<TextSectionView*>(song->card("lyrics"));
+    auto* checklist = window().findChild<ChecklistView*>();
+    auto* session = window().findChild<DAWSection*>();
+    ASSERT_TRUE(lyrics && checklist && session);
+    QScrollArea* column = song->column();
+    // Whether the area of the widget shows in the page's column.
+    const auto inView = [&](const QWidget* widget, const QRect& area) {
+        const QRect at(widget->mapTo(column->viewport(), area.topLeft()), area.size());
+        return column->viewport()->rect().contains(at);
+    };
+    const auto scrollTo = [&](bool end) {
+        QScrollBar* bar = column->verticalScrollBar();
+        bar->setValue(end ? bar->maximum() : bar->minimum());
+        pump();
+    };
+
+    activate();
+    QTest::mouseClick(lyrics->editor()->viewport(), Qt::LeftButton);
+    pump();
+    ASSERT_EQ(QApplication::focusWidget(), lyrics->editor());
+    lyrics->editor()->moveCursor(QTextCursor::End);
+    const QString before = lyrics->editor()->toPlainText();
+    // The mute takes no focus: the keys still go to the lyrics.
+    toggleMute();
+    until([&] { return laneMuted(); });
+    ASSERT_TRUE(laneMuted());
+    ASSERT_EQ(QApplication::focusWidget(), lyrics->editor());
+    QTest::keyClicks(lyrics->editor(), QStringLiteral("Hello"));
+    pump();
+    const QString typed = lyrics->editor()->toPlainText();
+    ASSERT_EQ(typed, before + QStringLiteral("Hello"));
+
+    scrollTo(true);
+    // Where the typing was, as the editor places its cursor.
+    const auto typing = [&] {
+        return inView(lyrics->editor()->viewport(), lyrics->editor()->cursorRect());
+    };
+    ASSERT_FALSE(typing()) << "the lyrics show still";
+    focusSidebar();
+    EXPECT_EQ(chooseFromEditMenu(MainWindow::Item::undo), QStringLiteral("Undo Typing"));
+    EXPECT_EQ(lyrics->editor()->toPlainText(), before);
+    EXPECT_TRUE(laneMuted()) << "the session's step stays";
+    EXPECT_TRUE(typing()) << "the lyrics come into view";
+    testsupport::savePicture(&window(), "undo-typing-from-the-sidebar.png");
+    focusSidebar();
+    pressKeys(true);
+    EXPECT_EQ(lyrics->editor()->toPlainText(), typed);
+
+    // Typed into the checklist's field, then away: nothing of another card is undone.
+    activate();
+    QTest::mouseClick(checklist->newItemField(), Qt::LeftButton);
+    QTest::keyClicks(checklist->newItemField(), QStringLiteral("Strings"));
+    pump();
+    focusSidebar();
+    EXPECT_EQ(chooseFromEditMenu(MainWindow::Item::undo), QStringLiteral("Undo"));
+    focusSidebar();
+    pressKeys(false);
+    EXPECT_EQ(lyrics->editor()->toPlainText(), typed);
+    EXPECT_TRUE(laneMuted());
+
+    // The session's step, undone from the top of the page, brings the session into view.
+    toggleMute();
+    until([&] { return !laneMuted(); });
+    scrollTo(false);
+    // The session's lane headers, at its top.
+    const QRect top(0, 0, session->width(), 40);
+    ASSERT_FALSE(inView(session, top)) << "the session shows still";
+    focusSidebar();
+    pressKeys(false);
+    until([&] { return laneMuted(); });
+    EXPECT_TRUE(laneMuted());
+    EXPECT_TRUE(inView(session, top)) << "the session comes into view";
+    EXPECT_EQ(lyrics->editor()->toPlainText(), typed);
 }
 
 // A field typed into keeps its own undo, by the keys and by the Edit menu, and the menu

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -13,9 +14,12 @@
 #include "app/drums/views/DrumPartView.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/kit/EditableTitle.h"
+#include "app/kit/Stepper.h"
 #include "app/library/LibrarySelection.h"
 #include "app/pages/PartPage.h"
 #include "app/pages/PartView.h"
+#include "app/parts/PartRecords.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/views/PartKeyboard.h"
 #include "app/roll/views/PianoRollView.h"
@@ -32,6 +36,8 @@
 #include "core/drums/DrumParts.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongParts.h"
+#include "core/model/JSONValue.h"
+#include "core/model/LibraryJSON.h"
 
 using namespace cadrillo;
 
@@ -216,6 +222,84 @@ TEST_F(PartPageApp, APartWhoseMIDIFileIsMissingKeepsItsRowAndItsPageSaysSoUntilI
     EXPECT_TRUE(page->editor()->recordButton()->isEnabled());
     row = sidebar->rows()->index(item);
     EXPECT_EQ(sidebar->rows()->row(row)->text, QStringLiteral("Keys"));
+    app.reset();
+}
+
+// A part whose MIDI file is there but can't be read: its page says it can't be changed
+// here, and nothing on it writes. A change of another part of the song leaves its record
+// as it was stored, written by hand without "muted".
+TEST_F(PartPageApp, APartWhoseMIDIFileCantBeReadIsChangedByNothingOnItsPage) {
+    SongWithKeys start = makeSongWithKeys();
+    const fs::path& folder = start.folder;
+    const InstrumentPart bass =
+        SongParts(start.library).createPart("Bass", InstrumentPreset::bass, folder);
+    const fs::path midi = folder / "parts" / bass.file;
+    writeFile(midi, "MThd, cut short");
+    const fs::path record = folder / "song.json";
+    JSONValue handMade = JSONValue::parse(readFile(record));
+    for (JSONValue& part : *(*handMade.asObject())["parts"].asArray())
+        part.asObject()->erase("muted");
+    writeFile(record, makeLibraryJSONEncoder().encode(handMade));
+    const std::string storedRecord = readFile(record);
+    const std::string storedMIDI = readFile(midi);
+
+    auto app = std::make_unique<CadrillworkApp>(*defaults, services());
+    LibraryModels& models = app->delegate().models();
+    await(models.opening.open(dir / "Lib", false));
+    const UUID songID = start.library.readSongMeta(folder).meta.id;
+    MainWindow& window = app->mainWindow();
+    window.resize(1100, 820);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    models.selection.setSelection(SidebarItem::part(songID, bass.id));
+    pump();
+    auto* page = window.findChild<PartPage*>();
+    ASSERT_TRUE(page && page->editor());
+    PartView& editor = *page->editor();
+    ASSERT_TRUE(editor.unreadableNotice()->isVisible());
+    EXPECT_EQ(editor.unreadableNotice()->text(),
+              PartView::unreadableText(PartUnreadable::midi, bass));
+    testsupport::savePicture(&window, "part-unreadable-midi.png");
+
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             editor.barsStepper(), editor.instrumentButton(), editor.title(), editor.recordButton(),
+             editor.playButton(), editor.stepInputButton()})
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    for (QToolButton* step : {editor.barsStepper()->plus(), editor.barsStepper()->minus()}) {
+        QTest::mouseClick(step, Qt::LeftButton);
+        pump();
+    }
+    QTest::mouseClick(editor.title()->button(), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(editor.title()->isEditing());
+    QMenu* more = editor.moreButton()->menu();
+    emit more->aboutToShow();
+    for (QAction* action : more->actions()) {
+        SCOPED_TRACE(action->text().toStdString());
+        // Deleting keeps its files whole in Recently Deleted; nothing else is offered.
+        EXPECT_EQ(action->isEnabled(), action->text() == QStringLiteral("Delete Part"));
+    }
+    // Nor does the model change its length when asked.
+    app->delegate().parts().records().setBars(bass.id, songID, bass.bars + 1);
+    pump();
+    EXPECT_EQ(readFile(record), storedRecord);
+    EXPECT_EQ(readFile(midi), storedMIDI);
+
+    // A change of the piano's length writes only that length.
+    models.selection.setSelection(SidebarItem::part(songID, start.keys.id));
+    pump();
+    // The part's page, not the one it replaced.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    page = window.findChild<PartPage*>();
+    ASSERT_TRUE(page && page->editor() && page->editor()->barsStepper()->isEnabled());
+    QTest::mouseClick(page->editor()->barsStepper()->plus(), Qt::LeftButton);
+    pump();
+    JSONValue expected = JSONValue::parse(storedRecord);
+    JSONValue& keys = (*(*expected.asObject())["parts"].asArray())[0];
+    ASSERT_EQ(*keys.find("title"), JSONValue("Keys"));
+    keys.asObject()->at("bars") = JSONValue(start.keys.bars + 1);
+    EXPECT_EQ(JSONValue::parse(readFile(record)), expected);
+    EXPECT_EQ(readFile(midi), storedMIDI);
     app.reset();
 }
 

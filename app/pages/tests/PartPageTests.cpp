@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "app/drums/views/DrumPartView.h"
+#include "app/kit/EditableTitle.h"
 #include "app/kit/LoadFailedNotice.h"
 #include "app/kit/Stepper.h"
 #include "app/kit/SymbolLabel.h"
@@ -161,12 +162,12 @@ TEST_F(PartPages, AnUnreadableMIDIFileShowsTheRedTextAndDisablesWhatNeedsItsNote
     EXPECT_TRUE(view.unreadableNotice()->isVisible());
     EXPECT_EQ(view.unreadableNotice()->text(),
               PartView::unreadableText(PartUnreadable::midi, part()));
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{view.recordButton(), view.backToStartButton(),
-                                         view.playButton(), view.stepInputButton()})
+    // A page that says its part can't be changed offers no change of its record either.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             view.recordButton(), view.backToStartButton(), view.playButton(),
+             view.stepInputButton(), view.barsStepper(), view.instrumentButton(), view.title()})
         EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
-    // The record can still be changed.
-    EXPECT_TRUE(view.barsStepper()->isEnabled());
+    // Its menu still offers to delete the part.
     EXPECT_TRUE(view.moreButton()->isEnabled());
 }
 

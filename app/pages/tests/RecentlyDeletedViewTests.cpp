@@ -2,7 +2,9 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "app/pages/Confirmation.h"
 #include "app/pages/RecentlyDeletedView.h"
@@ -12,6 +14,8 @@
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SetLists.h"
 #include "core/library/SongParts.h"
+#include "core/library/SongTakes.h"
+#include "core/tabs/TabParts.h"
 
 using namespace cadrillo;
 using namespace std::chrono_literals;
@@ -79,18 +83,47 @@ TEST_F(Deleted, ListsNewestFirstWithWhenAndWhere) {
     savePicture(*view, "recently-deleted-neutral");
 }
 
-TEST_F(Deleted, APartIsFromItsSongNotFromItsPartsFolder) {
+// A take, part or tab lay in a folder of its song: it was deleted from the song.
+TEST_F(Deleted, WhatASongHoldsIsFromItsSongNotFromItsFolder) {
     Library library = *model->library();
     const fs::path song = album / "Song.cwso";
     RecentlyDeleted(library).restore(RecentlyDeleted(library).recentlyDeleted().front());
-    SongParts parts(library);
-    parts.deletePart(parts.createPart("Bass", InstrumentPreset::bass, song), song);
-    loadLibraryNow(*model);
-    view->reload();
-    ASSERT_EQ(titles().front(), "Bass");
-    const QString line =
-        RecentlyDeletedView::detailLine(view->items().front(), std::chrono::system_clock::now());
-    EXPECT_TRUE(line.endsWith(QStringLiteral(" \u00B7 from Song"))) << line.toStdString();
+    const struct {
+        const char* title;
+        std::function<void()> remove;
+    } cases[] = {
+        {"Bass",
+         [&] {
+             SongParts parts(library);
+             parts.deletePart(parts.createPart("Bass", InstrumentPreset::bass, song), song);
+         }},
+        {"Take 1",
+         [&] {
+             const Take take(UUID::random(), "Take 1.wav", "Take 1",
+                             std::chrono::system_clock::now());
+             fs::create_directories(song / "takes");
+             writeFile(song / "takes" / take.file, "RIFF");
+             library.updateMeta<SongMeta>(song, [&](SongMeta& m) { m.takes.push_back(take); });
+             SongTakes(library).deleteTake(take, song);
+         }},
+        {"Guitar 1",
+         [&] {
+             TabParts tabs(library);
+             tabs.deleteTab(tabs.createTabPart(false, song), song);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        c.remove();
+        loadLibraryNow(*model);
+        view->reload();
+        const auto item =
+            std::ranges::find(view->items(), std::string(c.title), &DeletedItem::title);
+        ASSERT_NE(item, view->items().end()) << ::testing::PrintToString(titles());
+        const QString line =
+            RecentlyDeletedView::detailLine(*item, std::chrono::system_clock::now());
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" \u00B7 from Song"))) << line.toStdString();
+    }
 }
 
 TEST_F(Deleted, RestoresAndDeletesForGoodOnDisk) {

@@ -228,11 +228,16 @@ void TakeRow::resizeEvent(QResizeEvent* event) {
 
 void TakeRow::placeFacts() {
     const bool beside = row_->indexOf(facts_) >= 0;
-    // What the line needs with the facts whole beside some of the waveform.
+    const int whole = std::max(facts_->sizeHint().width(), factsWidth);
+    // What the line needs with the facts whole beside some of the waveform; beside it, the
+    // row counts them at the width they are held to.
     int needed = row_->minimumSize().width() + minimumWaveWidth;
-    if (!beside) needed += row_->spacing() + std::max(facts_->sizeHint().width(), factsWidth);
+    needed += beside ? whole - facts_->minimumWidth() : row_->spacing() + whole;
     const QMargins margins = layout()->contentsMargins() + column_->contentsMargins();
     const bool fits = needed <= width() - margins.left() - margins.right();
+    // Beside the waveform the row would squeeze them below what they show; on a line of
+    // their own they have the row's width.
+    facts_->setMinimumWidth(fits ? whole : factsWidth);
     if (fits == beside) return;
     if (fits) {
         column_->removeWidget(facts_);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -168,6 +169,37 @@ void TextSectionView::textChanged(const QString& text) {
         return;
     }
     saves_->schedule([this, owner = owner_, file = file_] { return save(owner, file); }, false);
+}
+
+bool TextSectionView::offersTyping() const {
+    return loadState_.isLoaded() && editor_->isEnabled() && editor_->isVisibleTo(this);
+}
+
+std::optional<std::string> TextSectionView::undoName() const {
+    if (!offersTyping() || !editor_->document()->isUndoAvailable()) return std::nullopt;
+    return "Typing";
+}
+
+std::optional<std::string> TextSectionView::redoName() const {
+    if (!offersTyping() || !editor_->document()->isRedoAvailable()) return std::nullopt;
+    return "Typing";
+}
+
+void TextSectionView::undo() {
+    if (!undoName()) return;
+    editor_->undo();
+    editor_->ensureCursorVisible();
+}
+
+void TextSectionView::redo() {
+    if (!redoName()) return;
+    editor_->redo();
+    editor_->ensureCursorVisible();
+}
+
+std::optional<QRect> TextSectionView::changedArea() const {
+    const QRect cursor = editor_->cursorRect();
+    return QRect(editor_->viewport()->mapTo(this, cursor.topLeft()), cursor.size());
 }
 
 bool TextSectionView::save(PackageRef owner, const std::string& file) {

@@ -4,7 +4,8 @@
 // loads the file when it comes on screen, and writes what the user types 0.6 s after the
 // last change, at once when the library controller flushes, and when the card goes away.
 // Every write goes through the library's guarded text save, so a version changed
-// meanwhile elsewhere lands in the file's history instead of being lost.
+// meanwhile elsewhere lands in the file's history instead of being lost. What was typed
+// stays the card's to undo once the focus has gone elsewhere (the sidebar, the menu bar).
 
 #include <QFont>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/kit/PageHistory.h"
 #include "app/library/PackageRef.h"
 #include "core/model/SectionLoad.h"
 
@@ -29,7 +31,7 @@ class KeyStrip;
 class PendingSave;
 class SectionLoadNotice;
 
-class TextSectionView : public QWidget {
+class TextSectionView : public QWidget, public PageHistory {
     Q_OBJECT
 
   public:
@@ -64,11 +66,21 @@ class TextSectionView : public QWidget {
     void reload();
     void load();
 
+    // The editor's own steps, named "Typing", for the window's Edit menu; none while the
+    // marked sheet stands in the editor's place or the file isn't loaded.
+    std::optional<std::string> undoName() const override;
+    std::optional<std::string> redoName() const override;
+    void undo() override;
+    void redo() override;
+    // The line the text cursor is on after the step.
+    std::optional<QRect> changedArea() const override;
+
   private:
     void textChanged(const QString& text);
     bool save(PackageRef owner, const std::string& file);
     void showLoadState();
     void showTextArea();
+    bool offersTyping() const;
 
     LibraryModels& models_;
 

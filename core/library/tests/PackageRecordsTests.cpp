@@ -205,6 +205,40 @@ TEST_F(PackageRecords, UpdatesApplyToTheRecordAsStoredNow) {
     EXPECT_EQ(stored.id, meta.id);
 }
 
+// A record written by hand or by another version: a change of one part leaves the other
+// parts and every key it did not reach as they were stored, defaults left out included.
+TEST_F(PackageRecords, AChangeLeavesWhatItDidNotReachAsItWasStored) {
+    const UUID keys = UUID::random();
+    const std::string stored = R"({"id":")" + UUID::random().text() +
+                               R"(","title":"Demo","parts":[{"id":")" + keys.text() +
+                               R"(","title":"Keys","file":"Keys.mid","bars":2},)"
+                               R"({"title":"Bass","file":"Bass.mid","bars":4.0}],)"
+                               R"("fromElsewhere":{"kept":true}})";
+    writeFile(song / "song.json", stored);
+    const auto written = library.updateMeta<SongMeta>(song, [&](SongMeta& m) {
+        for (InstrumentPart& part : m.parts)
+            if (part.id == keys) part.bars = 3;
+    });
+    JSONValue expected = JSONValue::parse(stored);
+    (*(*expected.asObject())["parts"].asArray())[0].asObject()->at("bars") = JSONValue(3);
+    EXPECT_EQ(JSONValue::parse(readFile(song / "song.json")), expected);
+    EXPECT_EQ(library.readSongMeta(song).meta, written);
+
+    // The id a record without one reads with follows its file name: a change of the name
+    // writes the record whole rather than lose it.
+    library.updateMeta<SongMeta>(song, [](SongMeta& m) { m.parts[1].file = "Bass 2.mid"; });
+    const SongMeta renamed = library.readSongMeta(song).meta;
+    ASSERT_EQ(renamed.parts.size(), 2u);
+    EXPECT_EQ(renamed.parts[1].id, InstrumentPart::defaultID("Bass.mid"));
+    EXPECT_EQ(renamed.parts[1].file, "Bass 2.mid");
+
+    // A record as this version writes it is written as this version writes it.
+    library.updateMeta<SongMeta>(song, [](SongMeta& m) { m.title = "Again"; });
+    const SongMeta again = library.readSongMeta(song).meta;
+    EXPECT_EQ(again.title, "Again");
+    EXPECT_EQ(readFile(song / "song.json"), encodedRecord(again));
+}
+
 TEST_F(PackageRecords, UpdatingADamagedRecordStoresTheChangedDefaults) {
     writeFile(song / "song.json", "garbage");
     library.updateMeta<SongMeta>(song, [](SongMeta& m) { m.bpm = MeterBPM(120); });

@@ -8,12 +8,17 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <fstream>
 
+#include "app/library/LibrarySelection.h"
 #include "app/library/LibraryTexts.h"
+#include "app/library/SidebarItem.h"
 #include "app/parts/PartNoteJobs.h"
 #include "app/parts/PartsModel.h"
+#include "app/shell/MainWindow.h"
+#include "app/song/views/SongView.h"
 #include "app/song/views/TakeRowMenu.h"
 #include "app/takes/views/WaveformView.h"
 #include "app/testing/Pictures.h"
@@ -118,32 +123,10 @@ TEST(TakeRowTempo, AlternativesLeaveOutTheSongsTempoAndNameDoubleOrHalf) {
     EXPECT_TRUE(TakeRowMenu::alternativeTempos(own, without, analysedAt(90)).empty());
 }
 
-TEST_F(TakesCardTest, ARowWithPartsShowsEachFactWholeInACorkboardCard) {
-    // 21 s of clicks at 100 BPM, split into a part: the longest facts a row shows.
-    const std::string file = "Take 1.wav";
-    testsupport::writeFloatWAV(LibraryLayout::takesFolder(songFolder) / file,
-                               {testsupport::clickTrack(100, 21, 22050)}, 22050);
-    const Take whole(UUID::random(), file, "Take 1", Date(std::chrono::seconds(900)));
-    changeSong([&](SongMeta& meta) { meta.takes.push_back(whole); });
-    addTake("Take 1 bass", [&](Take& t) {
-        t.stemOf = whole.id;
-        t.stemPart = StemPart::bass;
-    });
-    TakesSection& section = open();
-    // As wide as the song's corkboard holds the card at its first size and zoom.
-    section.resize(static_cast<int>(CorkboardLayout::defaultSize("takes").width) - 2 * 14, 300);
-    TakeRow* take = nullptr;
-    for (int round = 0; round < 200 && !(take && take->widgets().tempoLabel->isVisible());
-         ++round) {
-        pump();
-        take = row("Take 1");
-    }
-    ASSERT_TRUE(take && take->widgets().tempoLabel->isVisible());
-    const TakeRowWidgets& shown = take->widgets();
-    EXPECT_EQ(shown.tempoLabel->text(), QString::fromUtf8("≈ 100 BPM (steady)"));
-    EXPECT_EQ(shown.lengthLabel->text(), "0:21");
-    testsupport::savePicture(&section, "takes-card-corkboard-width-parts.png");
-
+// Each fact of the row (its parts, tempo and length) shows whole, within the row and over
+// no other fact.
+void expectFactsWhole(TakeRow& take) {
+    const TakeRowWidgets& shown = take.widgets();
     std::vector<QRect> taken;
     for (QWidget* fact :
          std::initializer_list<QWidget*>{shown.partsButton, shown.tempoLabel, shown.lengthLabel}) {
@@ -152,13 +135,55 @@ TEST_F(TakesCardTest, ARowWithPartsShowsEachFactWholeInACorkboardCard) {
         const int needed = label ? label->fontMetrics().horizontalAdvance(label->text())
                                  : fact->sizeHint().width();
         EXPECT_GE(fact->width(), needed) << "cut";
-        // Within the row, and over no other fact.
-        const QRect at(fact->mapTo(take, QPoint()), fact->size());
-        EXPECT_TRUE(take->rect().contains(at));
+        const QRect at(fact->mapTo(&take, QPoint()), fact->size());
+        EXPECT_TRUE(take.rect().contains(at));
         for (const QRect& other : taken)
             EXPECT_FALSE(other.intersects(at));
         taken.push_back(at);
     }
+}
+
+class TakeRowFacts : public TakesCardTest {
+  protected:
+    // 21 s of clicks at 100 BPM, split into a part: the longest facts a row shows.
+    void addSplitTake() {
+        const std::string file = "Take 1.wav";
+        testsupport::writeFloatWAV(LibraryLayout::takesFolder(songFolder) / file,
+                                   {testsupport::clickTrack(100, 21, 22050)}, 22050);
+        const Take whole(UUID::random(), file, "Take 1", Date(std::chrono::seconds(900)));
+        changeSong([&](SongMeta& meta) { meta.takes.push_back(whole); });
+        addTake("Take 1 bass", [&](Take& t) {
+            t.stemOf = whole.id;
+            t.stemPart = StemPart::bass;
+        });
+    }
+    // The row of the take once its tempo shows, among the rows `rows` gives.
+    TakeRow* analysedRow(const std::function<std::vector<TakeRow*>()>& rows) {
+        TakeRow* take = nullptr;
+        for (int round = 0; round < 200 && !(take && take->widgets().tempoLabel->isVisible());
+             ++round) {
+            pump();
+            take = nullptr;
+            for (TakeRow* each : rows())
+                if (each->take().title == "Take 1") take = each;
+        }
+        return take && take->widgets().tempoLabel->isVisible() ? take : nullptr;
+    }
+};
+
+TEST_F(TakeRowFacts, ARowWithPartsShowsEachFactWholeInACorkboardCard) {
+    addSplitTake();
+    TakesSection& section = open();
+    // As wide as the song's corkboard holds the card at its first size and zoom.
+    section.resize(static_cast<int>(CorkboardLayout::defaultSize("takes").width) - 2 * 14, 300);
+    TakeRow* take = analysedRow([&] { return section.rows(); });
+    ASSERT_TRUE(take);
+    const TakeRowWidgets& shown = take->widgets();
+    EXPECT_EQ(shown.tempoLabel->text(), QString::fromUtf8("≈ 100 BPM (steady)"));
+    EXPECT_EQ(shown.lengthLabel->text(), "0:21");
+    testsupport::savePicture(&section, "takes-card-corkboard-width-parts.png");
+    expectFactsWhole(*take);
+
     // Under the waveform here; beside it again where the card has room.
     const auto middle = [&](QWidget* widget) {
         return widget->mapTo(take, widget->rect().center()).y();
@@ -168,8 +193,44 @@ TEST_F(TakesCardTest, ARowWithPartsShowsEachFactWholeInACorkboardCard) {
     section.resize(1100, 300);
     pump();
     EXPECT_NEAR(middle(shown.tempoLabel), middle(shown.waveform), 2);
-    EXPECT_GE(shown.tempoLabel->width(),
-              shown.tempoLabel->fontMetrics().horizontalAdvance(shown.tempoLabel->text()));
+    expectFactsWhole(*take);
+}
+
+// On the song page, from the window's smallest width up, the row never cuts a fact: beside
+// the waveform where they fit whole, else on a line of their own.
+TEST_F(TakeRowFacts, OnTheSongPageARowShowsEachFactWholeAtEveryWidthOfTheWindow) {
+    addSplitTake();
+    MainWindow& window = app->mainWindow();
+    window.resize(MainWindow::minimumWindowWidth, 700);
+    window.show();
+    models().selection.setSelection(SidebarItem::song(songID));
+    pump();
+    const auto rows = [&] {
+        const QList<TakeRow*> found = window.findChildren<TakeRow*>();
+        return std::vector<TakeRow*>(found.begin(), found.end());
+    };
+    TakeRow* take = analysedRow(rows);
+    ASSERT_TRUE(take);
+    ASSERT_EQ(take->widgets().tempoLabel->text(), QString::fromUtf8("≈ 100 BPM (steady)"));
+    auto* page = window.findChild<SongView*>();
+    ASSERT_TRUE(page && page->column());
+    page->column()->ensureWidgetVisible(take);
+    pump();
+    testsupport::savePicture(&window, "song-page-900-take-row.png");
+    expectFactsWhole(*take);
+    for (int width = MainWindow::minimumWindowWidth + 20; width <= 1700; width += 20) {
+        SCOPED_TRACE(width);
+        window.resize(width, 700);
+        pump();
+        take = analysedRow(rows);
+        ASSERT_TRUE(take);
+        expectFactsWhole(*take);
+        if (width == 1100) {
+            page->column()->ensureWidgetVisible(take);
+            pump();
+            testsupport::savePicture(&window, "song-page-1100-take-row.png");
+        }
+    }
 }
 
 TEST_F(TakesCardTest, TheSongsTempoIsAskedOverAndClampedWhenStored) {
