@@ -10,7 +10,8 @@
 //   moment waits for), and from the sidebar's paint until the start has settled (the
 //   whole load, then 5 s for what follows it: history thinning, the first watch of the
 //   folder), with the longest single event of that time: its kind, what it was sent to
-//   and when.
+//   and when; and what the longest hold was made of: each event of it over a millisecond,
+//   and its time outside any event.
 // Three rounds, each of a cold start and a warm one. Before a cold start the library's own
 // files are evicted from the page cache (each written back with fdatasync, then dropped
 // with posix_fadvise; nothing else is dropped, and no root is needed); beside it stands
@@ -111,6 +112,9 @@ struct StartFigures {
     double longestEvent = 0;
     double longestEventAt = 0;
     std::string event;
+    // The events the longest hold after the sidebar's paint was made of (those over a
+    // millisecond), and the time it spent outside any event.
+    std::string hold;
 };
 
 // How long after the whole load the start is watched: what follows it (thinning the
@@ -132,6 +136,15 @@ class TimedApplication : public QApplication {
     double longestAt() const { return longestAt_; }
     const std::string& longestEvent() const { return event_; }
 
+    // The events handled since the last call, those over a millisecond told, and the
+    // time they took together.
+    std::pair<std::string, double> takeHeld() {
+        std::pair<std::string, double> held{std::move(held_), heldTotal_};
+        held_.clear();
+        heldTotal_ = 0;
+        return held;
+    }
+
     bool notify(QObject* receiver, QEvent* event) override {
         // Events sent from inside another are part of it.
         if (!timing_ || depth_ > 0) return QApplication::notify(receiver, event);
@@ -143,11 +156,21 @@ class TimedApplication : public QApplication {
         --depth_;
         const double spent =
             std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
-        if (spent > longest_) {
-            longest_ = spent;
-            longestAt_ = std::chrono::duration<double, std::milli>(begun - origin_).count();
+        heldTotal_ += spent;
+        if (spent > 1 || spent > longest_) {
             const char* kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
-            event_ = (kind ? std::string(kind) : "event " + std::to_string(type)) + " to " + name;
+            std::string what =
+                (kind ? std::string(kind) : "event " + std::to_string(type)) + " to " + name;
+            if (spent > 1) {
+                char figure[32];
+                std::snprintf(figure, sizeof figure, " %.1f ms", spent);
+                held_ += (held_.empty() ? "" : ", ") + what + figure;
+            }
+            if (spent > longest_) {
+                longest_ = spent;
+                longestAt_ = std::chrono::duration<double, std::milli>(begun - origin_).count();
+                event_ = std::move(what);
+            }
         }
         return handled;
     }
@@ -159,6 +182,8 @@ class TimedApplication : public QApplication {
     double longest_ = 0;
     double longestAt_ = 0;
     std::string event_ = "none";
+    std::string held_;
+    double heldTotal_ = 0;
 };
 
 // Watches the window from main() on: the sidebar's first paint with project rows, then
@@ -215,9 +240,14 @@ class StartWatch : public QObject {
         if (!painted_) return;
         const double held = lastTurn_.nsecsElapsed() / 1e6;
         lastTurn_.restart();
+        auto [events, inEvents] = application_.takeHeld();
         if (held > figures_.settledHold) {
             figures_.settledHold = held;
             figures_.settledHoldAt = millisecondsSince(start_);
+            char outside[64];
+            std::snprintf(outside, sizeof outside, "%s%.1f ms outside events",
+                          events.empty() ? "" : "; ", std::max(0.0, held - inEvents));
+            figures_.hold = events + outside;
         }
         if (done_) {
             if (Clock::now() - wholeAt_ >= settling) report();
@@ -242,6 +272,7 @@ class StartWatch : public QObject {
                     figures_.settledHold, figures_.settledHoldAt, application_.longest(),
                     application_.longestAt());
         std::printf("event %s\n", application_.longestEvent().c_str());
+        std::printf("hold %s\n", figures_.hold.c_str());
         std::fflush(stdout);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
@@ -318,6 +349,8 @@ std::optional<StartFigures> runStart() {
             read = true;
         else if (word == "event")
             std::getline(out >> std::ws, f.event);
+        else if (word == "hold")
+            std::getline(out >> std::ws, f.hold);
     }
     if (read) return f;
     // What the offscreen platform says of every window is left out unless the start failed.
@@ -398,10 +431,10 @@ void printStart(const char* kind, int round, const StartFigures& f) {
         "  round %d %s: sidebar %.0f ms (CPU %.0f ms, main thread %.0f ms), whole load %.0f ms "
         "(CPU %.0f ms, main thread %.0f ms), event loop held at most %.1f ms; after the sidebar "
         "painted held at most %.1f ms (ending at %.0f ms), the longest event %.1f ms at %.0f ms "
-        "(%s); %s\n",
+        "(%s); %s\n    the longest hold after the sidebar: %s\n",
         round, kind, f.sidebar, f.sidebarCPU, f.sidebarMainCPU, f.whole, f.wholeCPU, f.wholeMainCPU,
         f.longestHold, f.settledHold, f.settledHoldAt, f.longestEvent, f.longestEventAt,
-        f.event.c_str(), machineLoad().c_str());
+        f.event.c_str(), machineLoad().c_str(), f.hold.c_str());
     std::fflush(stdout);
 }
 
