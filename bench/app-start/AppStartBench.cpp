@@ -7,7 +7,11 @@
 // - each with the CPU time the process spent by then (every thread, user and system) and
 //   that of its main thread, beside the wall time;
 // - the longest the event loop was held between the two (what a key pressed at the worst
-//   moment waits for).
+//   moment waits for), and from the sidebar's paint until the start has settled (the
+//   whole load, then 5 s for what follows it: history thinning, the first watch of the
+//   folder), with the longest single event of that time: its kind, what it was sent to
+//   and when; and what the longest hold was made of: each event of it over a millisecond,
+//   and its time outside any event.
 // Three rounds, each of a cold start and a warm one. Before a cold start the library's own
 // files are evicted from the page cache (each written back with fdatasync, then dropped
 // with posix_fadvise; nothing else is dropped, and no root is needed); beside it stands
@@ -23,6 +27,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QTimer>
 #include <QTreeView>
@@ -100,15 +105,96 @@ struct StartFigures {
     double wholeCPU = 0;
     double wholeMainCPU = 0;
     double longestHold = 0;
+    // From the sidebar's paint until the start settled: the longest hold and when it
+    // ended, and the longest single event, when it began and what it was.
+    double settledHold = 0;
+    double settledHoldAt = 0;
+    double longestEvent = 0;
+    double longestEventAt = 0;
+    std::string event;
+    // The events the longest hold after the sidebar's paint was made of (those over a
+    // millisecond), and the time it spent outside any event.
+    std::string hold;
+};
+
+// How long after the whole load the start is watched: what follows it (thinning the
+// saved versions, the folder watch's first tick after 4 s) holds the window too.
+constexpr std::chrono::milliseconds settling{5000};
+
+// The application, timing every event the main thread is handed from the event loop
+// once asked to: the longest, and what it was.
+class TimedApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+
+    void startTiming(Clock::time_point origin) {
+        origin_ = origin;
+        timing_ = true;
+    }
+    void stopTiming() { timing_ = false; }
+    double longest() const { return longest_; }
+    double longestAt() const { return longestAt_; }
+    const std::string& longestEvent() const { return event_; }
+
+    // The events handled since the last call, those over a millisecond told, and the
+    // time they took together.
+    std::pair<std::string, double> takeHeld() {
+        std::pair<std::string, double> held{std::move(held_), heldTotal_};
+        held_.clear();
+        heldTotal_ = 0;
+        return held;
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        // Events sent from inside another are part of it.
+        if (!timing_ || depth_ > 0) return QApplication::notify(receiver, event);
+        const Clock::time_point begun = Clock::now();
+        const int type = event->type();
+        const std::string name = receiver->metaObject()->className();
+        ++depth_;
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        const double spent =
+            std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+        heldTotal_ += spent;
+        if (spent > 1 || spent > longest_) {
+            const char* kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+            std::string what =
+                (kind ? std::string(kind) : "event " + std::to_string(type)) + " to " + name;
+            if (spent > 1) {
+                char figure[32];
+                std::snprintf(figure, sizeof figure, " %.1f ms", spent);
+                held_ += (held_.empty() ? "" : ", ") + what + figure;
+            }
+            if (spent > longest_) {
+                longest_ = spent;
+                longestAt_ = std::chrono::duration<double, std::milli>(begun - origin_).count();
+                event_ = std::move(what);
+            }
+        }
+        return handled;
+    }
+
+  private:
+    bool timing_ = false;
+    int depth_ = 0;
+    Clock::time_point origin_;
+    double longest_ = 0;
+    double longestAt_ = 0;
+    std::string event_ = "none";
+    std::string held_;
+    double heldTotal_ = 0;
 };
 
 // Watches the window from main() on: the sidebar's first paint with project rows, then
-// every turn of the event loop until the whole load is applied, when it reports and quits.
+// every turn of the event loop until the whole load is applied and the start has settled,
+// when it reports and quits.
 class StartWatch : public QObject {
   public:
-    StartWatch(MainWindow& window, AppModel& model, Clock::time_point start, double startCPU,
-               double startMainCPU)
-        : window_(window),
+    StartWatch(TimedApplication& application, MainWindow& window, AppModel& model,
+               Clock::time_point start, double startCPU, double startMainCPU)
+        : application_(application),
+          window_(window),
           model_(model),
           start_(start),
           startCPU_(startCPU),
@@ -132,6 +218,7 @@ class StartWatch : public QObject {
             const QModelIndex top = rows->index(row, 0);
             if (top.data().toString() == QStringLiteral("Projects") && rows->rowCount(top) > 0) {
                 painted_ = true;
+                application_.startTiming(start_);
                 figures_.sidebar = millisecondsSince(start_);
                 figures_.sidebarCPU = cpuMilliseconds(RUSAGE_SELF) - startCPU_;
                 figures_.sidebarMainCPU = cpuMilliseconds(RUSAGE_THREAD) - startMainCPU_;
@@ -150,26 +237,51 @@ class StartWatch : public QObject {
     }
 
     void turn() {
-        if (!painted_ || done_) return;
-        figures_.longestHold = std::max(figures_.longestHold, lastTurn_.nsecsElapsed() / 1e6);
+        if (!painted_) return;
+        const double held = lastTurn_.nsecsElapsed() / 1e6;
         lastTurn_.restart();
+        auto [events, inEvents] = application_.takeHeld();
+        if (held > figures_.settledHold) {
+            figures_.settledHold = held;
+            figures_.settledHoldAt = millisecondsSince(start_);
+            char outside[64];
+            std::snprintf(outside, sizeof outside, "%s%.1f ms outside events",
+                          events.empty() ? "" : "; ", std::max(0.0, held - inEvents));
+            figures_.hold = events + outside;
+        }
+        if (done_) {
+            if (Clock::now() - wholeAt_ >= settling) report();
+            return;
+        }
+        figures_.longestHold = std::max(figures_.longestHold, held);
         SidebarView* sidebar = shownSidebar();
         if (!model_.library() || !sidebar || sidebar->rows()->outlined()) return;
         done_ = true;
+        wholeAt_ = Clock::now();
         figures_.whole = millisecondsSince(start_);
         figures_.wholeCPU = cpuMilliseconds(RUSAGE_SELF) - startCPU_;
         figures_.wholeMainCPU = cpuMilliseconds(RUSAGE_THREAD) - startMainCPU_;
-        std::printf("figures %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n", figures_.sidebar,
-                    figures_.sidebarCPU, figures_.sidebarMainCPU, figures_.whole, figures_.wholeCPU,
-                    figures_.wholeMainCPU, figures_.longestHold);
-        std::fflush(stdout);
+    }
+
+    void report() {
         turns_.stop();
+        application_.stopTiming();
+        std::printf("figures %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n",
+                    figures_.sidebar, figures_.sidebarCPU, figures_.sidebarMainCPU, figures_.whole,
+                    figures_.wholeCPU, figures_.wholeMainCPU, figures_.longestHold,
+                    figures_.settledHold, figures_.settledHoldAt, application_.longest(),
+                    application_.longestAt());
+        std::printf("event %s\n", application_.longestEvent().c_str());
+        std::printf("hold %s\n", figures_.hold.c_str());
+        std::fflush(stdout);
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     }
 
+    TimedApplication& application_;
     MainWindow& window_;
     AppModel& model_;
     Clock::time_point start_;
+    Clock::time_point wholeAt_;
     double startCPU_;
     double startMainCPU_;
     QTimer turns_;
@@ -185,13 +297,13 @@ int startOnce(int argc, char** argv) {
     const double startCPU = cpuMilliseconds(RUSAGE_SELF);
     const double startMainCPU = cpuMilliseconds(RUSAGE_THREAD);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("app.cadrillo.Cadrillo"));
     LibraryRootView::install();
     CadrillworkApp cadrillo;
     MainWindow& window = cadrillo.mainWindow();
-    StartWatch watch(window, cadrillo.delegate().model(), start, startCPU, startMainCPU);
+    StartWatch watch(app, window, cadrillo.delegate().model(), start, startCPU, startMainCPU);
     window.show();
     return app.exec();
 }
@@ -228,10 +340,19 @@ std::optional<StartFigures> runStart() {
     std::istringstream out(child.readAllStandardOutput().toStdString());
     std::string word;
     StartFigures f;
-    while (ended && out >> word)
+    bool read = false;
+    while (ended && out >> word) {
         if (word == "figures" && out >> f.sidebar >> f.sidebarCPU >> f.sidebarMainCPU >> f.whole >>
-                                     f.wholeCPU >> f.wholeMainCPU >> f.longestHold)
-            return f;
+                                     f.wholeCPU >> f.wholeMainCPU >> f.longestHold >>
+                                     f.settledHold >> f.settledHoldAt >> f.longestEvent >>
+                                     f.longestEventAt)
+            read = true;
+        else if (word == "event")
+            std::getline(out >> std::ws, f.event);
+        else if (word == "hold")
+            std::getline(out >> std::ws, f.hold);
+    }
+    if (read) return f;
     // What the offscreen platform says of every window is left out unless the start failed.
     std::fprintf(stderr, "a start failed:\n%s\n", child.readAllStandardError().constData());
     return std::nullopt;
@@ -308,9 +429,12 @@ struct Rounds {
 void printStart(const char* kind, int round, const StartFigures& f) {
     std::printf(
         "  round %d %s: sidebar %.0f ms (CPU %.0f ms, main thread %.0f ms), whole load %.0f ms "
-        "(CPU %.0f ms, main thread %.0f ms), event loop held at most %.1f ms; %s\n",
+        "(CPU %.0f ms, main thread %.0f ms), event loop held at most %.1f ms; after the sidebar "
+        "painted held at most %.1f ms (ending at %.0f ms), the longest event %.1f ms at %.0f ms "
+        "(%s); %s\n    the longest hold after the sidebar: %s\n",
         round, kind, f.sidebar, f.sidebarCPU, f.sidebarMainCPU, f.whole, f.wholeCPU, f.wholeMainCPU,
-        f.longestHold, machineLoad().c_str());
+        f.longestHold, f.settledHold, f.settledHoldAt, f.longestEvent, f.longestEventAt,
+        f.event.c_str(), machineLoad().c_str(), f.hold.c_str());
     std::fflush(stdout);
 }
 
@@ -336,6 +460,7 @@ void printSummary(int songs, const Rounds& rounds) {
         row((k + " start to the whole load, ms").c_str(), pick(*starts, &StartFigures::whole));
         row((k + "   its CPU, ms").c_str(), pick(*starts, &StartFigures::wholeCPU));
         row((k + " longest hold, ms").c_str(), pick(*starts, &StartFigures::longestHold));
+        row((k + " hold after the sidebar, ms").c_str(), pick(*starts, &StartFigures::settledHold));
     }
     for (const auto& [name, limit] :
          {std::pair<const char*, const std::vector<double>*>{"a thread per core", &rounds.limit},
@@ -350,6 +475,13 @@ void printSummary(int songs, const Rounds& rounds) {
     }
     std::printf("  warm start to the sidebar: median %.0f ms (target at most 1500 ms at 20,000)\n",
                 median(pick(rounds.warm, &StartFigures::sidebar)));
+    std::vector<double> holds = pick(rounds.cold, &StartFigures::settledHold);
+    for (const double hold : pick(rounds.warm, &StartFigures::settledHold))
+        holds.push_back(hold);
+    std::printf(
+        "  longest event-loop hold after the sidebar paints, any start: %.1f ms (target at most "
+        "16 ms)\n",
+        holds.empty() ? 0.0 : *std::max_element(holds.begin(), holds.end()));
     std::fflush(stdout);
 }
 
