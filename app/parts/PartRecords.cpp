@@ -11,15 +11,57 @@
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "core/library/FileFacts.h"
+#include "core/library/Library.h"
 #include "core/library/LibraryDocument.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongParts.h"
 #include "core/model/LibraryLayout.h"
+#include "core/model/SongMeta.h"
 
 namespace cadrillo {
 
 void PartRecords::updatePart(UUID partID, UUID songID,
                              const std::function<void(InstrumentPart&)>& change) {
+    updatePart(partID, songID, change, false);
+}
+
+void PartRecords::writeQueued(const InstrumentPart& part, const SongNode& song,
+                              const std::function<void(InstrumentPart&)>& change) {
+    AppModel& model = parts_.model();
+    InstrumentPart expected = part;
+    change(expected);
+    const auto notes = parts_.notes(part, song);
+    // Reported as a write on the main thread reports it; the part's files stay as they are.
+    auto failure = std::make_shared<std::exception_ptr>();
+    parts_.edits().enqueue(
+        expected, song, notes ? PartEditQueue::notesFiles : PartEditQueue::Files{}, notes,
+        [change, notes, failure, id = part.id, folder = song.url](Library& library) {
+            std::optional<InstrumentPart> record;
+            try {
+                library.updateMeta<SongMeta>(folder, [&](SongMeta& meta) {
+                    for (InstrumentPart& stored : meta.parts)
+                        if (stored.id == id) {
+                            change(stored);
+                            record = stored;
+                            break;
+                        }
+                });
+            } catch (const std::exception&) {
+                *failure = std::current_exception();
+                return;
+            }
+            // The file follows the record: its instrument and length.
+            if (record && notes)
+                SongParts(library).savePartNotes(*notes, std::nullopt, *record, folder);
+        },
+        [&model, failure](bool) {
+            if (*failure) model.reportError(*failure);
+            model.reloadThen({});
+        });
+}
+
+void PartRecords::updatePart(UUID partID, UUID songID,
+                             const std::function<void(InstrumentPart&)>& change, bool queued) {
     const auto held = parts_.heldPart(partID, songID);
     if (!held) return;
     const InstrumentPart& part = *held->part;
@@ -28,7 +70,9 @@ void PartRecords::updatePart(UUID partID, UUID songID,
     // The record as written, read afresh under the record's lock; the library is read
     // again in the background.
     std::optional<InstrumentPart> record;
-    if (model.library()) {
+    if (model.library() && queued) {
+        writeQueued(part, song, change);
+    } else if (model.library()) {
         const bool written = parts_.songRecords().changeSong(song.id(), [&](SongMeta& meta) {
             for (InstrumentPart& stored : meta.parts)
                 if (stored.id == part.id) {
@@ -72,7 +116,10 @@ void PartRecords::rename(UUID partID, UUID songID, const std::string& title) {
 }
 
 void PartRecords::setPreset(UUID partID, UUID songID, InstrumentPreset preset) {
-    updatePart(partID, songID, [&](InstrumentPart& p) { p.setPreset(preset); });
+    // A kit changed while the beat plays: the record's durable write, and any wait for its
+    // lock behind the part's own writes, must not hold the main thread.
+    updatePart(
+        partID, songID, [preset](InstrumentPart& p) { p.setPreset(preset); }, true);
 }
 
 std::int64_t PartRecords::barsFor(double endQuarters, const TimeSignature& meter) {

@@ -54,6 +54,12 @@ class PartRecords {
                       const SongNode& song);
 
   private:
+    // `queued`: the record is written on the part's write queue, before its file.
+    void updatePart(UUID partID, UUID songID, const std::function<void(InstrumentPart&)>& change,
+                    bool queued);
+    void writeQueued(const InstrumentPart& part, const SongNode& song,
+                     const std::function<void(InstrumentPart&)>& change);
+
     PartsModel& parts_;
 };
 

@@ -50,6 +50,7 @@ class PartHostTest : public DrumsTest {
     }
     void setKit(InstrumentPreset kit) {
         parts->records().setPreset(beat().id, song().id(), kit);
+        written();
         loadLibraryNow(*model);
     }
     InstrumentPreset storedKit() {
