@@ -135,7 +135,8 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     // Said here, where a start from a menu shows it, not only on the standard error.
     errors_.push_back({QStringLiteral("This library could open twice"),
                        [&models] { return models.opening.guardNotice(); },
-                       [&models] { models.opening.setGuardNotice(std::nullopt); }});
+                       [&models] { models.opening.setGuardNotice(std::nullopt); },
+                       {}});
     connect(&models.opening, &LibraryOpening::guardNoticeChanged, this,
             &LibraryRootView::presentAlert);
     // Drum files are read again on their next use after a refresh of the library.
