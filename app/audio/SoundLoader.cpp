@@ -28,6 +28,11 @@ SoundLoader::SoundLoader(std::filesystem::path sounds)
 
 SoundLoader::SoundLoader(Load load) : load_(std::move(load)) {}
 
+SoundLoader::~SoundLoader() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return running_ == 0; });
+}
+
 SoundLoader::Result SoundLoader::request(InstrumentPreset preset, Done then) {
     std::lock_guard lock(mutex_);
     if (const auto found = banks_.find(preset); found != banks_.end()) {
@@ -45,6 +50,7 @@ SoundLoader::Result SoundLoader::request(InstrumentPreset preset, Done then) {
     pending.result = promise->get_future().share();
     if (then) pending.then.push_back(std::move(then));
     ++loadsStarted_;
+    ++running_;
     // The reading runs apart from the loader, which answers other requests meanwhile; the
     // outcome is booked before anyone hears of it.
     std::thread([this, preset, promise] {
@@ -68,6 +74,10 @@ SoundLoader::Result SoundLoader::request(InstrumentPreset preset, Done then) {
             promise->set_value(bank);
         for (const Done& done : then)
             done(bank, failure);
+        // Notified under the lock, so the loader outlives the notice.
+        std::lock_guard finished(mutex_);
+        --running_;
+        idle_.notify_all();
     }).detach();
     return pending.result;
 }
@@ -81,8 +91,11 @@ void SoundLoader::whenLoaded(InstrumentPreset preset, QObject* context, Done don
     // deleted on the main thread while the load ends on another.
     request(preset, [context = QPointer<QObject>(context), done = std::move(done)](
                         Bank bank, std::exception_ptr failure) {
+        // None once the application has gone, as at the process's end.
+        QCoreApplication* const application = QCoreApplication::instance();
+        if (!application) return;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            application,
             [context, done, bank = std::move(bank), failure] {
                 if (context) done(bank, failure);
             },

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -39,8 +40,8 @@ class SoundLoader {
     explicit SoundLoader(std::filesystem::path sounds);
     // Loads with the given function (tests count and hold loads with it).
     explicit SoundLoader(Load load);
-    // Only once no request is under way.
-    ~SoundLoader() = default;
+    // Waits for the loads under way, whose threads book their outcome here.
+    ~SoundLoader();
 
     // The preset's bank to come: ready at once when it is loaded, else the load under way
     // or a new one. Its get() throws SoundLoadError (a failed load is not kept, so the
@@ -71,6 +72,8 @@ class SoundLoader {
     std::map<InstrumentPreset, Bank> banks_;
     std::map<InstrumentPreset, Pending> pending_;
     int loadsStarted_ = 0;
+    int running_ = 0;
+    std::condition_variable idle_;
 };
 
 }  // namespace cadrillo

@@ -1,6 +1,7 @@
 // The drum part page by mouse, over the application's own models and a real library: the
 // drum file read back after each step, the pieces measured, and pictures to look at.
 
+#include "app/audio/SoundLoader.h"
 #include "app/drums/views/DrummerWidgets.h"
 #include "app/drums/views/tests/DrumPageFixture.h"
 #include "app/kit/Color.h"
@@ -8,6 +9,7 @@
 #include "app/kit/PageAccent.h"
 #include "app/testing/AppModelFixture.h"
 #include "app/testing/LoadLibraryNow.h"
+#include "app/testing/MainThreadEvents.h"
 #include "app/testing/Onsets.h"
 #include "app/testing/ShownText.h"
 
@@ -457,6 +459,15 @@ namespace {
 // The page with the parts' sound going to a private sound server's null sink.
 class DrumPageWithSound : public DrumPage {
   protected:
+    // The page as a user finds it a moment after opening it: its kit in, so Play and a
+    // clicked step sound at once.
+    DrumPartView& open() {
+        DrumPage::open();
+        const InstrumentPreset kit = beat().preset();
+        EXPECT_TRUE(testsupport::runUntil([&] { return SoundLoader::shared().isLoaded(kit); },
+                                          std::chrono::seconds(60)));
+        return *page;
+    }
     // What the sink plays from now on, recorded from its monitor.
     std::unique_ptr<testsupport::Parecord> listen() {
         auto recording = std::make_unique<testsupport::Parecord>(

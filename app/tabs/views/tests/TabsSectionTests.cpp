@@ -11,17 +11,21 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
+#include "app/audio/SoundLoader.h"
 #include "app/kit/PageAccent.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/tabs/views/tests/TabsCardFixture.h"
 #include "app/testing/LoadLibraryNow.h"
+#include "app/testing/MainThreadEvents.h"
 #include "app/testing/Onsets.h"
 #include "app/testing/Parecord.h"
 #include "app/testing/ShownText.h"
 #include "core/library/RecentlyDeleted.h"
+#include "core/tabs/TabPart.h"
 #include "core/tabs/tests/TabTestSupport.h"
 #include "core/testing/PrivatePulseAudio.h"
 
@@ -356,6 +360,14 @@ TEST_F(TabsCard, ThePracticeLabelShowsASlowerSpeedInTheAccent) {
 // The card with the parts' sound going to a private sound server's null sink.
 class TabsCardWithSound : public TabsCard {
   protected:
+    // The card as a user finds it a moment after opening it: its sound in.
+    TabsSection& open() {
+        TabsCard::open();
+        EXPECT_TRUE(
+            testsupport::runUntil([&] { return SoundLoader::shared().isLoaded(TabPart().sound()); },
+                                  std::chrono::seconds(60)));
+        return *card;
+    }
     PrivatePulseAudio server;
 };
 
@@ -363,8 +375,11 @@ TEST_F(TabsCardWithSound, PlayTurnsToStopAndASpeedChangeRestartsAtTheNewTempo) {
     writeTab("| 1\n4 1:0\n4 1:2\n4 1:3\n4 1:5\n| 2\n4 1:7\n4 1:5\n4 1:3\n4 1:2\n");
     open();
     card->playButton()->click();
-    pump();
     PartsModel& parts = app->delegate().parts();
+    // The tab's sound may still be loading: the play begins once it is in.
+    ASSERT_TRUE(testsupport::runUntil([&] { return parts.playing() || parts.errorMessage(); },
+                                      std::chrono::seconds(20)));
+    pump();
     ASSERT_EQ(parts.playing(), PartsModel::Playing::tab(tabID))
         << parts.errorMessage().value_or("").toStdString();
     EXPECT_EQ(card->playButton()->text(), "Stop");
