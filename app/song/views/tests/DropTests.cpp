@@ -177,8 +177,12 @@ TEST_F(Drops, AMIDIFileAtAnotherTempoAsksAndTheAnswerSetsTheTempo) {
     EXPECT_TRUE(fs::exists(songFolder / "parts" / meta.parts.front().file));
     EXPECT_NE(std::ranges::find(meta.sectionOrder, "parts"), meta.sectionOrder.end());
     EXPECT_EQ(page().midiAlert(), nullptr);
-    // The private copy is gone.
-    EXPECT_TRUE(fs::is_empty(dir / "tmp") || !fs::exists(dir / "tmp"));
+    // The private copy is gone from the user's work folder.
+    if (fs::exists(dir / "work")) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir / "work")) {
+            EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+        }
+    }
 }
 
 TEST_F(Drops, TheFilesTempoKeepsWhatAnotherWriterStoredBetweenItsReadAndWrite) {
