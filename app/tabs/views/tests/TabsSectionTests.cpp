@@ -363,10 +363,14 @@ class TabsCardWithSound : public TabsCard {
     // The card as a user finds it a moment after opening it: its sound in.
     TabsSection& open() {
         TabsCard::open();
+        soundIn();
+        return *card;
+    }
+    // Waits for the tab's sound, which a shown card asks for.
+    static void soundIn() {
         EXPECT_TRUE(
             testsupport::runUntil([&] { return SoundLoader::shared().isLoaded(TabPart().sound()); },
                                   std::chrono::seconds(60)));
-        return *card;
     }
     PrivatePulseAudio server;
 };
@@ -427,6 +431,7 @@ TEST_F(TabsCardWithSound, SpacePlaysFromTheCursorAndTheStaffFollowsThePlayingRow
     area.resize(330, 300);
     area.show();
     pump();
+    soundIn();
     TabStaffView* view = inArea->staff();
     ASSERT_NE(view, nullptr);
     const auto staff = view->renderer();
