@@ -47,10 +47,10 @@ std::optional<std::string> LibraryImports::importFailureDetail(
     return std::string(nothingToImportDetail);
 }
 
-void LibraryImports::importOne(const fs::path& url, Library& library) {
+void LibraryImports::importOne(const fs::path& url, Library& library, const fs::path& workFolder) {
     LibraryImport::ImportResult result;
     try {
-        result = LibraryImport(library).importArchive(url);
+        result = LibraryImport(library).importArchive(url, {}, workFolder);
     } catch (const std::exception& error) {
         throw ImportFailure(lastComponent(url), error.what());
     }
@@ -66,12 +66,13 @@ QFuture<void> LibraryImports::importFiles(std::vector<fs::path> urls) {
     }
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
-        [library = *library, urls = std::move(urls)]() mutable {
+        [library = *library, urls = std::move(urls),
+         workFolder = model_.services().workFolder]() mutable {
             std::vector<std::string> failures;
             for (const fs::path& url : urls) {
                 LibraryLocation::startAccessing(url);
                 try {
-                    importOne(url, library);
+                    importOne(url, library, workFolder);
                 } catch (const std::exception& error) {
                     failures.emplace_back(error.what());
                 }

@@ -48,8 +48,10 @@ class LibraryImports : public QObject {
     // Imports the items in the background, one after the other, shows one line for
     // each that was not imported whole and refreshes. Nothing without a library.
     QFuture<void> importFiles(std::vector<std::filesystem::path> urls);
-    // Imports one item; throws ImportFailure when it was not imported whole.
-    static void importOne(const std::filesystem::path& url, Library& library);
+    // Imports one item, unpacked in the user's work folder; throws ImportFailure when it
+    // was not imported whole.
+    static void importOne(const std::filesystem::path& url, Library& library,
+                          const std::filesystem::path& workFolder = {});
     // Why an import result is not a whole success; none when it is.
     static std::optional<std::string> importFailureDetail(
         const LibraryImport::ImportResult& result);

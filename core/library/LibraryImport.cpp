@@ -171,9 +171,11 @@ LibraryImport::ImportResult LibraryImport::importItems(const fs::path& folder) {
 
 void LibraryImport::withImportFolder(const fs::path& item,
                                      const std::function<void(const fs::path&)>& body,
-                                     const PackageArchive::Limits& limits) {
-    const fs::path temporary =
-        PrivateFolder::makeFresh(fs::temp_directory_path(), "cadrillo-import-");
+                                     const PackageArchive::Limits& limits,
+                                     const fs::path& workFolder) {
+    if (!workFolder.empty()) PrivateFolder::ensure(workFolder);
+    const fs::path temporary = PrivateFolder::makeFresh(
+        workFolder.empty() ? fs::temp_directory_path() : workFolder, "cadrillo-import-");
     struct RemoveTemporary {
         const fs::path& folder;
         ~RemoveTemporary() {
@@ -202,10 +204,11 @@ void LibraryImport::withImportFolder(const fs::path& item,
 }
 
 LibraryImport::ImportResult LibraryImport::importArchive(const fs::path& item,
-                                                         const PackageArchive::Limits& limits) {
+                                                         const PackageArchive::Limits& limits,
+                                                         const fs::path& workFolder) {
     ImportResult result;
     withImportFolder(
-        item, [&](const fs::path& folder) { result = importItems(folder); }, limits);
+        item, [&](const fs::path& folder) { result = importItems(folder); }, limits, workFolder);
     return result;
 }
 

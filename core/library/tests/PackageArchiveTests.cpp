@@ -670,6 +670,26 @@ TEST_F(ImportFolderTest, PackagesAreCopiedBackupsReadInPlaceZipsUnpacked) {
     EXPECT_TRUE(fs::exists(dir / "in" / "Song.CWSO" / "song.json"));
 }
 
+// With the user's work folder given, the unpacking happens there, in a folder made private,
+// and none of it is left behind.
+TEST_F(ImportFolderTest, AWorkFolderGivenHoldsTheUnpackingAndIsMadePrivate) {
+    makeZip(dir / "in" / "song.zip", {{"Song.cwso/song.json", "{}", true}});
+    const fs::path work = dir / "cache" / "Work";
+    fs::path seen;
+    LibraryImport::withImportFolder(
+        dir / "in" / "song.zip",
+        [&](const fs::path& folder) {
+            seen = folder;
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+            EXPECT_TRUE(fs::exists(folder / "Song.cwso" / "song.json"));
+        },
+        {}, work);
+    EXPECT_EQ(seen.parent_path(), work);
+    EXPECT_EQ(fs::status(work).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(pathsBelow(work).empty());
+    EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
+}
+
 TEST_F(ImportFolderTest, FailuresLeaveNoTemporaryFolder) {
     writeFile(dir / "in" / "notes.txt", "just text");
     makeZip(dir / "in" / "evil.zip", {{"Song.cwso/song.json", "{}", true}, {"../x", "out", true}});
