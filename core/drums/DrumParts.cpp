@@ -108,7 +108,8 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     if (!reread) throw notReadBack(stored.value_or(part));
     SongParts::EncodedNotes encoded =
         parts.encodeNotes(notesSave, reread->machine.notes(song.timeSignature));
-    keepDamaged(*file, stored.value_or(part), songFolder, song.timeSignature);
+    const std::optional<std::string> before =
+        keepDamaged(*file, stored.value_or(part), songFolder, song.timeSignature);
 
     const auto writeBars = [&] {
         parts.updatePart(part.id, songFolder, [&](InstrumentPart& p) { p.bars = bars; });
@@ -119,8 +120,20 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     const bool shorter = stored && bars < stored->bars;
     if (shorter) writeBars();
     library_.writeData(text, *file);
+    try {
+        parts.writeNotes(std::move(notesSave), std::move(encoded), songFolder);
+    } catch (...) {
+        // The drum file goes back to the beat its MIDI file still holds: one ahead of it
+        // would read as a file that lost notes.
+        if (before) {
+            try {
+                library_.writeData(*before, *file);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
     if (!shorter && (!stored || stored->bars != bars)) writeBars();
-    parts.writeNotes(std::move(notesSave), std::move(encoded), songFolder);
 }
 
 void DrumParts::keepInRecentlyDeleted(const InstrumentPart& part, const fs::path& songFolder,
@@ -175,10 +188,13 @@ std::optional<DrumParts::NotesAgree> DrumParts::withMIDIFile(const DrumFile::Par
                                                              TimeSignature songMeter) const {
     std::vector<PartNote> stored;
     try {
-        stored = sortedNotes(SongParts(library_).readPartNotes(part, songFolder));
+        stored = SongParts(library_).readPartNotes(part, songFolder);
     } catch (const std::exception&) {
         return std::nullopt;  // no MIDI file to tell by
     }
+    // A muted note is kept beside the MIDI file, never in the drum file.
+    std::erase_if(stored, [](const PartNote& n) { return n.muted; });
+    stored = sortedNotes(std::move(stored));
     // In the meter it was written in, as its MIDI file was.
     const TimeSignature meter = parsed.meter && parsed.meter->isValid() ? *parsed.meter : songMeter;
     const auto rendered = sortedNotes(SongParts::storedForm(parsed.machine.notes(meter)));
@@ -194,8 +210,10 @@ std::optional<std::string> DrumParts::readBytes(const fs::path& file) const {
     }
 }
 
-void DrumParts::keepDamaged(const fs::path& file, const InstrumentPart& record,
-                            const fs::path& songFolder, TimeSignature songMeter) const {
+std::optional<std::string> DrumParts::keepDamaged(const fs::path& file,
+                                                  const InstrumentPart& record,
+                                                  const fs::path& songFolder,
+                                                  TimeSignature songMeter) const {
     // Kept unless it is exactly what Cadrillo writes for what it reads and plays what its
     // MIDI file holds: a file cut at a line break, or edited by hand, loses nothing.
     const auto isOwnForm = [&](std::string_view bytes) {
@@ -207,14 +225,16 @@ void DrumParts::keepDamaged(const fs::path& file, const InstrumentPart& record,
         return agree && agree->same;
     };
     bool damaged = false;
+    std::optional<std::string> bytes;
     try {
-        damaged = LibraryDocument::needsKeeping(library_, file, isOwnForm);
+        damaged = LibraryDocument::needsKeeping(library_, file, isOwnForm, &bytes);
     } catch (const std::system_error& error) {
         throw unreadableDrumFile(file, error.code());
     }
     if (damaged)
         LibraryDocument::keep(file,
                               file.filename().string() + std::string(LibraryLayout::damagedSuffix));
+    return bytes;
 }
 
 InstrumentPart DrumParts::convertDrumPartToNotes(const InstrumentPart& part,

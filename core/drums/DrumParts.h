@@ -95,8 +95,12 @@ class DrumParts {
     // The file's bytes (none past the bounds of a record); a failure to read them is
     // thrown in plain words.
     std::optional<std::string> readBytes(const std::filesystem::path& file) const;
-    void keepDamaged(const std::filesystem::path& file, const InstrumentPart& record,
-                     const std::filesystem::path& songFolder, TimeSignature songMeter) const;
+    // Keeps the file as ".damaged" unless it is Cadrillo's own form of a beat its MIDI file
+    // holds; gives the bytes it read (none for a missing file).
+    std::optional<std::string> keepDamaged(const std::filesystem::path& file,
+                                           const InstrumentPart& record,
+                                           const std::filesystem::path& songFolder,
+                                           TimeSignature songMeter) const;
 
     Library& library_;
 };

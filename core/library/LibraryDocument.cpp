@@ -69,7 +69,8 @@ void LibraryDocument::keepDamagedText(const Library& library, const fs::path& fi
 }
 
 bool LibraryDocument::needsKeeping(const Library& library, const fs::path& file,
-                                   const std::function<bool(std::string_view)>& isOwnForm) {
+                                   const std::function<bool(std::string_view)>& isOwnForm,
+                                   std::optional<std::string>* seen) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) {
         if (ec && ec != std::errc::no_such_file_or_directory)
@@ -77,6 +78,7 @@ bool LibraryDocument::needsKeeping(const Library& library, const fs::path& file,
         return false;
     }
     const auto bytes = read(library, file);
+    if (seen) *seen = bytes;
     return !bytes || !text::isValidUTF8(*bytes) ||
            (isOwnForm && !isBlank(*bytes) && !isOwnForm(*bytes));
 }

@@ -42,9 +42,11 @@ std::vector<std::filesystem::path> damagedCopies(const std::filesystem::path& fi
 // failure to read or keep it is thrown, so nothing is written blind.
 void keepDamagedText(const Library& library, const std::filesystem::path& file,
                      const std::function<bool(std::string_view)>& isOwnForm = {});
-// Whether keepDamagedText would keep the file; a failure to read it is thrown.
+// Whether keepDamagedText would keep the file; a failure to read it is thrown. `seen`, when
+// given, receives what was read (none for a missing file).
 bool needsKeeping(const Library& library, const std::filesystem::path& file,
-                  const std::function<bool(std::string_view)>& isOwnForm = {});
+                  const std::function<bool(std::string_view)>& isOwnForm = {},
+                  std::optional<std::string>* seen = nullptr);
 
 }  // namespace LibraryDocument
 

@@ -455,6 +455,26 @@ TEST(DrumParts, ASaveThatCantWriteTheRecordLeavesTheDrumFileReadable) {
     EXPECT_TRUE(s.drums.readDrumFile(three, s.song));
 }
 
+// A save whose MIDI file can't be written puts the drum file back as it was: a drum file
+// ahead of its MIDI file would read as one that lost notes, and the beat would stay shut.
+TEST(DrumParts, ASaveThatCantWriteTheMIDIFileLeavesTheBeatAsItWas) {
+    DrumSong s;
+    const InstrumentPart beat = s.drums.createDrumPart(s.song, false, 1);
+    s.drums.saveDrumPart(DrumMachine::starter(), {}, beat, s.song);
+    const InstrumentPart stored = *partTitled(s.meta(), "Beat 1");
+    const fs::path midi = s.parts() / stored.file;
+    const std::string before = readFile(s.parts() / "Beat 1.drums");
+    // Nothing can replace a folder that holds something.
+    fs::remove(midi);
+    fs::create_directories(midi / "in the way");
+
+    DrumMachine fewer = DrumMachine::starter();
+    auto& kick = fewer.patterns.front().rows.begin()->second;
+    kick.assign(kick.size(), DrumStep::off);
+    EXPECT_ANY_THROW(s.drums.saveDrumPart(fewer, {}, stored, s.song));
+    EXPECT_EQ(readFile(s.parts() / "Beat 1.drums"), before);
+}
+
 // A pattern name holding "@" comes only from a file edited elsewhere. Each save reads the
 // file first, as the drum page does: the region keeps its bar, and the file does not grow.
 TEST(DrumParts, APatternNameHoldingAtKeepsItsRegionSaveAfterSave) {
