@@ -3,6 +3,8 @@
 #include <openssl/rand.h>
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -14,7 +16,9 @@
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "core/drums/DrumParts.h"
+#include "core/library/DeletedItem.h"
 #include "core/library/LibrarySnapshot.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/library/SongNode.h"
 #include "core/model/InstrumentPreset.h"
 #include "core/model/UserError.h"
@@ -160,21 +164,22 @@ std::set<std::int64_t> DrumsModel::selectedRegionIndices(const InstrumentPart& p
 
 // ---- Changing ----
 
-void DrumsModel::change(const InstrumentPart& part, const SongNode& song, const std::string& name,
+bool DrumsModel::change(const InstrumentPart& part, const SongNode& song, const std::string& name,
                         const Edit& edit) {
     const auto grid = machine(part, song);
-    if (!grid) return;
+    if (!grid) return false;
     const DrumMachine& before = grid->machine;
     DrumMachine after = before;
     edit(after);
-    if (after == before) return;
+    if (after == before) return false;
     after.stampTempo(song.meta.bpm, &before);
     // By id: the save puts a fresh snapshot in place of the one `part` may lie in.
     const UUID partID = part.id;
-    if (!write(after, grid->unknownLines, part, song)) return;
+    if (!write(after, grid->unknownLines, part, song)) return false;
     auto [entry, made] = histories_.try_emplace(partID, historyLimit);
     entry->second.record(name, before, after);
     emit changed();
+    return true;
 }
 
 bool DrumsModel::write(const DrumMachine& drums, const std::vector<std::string>& keptLines,
@@ -237,14 +242,24 @@ void DrumsModel::useDrummer(const InstrumentPart& part, const SongNode& song,
     if (after == grid->machine) return;
     // The steps it replaces outlive the undo history: after a restart they are still in
     // Recently Deleted, as the drum file was.
+    std::optional<std::filesystem::path> kept;
     try {
         Library library = *model_.library();
-        DrumParts(library).keepInRecentlyDeleted(part, song.url);
+        kept = DrumParts(library).keepInRecentlyDeleted(part, song.url);
     } catch (...) {
         report(std::current_exception(), part);
         return;
     }
-    change(part, song, name, [&](DrumMachine& drums) { drums = after; });
+    if (change(part, song, name, [&](DrumMachine& drums) { drums = after; }) || !kept) return;
+    // Nothing was replaced, so the copy would only come back as a second part; the failure
+    // itself was reported.
+    try {
+        Library library = *model_.library();
+        DeletedItem copy;
+        copy.wrapper = *kept;
+        RecentlyDeleted(library).purgeDeleted(copy);
+    } catch (...) {
+    }
 }
 
 void DrumsModel::report(const std::exception_ptr& error, const InstrumentPart& part) {

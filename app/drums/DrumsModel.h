@@ -89,8 +89,8 @@ class DrumsModel : public QObject {
     // ---- Changing ----
 
     // Applies the edit to a copy of the part's machine; a changed machine is saved and
-    // becomes one undo step under the name.
-    void change(const InstrumentPart& part, const SongNode& song, const std::string& name,
+    // becomes one undo step under the name. True when a changed machine was saved.
+    bool change(const InstrumentPart& part, const SongNode& song, const std::string& name,
                 const Edit& edit);
     // True when saved; a failure is reported and the library read again.
     bool write(const DrumMachine& machine, const std::vector<std::string>& keptLines,

@@ -136,22 +136,24 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     if (!shorter && (!stored || stored->bars != bars)) writeBars();
 }
 
-void DrumParts::keepInRecentlyDeleted(const InstrumentPart& part, const fs::path& songFolder,
-                                      Date deletedAt) {
+std::optional<fs::path> DrumParts::keepInRecentlyDeleted(const InstrumentPart& part,
+                                                         const fs::path& songFolder,
+                                                         Date deletedAt) {
     const auto drum = drumFileURL(part, songFolder);
-    if (!drum || !itemExists(*drum)) return;
+    if (!drum || !itemExists(*drum)) return std::nullopt;
     const InstrumentPart record = recordOf(part, songFolder).first;
     RecentlyDeleted deleted(library_);
     const auto midi = partMIDIFileURL(record, songFolder);
     if (!midi || !itemExists(*midi)) {
-        deleted.copyToRecentlyDeleted(*drum, {}, record.title, deletedAt, std::nullopt);
-        return;
+        return deleted.copyToRecentlyDeleted(*drum, {}, record.title, deletedAt, std::nullopt)
+            .parent_path();
     }
     // A part of its own: restored, it stands beside this one instead of replacing it.
     InstrumentPart kept = record;
     kept.id = UUID::random();
     kept.asClick = false;  // the song keeps one click
-    deleted.copyToRecentlyDeleted(*midi, {*drum}, record.title, deletedAt, kept);
+    return deleted.copyToRecentlyDeleted(*midi, {*drum}, record.title, deletedAt, kept)
+        .parent_path();
 }
 
 std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& part,

@@ -46,9 +46,11 @@ class DrumParts {
     // Copies the part's MIDI file and drum file as they are now into Recently Deleted, as a
     // part of their own under the part's title, so that the work a change replaces can be
     // restored beside the part, byte for byte, after a restart. Nothing is kept for a part
-    // without a drum file; a drum file without its MIDI file is kept alone.
-    void keepInRecentlyDeleted(const InstrumentPart& part, const std::filesystem::path& songFolder,
-                               Date deletedAt = std::chrono::system_clock::now());
+    // without a drum file; a drum file without its MIDI file is kept alone. Gives the
+    // wrapper folder of what it kept.
+    std::optional<std::filesystem::path> keepInRecentlyDeleted(
+        const InstrumentPart& part, const std::filesystem::path& songFolder,
+        Date deletedAt = std::chrono::system_clock::now());
 
     // None when the part has no drum file; LibraryError unreadableText when its bytes are
     // not UTF-8, past the bounds of a record (LibraryDocument) or hold less than the part's

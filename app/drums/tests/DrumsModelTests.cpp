@@ -456,6 +456,25 @@ TEST_F(DrumsTest, ASaveThatFailsNamesTheFileInPlainWords) {
     EXPECT_EQ(stored().swing, 0);
 }
 
+// A switch to the Drummer that can't be saved replaces nothing, so it leaves no copy to
+// restore as a second part. Root writes anywhere: the refused save runs as nobody.
+TEST_F(DrumsTest, ADrummerSwitchThatCantBeSavedLeavesNothingInRecentlyDeleted) {
+    settle();
+    ASSERT_TRUE(drums->hasGrid(beat(), song()));
+    handOverToNobody(dir.path());
+    const fs::path folder = songFolder / "parts";
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const int outcome = asNobody([&] {
+        drums->useDrummer(beat(), song(), "Drummer", "A");
+        if (!model->errorMessage()) return 1;
+        Library library = *model->library();
+        return RecentlyDeleted(library).recentlyDeleted().empty() ? 0 : 2;
+    });
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(outcome, 0) << "1: no failure was said; 2: a copy was left";
+    EXPECT_FALSE(stored().hasRegions());
+}
+
 // A name may begin with a combining mark; the blank before it on the Chain line is no
 // part of it. Each save is read back as the library window does after a refresh.
 TEST_F(DrumsTest, APatternNamedFromACombiningMarkStaysInTheChainSaveAfterSave) {
