@@ -50,7 +50,7 @@ std::optional<std::string> LibraryImports::importFailureDetail(
 void LibraryImports::importOne(const fs::path& url, Library& library, const fs::path& workFolder) {
     LibraryImport::ImportResult result;
     try {
-        result = LibraryImport(library).importArchive(url, {}, workFolder);
+        result = LibraryImport(library).importArchive(url, workFolder);
     } catch (const std::exception& error) {
         throw ImportFailure(lastComponent(url), error.what());
     }

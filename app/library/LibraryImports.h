@@ -51,7 +51,7 @@ class LibraryImports : public QObject {
     // Imports one item, unpacked in the user's work folder; throws ImportFailure when it
     // was not imported whole.
     static void importOne(const std::filesystem::path& url, Library& library,
-                          const std::filesystem::path& workFolder = {});
+                          const std::filesystem::path& workFolder);
     // Why an import result is not a whole success; none when it is.
     static std::optional<std::string> importFailureDetail(
         const LibraryImport::ImportResult& result);

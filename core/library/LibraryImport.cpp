@@ -169,13 +169,11 @@ LibraryImport::ImportResult LibraryImport::importItems(const fs::path& folder) {
     return result;
 }
 
-void LibraryImport::withImportFolder(const fs::path& item,
+void LibraryImport::withImportFolder(const fs::path& item, const fs::path& workFolder,
                                      const std::function<void(const fs::path&)>& body,
-                                     const PackageArchive::Limits& limits,
-                                     const fs::path& workFolder) {
-    if (!workFolder.empty()) PrivateFolder::ensure(workFolder);
-    const fs::path temporary = PrivateFolder::makeFresh(
-        workFolder.empty() ? fs::temp_directory_path() : workFolder, "cadrillo-import-");
+                                     const PackageArchive::Limits& limits) {
+    PrivateFolder::ensure(workFolder);
+    const fs::path temporary = PrivateFolder::makeFresh(workFolder, "cadrillo-import-");
     struct RemoveTemporary {
         const fs::path& folder;
         ~RemoveTemporary() {
@@ -204,11 +202,11 @@ void LibraryImport::withImportFolder(const fs::path& item,
 }
 
 LibraryImport::ImportResult LibraryImport::importArchive(const fs::path& item,
-                                                         const PackageArchive::Limits& limits,
-                                                         const fs::path& workFolder) {
+                                                         const fs::path& workFolder,
+                                                         const PackageArchive::Limits& limits) {
     ImportResult result;
     withImportFolder(
-        item, [&](const fs::path& folder) { result = importItems(folder); }, limits, workFolder);
+        item, workFolder, [&](const fs::path& folder) { result = importItems(folder); }, limits);
     return result;
 }
 

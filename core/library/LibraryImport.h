@@ -49,23 +49,22 @@ class LibraryImport {
     // Imports a dropped or downloaded item (a package folder, a backup folder or a zip of
     // either) through the folder withImportFolder gives.
     ImportResult importArchive(const std::filesystem::path& item,
-                               const PackageArchive::Limits& limits = {},
-                               const std::filesystem::path& workFolder = {});
+                               const std::filesystem::path& workFolder,
+                               const PackageArchive::Limits& limits = {});
 
     // Brings a chosen item into a form importItems reads and hands that folder to `body`:
     // a package folder (a package extension in any case) is copied into a new temporary
     // folder "cadrillo-import-" + UUID, made 0700 in `workFolder` (the user's own, made
-    // private where missing; the system's temporary folder when none is given), and that
-    // folder is given; any other folder is
+    // private where missing), and that folder is given; any other folder is
     // given itself; a zip is unpacked into the temporary folder. Anything else throws
     // PackageArchive::ArchiveError "“name” isn't a Cadrillo project, album, song or
     // backup." The temporary folder is removed afterwards, whatever happened; failures
     // reach the caller unchanged. Nothing is ever written outside the temporary folder
     // before `body` runs.
     static void withImportFolder(const std::filesystem::path& item,
+                                 const std::filesystem::path& workFolder,
                                  const std::function<void(const std::filesystem::path&)>& body,
-                                 const PackageArchive::Limits& limits = {},
-                                 const std::filesystem::path& workFolder = {});
+                                 const PackageArchive::Limits& limits = {});
 
     // Whether the folder holds a symbolic link anywhere inside it, wherever it points; a
     // folder that cannot be listed counts as holding one.

@@ -184,7 +184,8 @@ TEST_F(LibraryImportTest, ArchivesImportAndHostileOnesLeaveTheLibraryUnchanged) 
     writeFile(source() / "Song.cwso" / "takes" / "Take 1.m4a", std::string(30000, 'x'));
     testsupport::runShell("cd " + testsupport::quoted(source().string()) +
                           " && zip -qr ../song.zip Song.cwso");
-    const ImportResult result = LibraryImport(library_).importArchive(dir / "song.zip");
+    const ImportResult result =
+        LibraryImport(library_).importArchive(dir / "song.zip", dir / "cache");
     const fs::path song = root() / "Imported.cwpr" / "Song.cwso";
     EXPECT_EQ(result.created, (std::vector<fs::path>{song}));
     EXPECT_EQ(library_.readSongMeta(song).meta.title, "From zip");
@@ -205,9 +206,9 @@ TEST_F(LibraryImportTest, ArchivesImportAndHostileOnesLeaveTheLibraryUnchanged) 
     const std::set<std::string> before = pathsBelow(root());
     for (const char* name : {"work/evil.zip", "cut.zip"}) {
         SCOPED_TRACE(name);
-        EXPECT_THROW(LibraryImport(library_).importArchive(dir / name),
+        EXPECT_THROW(LibraryImport(library_).importArchive(dir / name, dir / "cache"),
                      PackageArchive::ArchiveError);
         EXPECT_EQ(pathsBelow(root()), before);
-        EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
+        EXPECT_TRUE(pathsBelow(dir / "cache").empty());
     }
 }

@@ -633,7 +633,7 @@ class ImportFolderTest : public ::testing::Test {
     Seen open(const fs::path& item, const PA::Limits& limits = {}) {
         Seen seen;
         LibraryImport::withImportFolder(
-            item,
+            item, dir / "work",
             [&](const fs::path& folder) {
                 seen.folder = folder;
                 seen.tree = pathsBelow(folder);
@@ -656,7 +656,7 @@ TEST_F(ImportFolderTest, PackagesAreCopiedBackupsReadInPlaceZipsUnpacked) {
     makeZip(dir / "in" / "song.zip", {{"Song.cwso/song.json", "{}", true}});
 
     const Seen package = open(dir / "in" / "Song.CWSO");
-    EXPECT_EQ(package.folder.parent_path(), dir / "tmp");
+    EXPECT_EQ(package.folder.parent_path(), dir / "work");
     EXPECT_TRUE(package.folder.filename().string().starts_with("cadrillo-import-"));
     EXPECT_EQ(package.tree, (std::set<std::string>{"Song.CWSO", "Song.CWSO/song.json"}));
 
@@ -666,7 +666,7 @@ TEST_F(ImportFolderTest, PackagesAreCopiedBackupsReadInPlaceZipsUnpacked) {
     const Seen zip = open(dir / "in" / "song.zip");
     EXPECT_EQ(zip.tree, (std::set<std::string>{"Song.cwso", "Song.cwso/song.json"}));
 
-    EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
+    EXPECT_TRUE(pathsBelow(dir / "work").empty());
     EXPECT_TRUE(fs::exists(dir / "in" / "Song.CWSO" / "song.json"));
 }
 
@@ -674,16 +674,13 @@ TEST_F(ImportFolderTest, PackagesAreCopiedBackupsReadInPlaceZipsUnpacked) {
 // and none of it is left behind.
 TEST_F(ImportFolderTest, AWorkFolderGivenHoldsTheUnpackingAndIsMadePrivate) {
     makeZip(dir / "in" / "song.zip", {{"Song.cwso/song.json", "{}", true}});
-    const fs::path work = dir / "cache" / "Work";
+    const fs::path work = dir / "home" / ".cache" / "Work";
     fs::path seen;
-    LibraryImport::withImportFolder(
-        dir / "in" / "song.zip",
-        [&](const fs::path& folder) {
-            seen = folder;
-            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-            EXPECT_TRUE(fs::exists(folder / "Song.cwso" / "song.json"));
-        },
-        {}, work);
+    LibraryImport::withImportFolder(dir / "in" / "song.zip", work, [&](const fs::path& folder) {
+        seen = folder;
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_TRUE(fs::exists(folder / "Song.cwso" / "song.json"));
+    });
     EXPECT_EQ(seen.parent_path(), work);
     EXPECT_EQ(fs::status(work).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(pathsBelow(work).empty());
@@ -714,21 +711,21 @@ TEST_F(ImportFolderTest, FailuresLeaveNoTemporaryFolder) {
         bool called = false;
         try {
             LibraryImport::withImportFolder(
-                c.item, [&](const fs::path&) { called = true; }, limits);
+                c.item, dir / "work", [&](const fs::path&) { called = true; }, limits);
             ADD_FAILURE() << "no error";
         } catch (const PA::ArchiveError& error) {
             EXPECT_EQ(error.detail(), c.message);
         }
         EXPECT_FALSE(called);
-        EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
+        EXPECT_TRUE(pathsBelow(dir / "work").empty());
         EXPECT_FALSE(fs::exists(dir / "x"));
         EXPECT_FALSE(fs::exists(dir / "in" / "x"));
     }
 
     // A failure of the import itself reaches the caller unchanged.
     EXPECT_THROW(
-        LibraryImport::withImportFolder(dir / "in" / "Song.cwso",
+        LibraryImport::withImportFolder(dir / "in" / "Song.cwso", dir / "work",
                                         [](const fs::path&) { throw std::logic_error("import"); }),
         std::logic_error);
-    EXPECT_TRUE(pathsBelow(dir / "tmp").empty());
+    EXPECT_TRUE(pathsBelow(dir / "work").empty());
 }
