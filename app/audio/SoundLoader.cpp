@@ -12,8 +12,9 @@
 namespace cadrillo {
 
 SoundLoader& SoundLoader::shared() {
-    // Without a resources folder every load fails with the preset's own message.
-    static SoundLoader loader([] {
+    // Without a resources folder every load fails with the preset's own message. Never
+    // destroyed: the process ends without waiting for a kit still loading.
+    static SoundLoader& loader = *new SoundLoader([] {
         const auto resources = AppBundle::resourcesFolder();
         return resources ? *resources / "sounds" : std::filesystem::path();
     }());

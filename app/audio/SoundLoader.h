@@ -33,14 +33,15 @@ class SoundLoader {
     using Done = std::function<void(Bank, std::exception_ptr)>;
 
     // The one loader of the process, made on first use over the resources' "sounds"; it
-    // lives as long as the process.
+    // lives as long as the process and is never destroyed.
     static SoundLoader& shared();
 
     // Reads the instruments in the folder (the resources' "sounds").
     explicit SoundLoader(std::filesystem::path sounds);
     // Loads with the given function (tests count and hold loads with it).
     explicit SoundLoader(Load load);
-    // Waits for the loads under way, whose threads book their outcome here.
+    // Waits for the loads under way, whose threads book their outcome here (a loader of
+    // one's own; the shared one is never destroyed).
     ~SoundLoader();
 
     // The preset's bank to come: ready at once when it is loaded, else the load under way

@@ -1,4 +1,5 @@
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -176,8 +177,10 @@ void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layer
     // Nothing counts in before the beat's sounds are in: the count-in would run on through
     // the load, and the beat would miss its downbeat.
     const std::uint64_t take = ++startingTakes_;
-    const bool ready = clickPartReady(*clickPart, [this, take, songID, layerIDs](bool loaded) {
-        if (take != startingTakes_ || !startingTakeSongID_) return;
+    // The parts model calls back; this recording may be gone by then.
+    const bool ready = clickPartReady(*clickPart, [this, alive = QPointer<TakeRecording>(this),
+                                                   take, songID, layerIDs](bool loaded) {
+        if (!alive || take != startingTakes_ || !startingTakeSongID_) return;
         setStartingTake(std::nullopt);
         if (takes_.phase() == TakesModel::Phase::idle && takes_.model().library())
             startTake(songID, layerIDs, loaded);

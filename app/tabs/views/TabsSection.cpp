@@ -275,8 +275,11 @@ void TabsSection::refresh() {
                   : playing ? PlayState::stop
                             : PlayState::play,
                   Color::ink());
-    // Play finds the tab's sound in.
-    if (readable) tabs_.playback().prefetch(state->part);
+    // Play finds the tab's sound in: asked for once per sound shown, not at every refresh.
+    if (readable && prefetched_ != state->part.sound()) {
+        prefetched_ = state->part.sound();
+        tabs_.playback().prefetch(state->part);
+    }
     practice_->setText(practiceLabel());
     const QColor labelColour = practiceActive() ? PageAccent::of(this) : inkText();
     practice_->setStyleSheet(

@@ -17,6 +17,7 @@
 
 #include "app/kit/PageHistory.h"
 #include "core/library/SongNode.h"
+#include "core/model/InstrumentPreset.h"
 #include "core/model/TabPartRef.h"
 #include "core/model/UUID.h"
 #include "core/tabs/TabLoop.h"
@@ -96,6 +97,7 @@ class TabsSection : public QWidget, public PageHistory {
     UUID songID_;
     Frame frame_;
     std::optional<TabPartRef> shown_;
+    std::optional<InstrumentPreset> prefetched_;
     std::optional<TabPartRef> renaming_;
     std::optional<TabPartRef> deleting_;
     bool prompting_ = false;
