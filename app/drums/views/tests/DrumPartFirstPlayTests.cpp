@@ -210,7 +210,8 @@ TEST_F(DrumPartBeat, AKitChangedWhileTheBeatLoopsComesInAtTheBarLineWithoutMovin
     // The old kit plays on while the new one loads, then the new one from a bar line.
     ASSERT_TRUE(heartbeat.runUntil(
         [&] { return parts.instruments().presetOf(beatID) == InstrumentPreset::jazzKit; }, 20s));
-    const std::size_t switched = heard(recording).size();
+    // Reading the recording is the test's own work, not the window's.
+    const std::size_t switched = heartbeat.paused([&] { return heard(recording).size(); });
     ASSERT_TRUE(heartbeat.runUntil([&] { return heard(recording).size() >= switched + 8; }, 20s));
     EXPECT_LT(heartbeat.longest(), longestHold) << "the window answered all along";
     EXPECT_EQ(beat().preset(), InstrumentPreset::jazzKit);
