@@ -19,6 +19,7 @@ DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
     if (kind == SoundSystem::Kind::none)
         throw AudioEngine::StartFailure("No audio output device is available.");
     try {
+        auto devices = SoundSystem::lockDevices();
         audio_ = SoundSystem::open(kind);
         RtAudio::StreamParameters parameters;
         parameters.deviceId = audio_->getDefaultOutputDevice();
@@ -35,6 +36,7 @@ DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
         audio_->openStream(&parameters, nullptr, RTAUDIO_FLOAT32,
                            static_cast<unsigned>(engine.sampleRate()), &frames,
                            &DeviceOutputStream::callback, this, &options);
+        devices.unlock();
         if (kind == SoundSystem::Kind::pulse && deviceUID)
             PulseAudio::moveStream(streamName_, PulseAudio::Direction::playback, *deviceUID);
         audio_->startStream();

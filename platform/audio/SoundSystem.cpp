@@ -40,13 +40,15 @@ std::unique_ptr<RtAudio> open(Kind kind) {
     return audio;
 }
 
+std::unique_lock<std::recursive_mutex> lockDevices() {
+    static std::recursive_mutex devices;
+    return std::unique_lock(devices);
+}
+
 std::vector<RtDevice> rtDevices(Kind kind) {
     std::vector<RtDevice> devices;
     if (kind == Kind::none || !compiled(apiOf(kind))) return devices;
-    // Listing opens a JACK client, which two threads must not do at once: libjack then
-    // hangs both (a take starting while the device watch polls did).
-    static std::mutex probing;
-    std::lock_guard lock(probing);
+    const auto lock = lockDevices();
     try {
         const auto audio = open(kind);
         const unsigned count = audio->getDeviceCount();

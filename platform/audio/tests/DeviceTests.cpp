@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -193,6 +194,39 @@ TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
         EXPECT_NEAR(heard[i].frequency, beats[i] % 4 == 0 ? 2000 : 1500, 200)
             << "beat " << beats[i];
     EXPECT_GE(beats.back(), lastBeat);
+}
+
+// Streams open on whichever thread needs them: the click's output on its engine's own, a
+// take's input on the pool. Opened on several threads at once, every one of them opens and
+// none is left waiting for the sound system.
+TEST_F(DeviceTest, OutputsAndInputsOpenedOnSeveralThreadsAtOnceAllOpen) {
+    constexpr int threads = 4;
+    constexpr int rounds = 5;
+    // Shared with the threads, which a stuck open would leave running past the test.
+    struct Outcome {
+        Signal finished;
+        std::atomic<int> failures{0};
+    };
+    auto outcome = std::make_shared<Outcome>();
+    for (int t = 0; t < threads; ++t)
+        std::thread([outcome] {
+            for (int round = 0; round < rounds; ++round) {
+                try {
+                    AudioEngine output;
+                    output.start();
+                    AudioInputEngine input;
+                    input.start();
+                    input.stop();
+                    output.pause();
+                } catch (const std::exception&) {
+                    ++outcome->failures;
+                }
+            }
+            outcome->finished.raise();
+        }).detach();
+    ASSERT_TRUE(outcome->finished.waitFor(threads, std::chrono::seconds(60)))
+        << "an open never came back";
+    EXPECT_EQ(outcome->failures.load(), 0);
 }
 
 // Stopping a file player lets the device go with what it still holds, so the player ends
