@@ -13,8 +13,8 @@
 namespace cadrillo {
 
 DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
-                                       const std::optional<std::string>& deviceUID, bool pulling)
-    : engine_(engine), streamName_(SoundSystem::uniqueStreamName("output")), pulling_(pulling) {
+                                       const std::optional<std::string>& deviceUID, bool started)
+    : engine_(engine), streamName_(SoundSystem::uniqueStreamName("output")) {
     const auto kind = SoundSystem::current();
     if (kind == SoundSystem::Kind::none)
         throw AudioEngine::StartFailure("No audio output device is available.");
@@ -39,13 +39,21 @@ DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
         devices.unlock();
         if (kind == SoundSystem::Kind::pulse && deviceUID)
             PulseAudio::moveStream(streamName_, PulseAudio::Direction::playback, *deviceUID);
-        audio_->startStream();
+        if (started) audio_->startStream();
     } catch (const RtAudioError& error) {
         audio_.reset();
         throw AudioEngine::StartFailure(error.getMessage());
     }
     onPulse_ = kind == SoundSystem::Kind::pulse;
     if (onPulse_) sampler_ = std::thread([this] { sample(); });
+}
+
+void DeviceOutputStream::start() {
+    try {
+        if (!audio_->isStreamRunning()) audio_->startStream();
+    } catch (const RtAudioError& error) {
+        throw AudioEngine::StartFailure(error.getMessage());
+    }
 }
 
 void DeviceOutputStream::stopPulling() {
