@@ -139,6 +139,13 @@ void AudioEngine::startInBackground() {
     post([this, start, device = outputDevice_] { openInBackground(start, device); });
 }
 
+void AudioEngine::startAgain() {
+    if (background_)
+        startInBackground();
+    else
+        start();
+}
+
 void AudioEngine::openInBackground(std::uint64_t start, std::optional<std::string> device) {
     {
         // Paused (or started again) before its turn came: nothing to open.

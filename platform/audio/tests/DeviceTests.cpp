@@ -222,14 +222,17 @@ std::shared_ptr<AudioSourceNode> watchedSource(const std::shared_ptr<CyclesSeen>
 // A press of Play is heard as soon as the stream opens: a start in the background renders
 // its first cycle into the stream's first buffer, never behind silence the stream played
 // while it opened (which would put its host time ahead of the clock by what the server
-// holds). Paused and started again, the same holds.
+// holds). Paused and started again, as a following of the output does, the same holds.
 TEST_F(DeviceTest, AStartInTheBackgroundPlaysFromTheStreamsFirstBufferEveryTime) {
     AudioEngine engine;
     auto seen = std::make_shared<CyclesSeen>();
     engine.connect(watchedSource(seen));
     for (int start = 1; start <= 3; ++start) {
         seen->cycles = 0;
-        engine.startInBackground();
+        if (start == 1)
+            engine.startInBackground();
+        else
+            engine.startAgain();
         ASSERT_TRUE(seen->started.waitFor(start)) << "start " << start;
         EXPECT_LE(seen->firstHostTime.load(), seen->firstRenderedAt.load())
             << "start " << start << ": "
