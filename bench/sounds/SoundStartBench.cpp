@@ -128,6 +128,13 @@ struct Studio {
             return parts->instruments().ready({{beatID, beat().preset(), PartLoop()}});
         });
     }
+    // What the models said went wrong, for a benchmark that can't go on.
+    std::string failure() const {
+        for (const auto& message :
+             {parts->errorMessage(), takes->errorMessage(), metronome->errorMessage()})
+            if (message) return message->toStdString();
+        return "nothing said why";
+    }
     bool stopped() const {
         return !parts->playing() && !metronome->isPlaying() && !metronome->partsPlaying() &&
                takes->phase() == TakesModel::Phase::idle;
@@ -295,8 +302,9 @@ void kitChange(benchmark::State& state) {
     Heartbeat heartbeat;
     s.open(heartbeat);
     s.parts->player().playPart(s.song(), s.beatID);
-    runUntil(heartbeat,
-             [&] { return s.metronome->engine().engine().firstCycleHostTime().value(); });
+    if (!runUntil(heartbeat,
+                  [&] { return s.metronome->engine().engine().firstCycleHostTime().value(); }))
+        return state.SkipWithError(("the beat did not start: " + s.failure()).c_str());
     std::vector<double> holds;
     bool jazz = false;
     for (auto _ : state) {
@@ -305,7 +313,8 @@ void kitChange(benchmark::State& state) {
             jazz ? InstrumentPreset::jazzKit : InstrumentPreset::standardKit;
         heartbeat.reset();
         s.parts->records().setPreset(s.beatID, s.songID, kit);
-        runUntil(heartbeat, [&] { return s.parts->instruments().presetOf(s.beatID) == kit; });
+        if (!runUntil(heartbeat, [&] { return s.parts->instruments().presetOf(s.beatID) == kit; }))
+            return state.SkipWithError(("the kit did not change: " + s.failure()).c_str());
         runUntil(
             heartbeat, [] { return false; }, 100ms);
         holds.push_back(heartbeat.longest().count());
