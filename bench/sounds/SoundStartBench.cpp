@@ -1,9 +1,10 @@
 // How long the main thread is held when a drum part's Play is pressed, a take's Record with
-// that drum part as its click, and a change of its kit while it loops, in the application's
-// models over a private sound server: the longest gap of a millisecond timer on the main
-// thread from the press until the transport runs (Play, Record: until the beat plays from
-// the downbeat; a kit change: until the new kit has taken over), each beside the sound
-// loader's own time to read the kit. Play also reports, for every press, when its first
+// that drum part as its click (and the press that stops the take), and a change of its kit
+// while it loops, in the application's models over a private sound server: the longest gap
+// of a millisecond timer on the main thread from the press until the transport runs (Play,
+// Record: until the beat plays from the downbeat; the stop: until the take is put away; a
+// kit change: until the new kit has taken over), each beside the sound loader's own time to
+// read the kit. Play also reports, for every press, when its first
 // sound is heard after the press, once the song is open (its sounds asked for when it
 // opened): the host time of the first frame the part's sampler sounds, seen by a probe
 // between the sampler and the mixer, plus the output's latency. Targets: no hold over
@@ -194,11 +195,12 @@ std::chrono::duration<double, std::milli> since(HostTime start, HostTime end) {
     return std::chrono::nanoseconds(end.value() - std::min(end.value(), start.value()));
 }
 
-void reportHolds(benchmark::State& state, const std::vector<double>& holds) {
+void reportHolds(benchmark::State& state, const std::vector<double>& holds,
+                 const std::string& name = "hold") {
     std::vector<double> sorted = holds;
     std::sort(sorted.begin(), sorted.end());
-    state.counters["hold_longest_ms"] = sorted.empty() ? 0 : sorted.back();
-    state.counters["hold_median_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    state.counters[name + "_longest_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters[name + "_median_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
 }
 
 // The sound loader's own time: a fresh loader reads the kit.
@@ -273,7 +275,7 @@ void record(benchmark::State& state) {
     Studio& s = studio();
     Heartbeat heartbeat;
     s.open(heartbeat);
-    std::vector<double> holds;
+    std::vector<double> holds, stopHolds;
     for (auto _ : state) {
         heartbeat.reset();
         s.takes->toggleRecording(s.songID, {});
@@ -286,10 +288,16 @@ void record(benchmark::State& state) {
             heartbeat, [] { return false; }, 100ms);
         holds.push_back(heartbeat.longest().count());
         state.SetIterationTime(heartbeat.longest().count() / 1000);
+        heartbeat.reset();
         s.takes->toggleRecording(s.songID, {});
-        runUntil(heartbeat, [&] { return s.stopped(); });
+        if (!runUntil(heartbeat, [&] { return s.stopped(); }))
+            return state.SkipWithError(("the take did not stop: " + s.failure()).c_str());
+        runUntil(
+            heartbeat, [] { return false; }, 50ms);
+        stopHolds.push_back(heartbeat.longest().count());
     }
     reportHolds(state, holds);
+    reportHolds(state, stopHolds, "stop_hold");
 }
 BENCHMARK(record)
     ->Name("Record, the beat as its click")
