@@ -23,7 +23,9 @@ void reapply(AudioEngine& engine, const UserDefaults& defaults) {
     engine.pause();
     AudioOutputDevice::apply(engine, defaults);
     try {
-        engine.start();
+        // An engine that opens its stream in the background does so again, so the window
+        // never waits for the sound system here either.
+        engine.startAgain();
     } catch (const std::exception&) {
         // The engine stays stopped until its next start.
     }

@@ -19,8 +19,9 @@ namespace OutputFollow {
 // connection ends with `context`.
 QMetaObject::Connection follow(const std::weak_ptr<AudioEngine>& engine,
                                const UserDefaults& defaults, QObject* context);
-// A running engine is paused, given the chosen output and started again (a start error is
-// dropped); a stopped one only gets the output.
+// A running engine is paused, given the chosen output and started again as it last started
+// (a start error is dropped; one in the background is told as its starts' are); a stopped
+// one only gets the output.
 void reapply(AudioEngine& engine, const UserDefaults& defaults);
 
 }  // namespace OutputFollow

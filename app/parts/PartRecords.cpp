@@ -97,7 +97,11 @@ void PartRecords::updatePart(UUID partID, UUID songID,
     SongNode updated = song;
     for (InstrumentPart& stored : updated.meta.parts)
         if (stored.id == part.id) change(stored);
-    const bool newSound = changed.preset() != part.preset();
+    // What plays may have left the record the snapshot still holds: a kit changed back
+    // before the library was read again is a new sound too.
+    const auto played = parts_.instruments().presetOf(part.id);
+    const bool newSound =
+        changed.preset() != part.preset() || (played && *played != changed.preset());
     const bool sounds = changed.bars != part.bars || changed.muted != part.muted;
     if (parts_.player().playsAsClick() && parts_.playing() == PartsModel::Playing::part(part.id)) {
         if (changed.muted) parts_.player().stop();

@@ -1,12 +1,14 @@
 // How long the main thread is held when a drum part's Play is pressed, a take's Record with
-// that drum part as its click, and a change of its kit while it loops, in the application's
-// models over a private sound server: the longest gap of a millisecond timer on the main
-// thread from the press until the transport runs (Play, Record: until the beat plays from
-// the downbeat; a kit change: until the new kit has taken over), each beside the sound
-// loader's own time to read the kit. Play also reports when its first sound is heard after
-// the press, once the song is open (its sounds asked for when it opened): the host time of
-// the first cycle rendered plus the output's latency. Targets: no hold over 16 ms; the
-// first sound within 300 ms.
+// that drum part as its click (and the press that stops the take), and a change of its kit
+// while it loops, in the application's models over a private sound server: the longest gap
+// of a millisecond timer on the main thread from the press until the transport runs (Play,
+// Record: until the beat plays from the downbeat; the stop: until the take is put away; a
+// kit change: until the new kit has taken over), each beside the sound loader's own time to
+// read the kit. Play also reports, for every press, when its first
+// sound is heard after the press, once the song is open (its sounds asked for when it
+// opened): the host time of the first frame the part's sampler sounds, seen by a probe
+// between the sampler and the mixer, plus the output's latency. Targets: no hold over
+// 16 ms; the first sound within 300 ms.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,9 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/audio/SoundLoader.h"
 #include "app/base/AppBundle.h"
@@ -40,6 +45,7 @@
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/AudioDevices.h"
+#include "platform/audio/AudioEffectNode.h"
 #include "platform/audio/SndfileSampleFileReader.h"
 
 using namespace cadrillo;
@@ -123,26 +129,78 @@ struct Studio {
             return parts->instruments().ready({{beatID, beat().preset(), PartLoop()}});
         });
     }
+    // What the models said went wrong, for a benchmark that can't go on.
+    std::string failure() const {
+        for (const auto& message :
+             {parts->errorMessage(), takes->errorMessage(), metronome->errorMessage()})
+            if (message) return message->toStdString();
+        return "nothing said why";
+    }
     bool stopped() const {
         return !parts->playing() && !metronome->isPlaying() && !metronome->partsPlaying() &&
                takes->phase() == TakesModel::Phase::idle;
     }
 };
 
+// Passes the part's sampler through and notes, once armed, the host time of the first frame
+// it sounds: whether the engine started for the press or ran on, that is the part's first
+// note, as the probe is armed only while the part is silent.
+class FirstSoundProbe : public AudioEffectNode {
+  public:
+    void arm() {
+        heard_.store(0);
+        armed_.store(true);
+    }
+    // 0 until the armed probe heard the part.
+    HostTime heard() const { return HostTime(heard_.load()); }
+    // The last cycle rendered held nothing.
+    bool quiet() const { return lastPeak_.load() < quietLevel; }
+
+    int process(const RenderCycle& cycle, std::span<float* const> buffers,
+                AudioNode* input) override {
+        if (input) input->render(cycle, buffers);
+        float peak = 0;
+        std::int64_t first = -1;
+        for (std::int64_t i = 0; i < cycle.frames.value(); ++i) {
+            for (float* buffer : buffers)
+                if (buffer) peak = std::max(peak, std::abs(buffer[i]));
+            if (first < 0 && peak >= soundLevel) first = i;
+        }
+        lastPeak_.store(peak);
+        if (first < 0 || !armed_.exchange(false)) return 0;
+        heard_.store(cycle.hostTime.value() +
+                     static_cast<std::uint64_t>(
+                         toHostTime(toSeconds(SampleFrames(first), cycle.sampleRate)).value()));
+        return 0;
+    }
+
+  private:
+    static constexpr float soundLevel = 1e-3f;
+    static constexpr float quietLevel = 1e-4f;
+
+    std::atomic<std::uint64_t> heard_{0};
+    std::atomic<bool> armed_{false};
+    std::atomic<float> lastPeak_{0};
+};
+
+// Made by the first benchmark that needs it and gone before the application object is.
+std::unique_ptr<Studio> made;
+
 Studio& studio() {
-    static Studio made;
-    return made;
+    if (!made) made = std::make_unique<Studio>();
+    return *made;
 }
 
 std::chrono::duration<double, std::milli> since(HostTime start, HostTime end) {
     return std::chrono::nanoseconds(end.value() - std::min(end.value(), start.value()));
 }
 
-void reportHolds(benchmark::State& state, const std::vector<double>& holds) {
+void reportHolds(benchmark::State& state, const std::vector<double>& holds,
+                 const std::string& name = "hold") {
     std::vector<double> sorted = holds;
     std::sort(sorted.begin(), sorted.end());
-    state.counters["hold_longest_ms"] = sorted.empty() ? 0 : sorted.back();
-    state.counters["hold_median_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    state.counters[name + "_longest_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters[name + "_median_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
 }
 
 // The sound loader's own time: a fresh loader reads the kit.
@@ -163,23 +221,45 @@ BENCHMARK(kitLoad)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// The part's sampler, made as a play makes it, heard through a probe of the benchmark's.
+std::shared_ptr<FirstSoundProbe> probePart(Studio& s) {
+    AudioEngine& engine = s.metronome->engine().engine();
+    const auto sampler = s.parts->instruments().sampler(s.beatID, s.beat().preset());
+    auto probe = std::make_shared<FirstSoundProbe>();
+    engine.disconnect(*sampler);
+    engine.connect(probe);
+    engine.connect(sampler, *probe);
+    return probe;
+}
+
+void reportSpread(benchmark::State& state, const std::string& name, std::vector<double> values) {
+    state.counters[name + "_first_ms"] = values.empty() ? 0 : values.front();
+    std::sort(values.begin(), values.end());
+    state.counters[name + "_median_ms"] = values.empty() ? 0 : values[values.size() / 2];
+    state.counters[name + "_longest_ms"] = values.empty() ? 0 : values.back();
+}
+
 void play(benchmark::State& state) {
     Studio& s = studio();
     Heartbeat heartbeat;
     s.open(heartbeat);
+    AudioEngine& engine = s.metronome->engine().engine();
+    const auto probe = probePart(s);
     std::vector<double> holds, firstSounds;
     for (auto _ : state) {
+        // Armed once the part is silent: stopped, or its tail rung out.
+        runUntil(heartbeat, [&] { return !engine.isRunning() || probe->quiet(); });
+        probe->arm();
         heartbeat.reset();
         const HostTime pressed = HostClock::now();
         s.parts->player().playPart(s.song(), s.beatID);
-        AudioEngine& engine = s.metronome->engine().engine();
-        runUntil(heartbeat, [&] { return engine.firstCycleHostTime().value() != 0; });
-        const HostTime firstCycle = engine.firstCycleHostTime();
+        if (!runUntil(heartbeat, [&] { return probe->heard().value() != 0; }))
+            return state.SkipWithError("the part was not heard");
+        const HostTime heard = probe->heard();
         runUntil(
             heartbeat, [] { return false; }, 100ms);
         holds.push_back(heartbeat.longest().count());
-        // The part begins on its first step: its first sound is in the first cycle.
-        firstSounds.push_back(since(pressed, firstCycle).count() +
+        firstSounds.push_back(since(pressed, heard).count() +
                               engine.outputLatency().value() * 1000);
         state.SetIterationTime(heartbeat.longest().count() / 1000);
         s.parts->player().stop();
@@ -187,9 +267,7 @@ void play(benchmark::State& state) {
             heartbeat, [] { return false; }, 50ms);
     }
     reportHolds(state, holds);
-    state.counters["first_sound_first_ms"] = firstSounds.empty() ? 0 : firstSounds.front();
-    std::sort(firstSounds.begin(), firstSounds.end());
-    state.counters["first_sound_longest_ms"] = firstSounds.empty() ? 0 : firstSounds.back();
+    reportSpread(state, "first_sound", firstSounds);
 }
 BENCHMARK(play)->Name("Play")->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -197,7 +275,7 @@ void record(benchmark::State& state) {
     Studio& s = studio();
     Heartbeat heartbeat;
     s.open(heartbeat);
-    std::vector<double> holds;
+    std::vector<double> holds, stopHolds;
     for (auto _ : state) {
         heartbeat.reset();
         s.takes->toggleRecording(s.songID, {});
@@ -210,10 +288,16 @@ void record(benchmark::State& state) {
             heartbeat, [] { return false; }, 100ms);
         holds.push_back(heartbeat.longest().count());
         state.SetIterationTime(heartbeat.longest().count() / 1000);
+        heartbeat.reset();
         s.takes->toggleRecording(s.songID, {});
-        runUntil(heartbeat, [&] { return s.stopped(); });
+        if (!runUntil(heartbeat, [&] { return s.stopped(); }))
+            return state.SkipWithError(("the take did not stop: " + s.failure()).c_str());
+        runUntil(
+            heartbeat, [] { return false; }, 50ms);
+        stopHolds.push_back(heartbeat.longest().count());
     }
     reportHolds(state, holds);
+    reportHolds(state, stopHolds, "stop_hold");
 }
 BENCHMARK(record)
     ->Name("Record, the beat as its click")
@@ -226,8 +310,9 @@ void kitChange(benchmark::State& state) {
     Heartbeat heartbeat;
     s.open(heartbeat);
     s.parts->player().playPart(s.song(), s.beatID);
-    runUntil(heartbeat,
-             [&] { return s.metronome->engine().engine().firstCycleHostTime().value(); });
+    if (!runUntil(heartbeat,
+                  [&] { return s.metronome->engine().engine().firstCycleHostTime().value(); }))
+        return state.SkipWithError(("the beat did not start: " + s.failure()).c_str());
     std::vector<double> holds;
     bool jazz = false;
     for (auto _ : state) {
@@ -236,7 +321,8 @@ void kitChange(benchmark::State& state) {
             jazz ? InstrumentPreset::jazzKit : InstrumentPreset::standardKit;
         heartbeat.reset();
         s.parts->records().setPreset(s.beatID, s.songID, kit);
-        runUntil(heartbeat, [&] { return s.parts->instruments().presetOf(s.beatID) == kit; });
+        if (!runUntil(heartbeat, [&] { return s.parts->instruments().presetOf(s.beatID) == kit; }))
+            return state.SkipWithError(("the kit did not change: " + s.failure()).c_str());
         runUntil(
             heartbeat, [] { return false; }, 100ms);
         holds.push_back(heartbeat.longest().count());
@@ -259,6 +345,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    made.reset();
     benchmark::Shutdown();
     return 0;
 }

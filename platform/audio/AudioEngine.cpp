@@ -139,28 +139,41 @@ void AudioEngine::startInBackground() {
     post([this, start, device = outputDevice_] { openInBackground(start, device); });
 }
 
+void AudioEngine::startAgain() {
+    if (background_)
+        startInBackground();
+    else
+        start();
+}
+
 void AudioEngine::openInBackground(std::uint64_t start, std::optional<std::string> device) {
     {
         // Paused (or started again) before its turn came: nothing to open.
         std::lock_guard lock(streamMutex_);
         if (start != start_) return;
     }
+    // Started only once it is known to be still wanted, so it pulls the engine from its
+    // first buffer: a stream that played silence first would have filled the sound server
+    // with it, and the first cycle would be heard only behind all of it.
     std::unique_ptr<DeviceOutputStream> stream;
     try {
         stream = std::make_unique<DeviceOutputStream>(*this, device, false);
+        std::lock_guard lock(streamMutex_);
+        // Paused meanwhile: the stream closes here as the job ends, never started.
+        if (start != start_) return;
+        stream->start();
+        stream_ = std::move(stream);
     } catch (const std::exception& failure) {
         if (onStartFailure && currentStart() == start) onStartFailure(start, failure.what());
         return;
     }
+    // Made once the stream plays, as its first look at the devices takes a while.
     auto watch = std::make_unique<DeviceWatch>([this] {
         if (onConfigurationChange) onConfigurationChange();
     });
     std::lock_guard lock(streamMutex_);
-    // Paused meanwhile: the stream closes here as the job ends, never pulling the engine.
-    if (start != start_) return;
-    stream->pull();
-    stream_ = std::move(stream);
-    watch_ = std::move(watch);
+    // Paused meanwhile: the watch goes as the job ends.
+    if (start == start_) watch_ = std::move(watch);
 }
 
 void AudioEngine::pause() {

@@ -79,6 +79,10 @@ class AudioEngine {
     // first cycle is rendered once the stream is open. A stream that cannot be opened is
     // said through onStartFailure; the engine counts as running until paused.
     void startInBackground();
+    // Starts a paused engine again as it last started: in the background when it did (its
+    // failure told through onStartFailure), otherwise as start does, throwing StartFailure.
+    // For an owner that pauses an engine only to move it, whoever started it.
+    void startAgain();
     // Stops the stream at once, dropping what is queued; the graph keeps its state and no
     // cycle is rendered once it returns.
     void pause();

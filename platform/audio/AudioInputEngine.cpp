@@ -52,6 +52,7 @@ void AudioInputEngine::start() {
     stopping_ = false;
     unread_ = kind != SoundSystem::Kind::jack;
     try {
+        auto devices = SoundSystem::lockDevices();
         audio_ = SoundSystem::open(kind);
         RtAudio::StreamParameters parameters;
         parameters.deviceId = audio_->getDefaultInputDevice();
@@ -67,6 +68,7 @@ void AudioInputEngine::start() {
         audio_->openStream(nullptr, &parameters, RTAUDIO_FLOAT32,
                            static_cast<unsigned>(sampleRate_), &frames, &AudioInputEngine::callback,
                            this, &options);
+        devices.unlock();
         if (kind == SoundSystem::Kind::pulse && selected_)
             PulseAudio::moveStream(streamName_, PulseAudio::Direction::record, *selected_);
         audio_->startStream();

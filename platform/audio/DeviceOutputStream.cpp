@@ -13,12 +13,13 @@
 namespace cadrillo {
 
 DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
-                                       const std::optional<std::string>& deviceUID, bool pulling)
-    : engine_(engine), streamName_(SoundSystem::uniqueStreamName("output")), pulling_(pulling) {
+                                       const std::optional<std::string>& deviceUID, bool started)
+    : engine_(engine), streamName_(SoundSystem::uniqueStreamName("output")) {
     const auto kind = SoundSystem::current();
     if (kind == SoundSystem::Kind::none)
         throw AudioEngine::StartFailure("No audio output device is available.");
     try {
+        auto devices = SoundSystem::lockDevices();
         audio_ = SoundSystem::open(kind);
         RtAudio::StreamParameters parameters;
         parameters.deviceId = audio_->getDefaultOutputDevice();
@@ -35,15 +36,24 @@ DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
         audio_->openStream(&parameters, nullptr, RTAUDIO_FLOAT32,
                            static_cast<unsigned>(engine.sampleRate()), &frames,
                            &DeviceOutputStream::callback, this, &options);
+        devices.unlock();
         if (kind == SoundSystem::Kind::pulse && deviceUID)
             PulseAudio::moveStream(streamName_, PulseAudio::Direction::playback, *deviceUID);
-        audio_->startStream();
+        if (started) audio_->startStream();
     } catch (const RtAudioError& error) {
         audio_.reset();
         throw AudioEngine::StartFailure(error.getMessage());
     }
     onPulse_ = kind == SoundSystem::Kind::pulse;
     if (onPulse_) sampler_ = std::thread([this] { sample(); });
+}
+
+void DeviceOutputStream::start() {
+    try {
+        if (!audio_->isStreamRunning()) audio_->startStream();
+    } catch (const RtAudioError& error) {
+        throw AudioEngine::StartFailure(error.getMessage());
+    }
 }
 
 void DeviceOutputStream::stopPulling() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The output stream that pulls an engine's cycles on the device's thread (RtAudio, two
-// non-interleaved float channels at the engine's rate). Opened and started when made;
-// destroying it aborts the stream, dropping what is queued.
+// non-interleaved float channels at the engine's rate). Opened, and started unless asked
+// not to, when made; destroying it aborts the stream, dropping what is queued.
 
 #include <atomic>
 #include <condition_variable>
@@ -26,14 +26,14 @@ class DeviceOutputStream {
     static constexpr unsigned bufferFrames = 256;
 
     // Plays on the device with that uid, or on the default one when there is none or it
-    // is gone. Throws AudioEngine::StartFailure. `pulling`: the engine is pulled from the
-    // first buffer; otherwise the stream plays silence until pull().
+    // is gone, pulling the engine from the first buffer. Throws AudioEngine::StartFailure.
+    // `started`: the stream starts at once; otherwise it is only opened, until start().
     DeviceOutputStream(AudioEngine& engine, const std::optional<std::string>& deviceUID,
-                       bool pulling = true);
+                       bool started = true);
     ~DeviceOutputStream();
 
-    // The engine is pulled from the next buffer on.
-    void pull() { pulling_.store(true); }
+    // Starts a stream made unstarted. Throws AudioEngine::StartFailure.
+    void start();
     // The engine is pulled no more: returns once a buffer that pulls it has ended, which
     // takes no longer than one cycle's rendering. The stream plays silence after.
     void stopPulling();
@@ -71,7 +71,7 @@ class DeviceOutputStream {
     // The frames of the last buffer rendered, which RtAudio hands over after the callback.
     std::atomic<unsigned> lastFrames_ = 0;
     // Whether buffers pull the engine, and whether one does now.
-    std::atomic<bool> pulling_;
+    std::atomic<bool> pulling_ = true;
     std::atomic<int> inBuffer_ = 0;
     // The latest answers, in seconds, oldest first.
     mutable std::mutex answersMutex_;

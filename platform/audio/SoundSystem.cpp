@@ -40,13 +40,24 @@ std::unique_ptr<RtAudio> open(Kind kind) {
     return audio;
 }
 
+std::unique_lock<std::recursive_mutex> lockDevices() {
+    static std::recursive_mutex devices;
+    return std::unique_lock(devices);
+}
+
 std::vector<RtDevice> rtDevices(Kind kind) {
     std::vector<RtDevice> devices;
     if (kind == Kind::none || !compiled(apiOf(kind))) return devices;
     // Listing opens a JACK client, which two threads must not do at once: libjack then
-    // hangs both (a take starting while the device watch polls did).
-    static std::mutex probing;
-    std::lock_guard lock(probing);
+    // hangs both (a take starting while the device watch polls did). The look for the
+    // sound system asks JACK first, on any thread, so it waits for no stream's opening.
+    static std::mutex jackListing;
+    std::unique_lock<std::mutex> jack(jackListing, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> others;
+    if (kind == Kind::jack)
+        jack.lock();
+    else
+        others = lockDevices();
     try {
         const auto audio = open(kind);
         const unsigned count = audio->getDeviceCount();

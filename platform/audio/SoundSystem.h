@@ -6,6 +6,7 @@
 // then moved to the chosen one through libpulse.
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ enum class Kind { pulse, jack, alsa, none };
 Kind current();
 // An RtAudio handle on the system, its warnings silenced; throws RtAudioError.
 std::unique_ptr<RtAudio> open(Kind kind);
+// Held around every RtAudio stream opening and every listing of a system other than JACK.
+// RtAudio 5.2 keeps PulseAudio's device list, and the main loop that collects it, in
+// globals of its own: two threads at it at once (a take's input opening beside the click's
+// output) can leave one waiting for ever. The same thread may take it again.
+[[nodiscard]] std::unique_lock<std::recursive_mutex> lockDevices();
 
 // An RtAudio device of a non-PulseAudio system; its uid is its name.
 struct RtDevice {

@@ -179,7 +179,9 @@ TEST_F(ClickOnDevices, FollowsTheChosenOutputAwayAndBackWhileTheBeatsGoOn) {
     ASSERT_TRUE(server.waitUntilSettled("second"));
     AudioNotices::postPlaybackOutputChanged();
     EXPECT_TRUE(click.engineIsRunning());
-    EXPECT_EQ(click.engine().currentOutputDevice(), "second");
+    // Opened on it in the background, as the click's starts are.
+    EXPECT_TRUE(runUntil([&] { return click.engine().currentOutputDevice() == "second"; },
+                         std::chrono::milliseconds(5000)));
     EXPECT_TRUE(onSecondAgain.waitForClickAfter(0, std::chrono::seconds(5)));
     const auto heardOnFirst = onFirst.size();
     ASSERT_TRUE(onSecondAgain.waitFor(2.0));

@@ -271,6 +271,20 @@ TEST_F(Playback, ANewKitComesInAtTheBarLineWithoutMovingTheBeat) {
         EXPECT_NEAR(heard[i] - heard[0], 0.5 * static_cast<double>(i), 0.003) << i;
 }
 
+// Changed and changed back before the library is read again, the kit that plays is the
+// one the record was last given, though the snapshot still holds the first.
+TEST_F(Playback, AKitChangedBackBeforeTheLibraryIsReadAgainComesBackToo) {
+    const InstrumentPart beat = addPart("Beat", InstrumentPreset::standardKit,
+                                        {PartNote(37, QuarterNotes(0), QuarterNotes(0.25), 120)});
+    soundsIn({InstrumentPreset::jazzKit});
+    parts->player().playPart(song(), beat.id);
+    play(0.5);
+    parts->records().setPreset(beat.id, songID, InstrumentPreset::jazzKit);
+    EXPECT_EQ(parts->instruments().presetOf(beat.id), InstrumentPreset::jazzKit);
+    parts->records().setPreset(beat.id, songID, InstrumentPreset::standardKit);
+    EXPECT_EQ(parts->instruments().presetOf(beat.id), InstrumentPreset::standardKit);
+}
+
 TEST_F(Playback, APreviewReleasesItsKeyAQuarterSecondLater) {
     parts->player().preview(60, keys);
     EXPECT_GT(peak(play(0.2).left, 0, 0.2), 0.01);

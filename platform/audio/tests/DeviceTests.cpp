@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "core/render/ClickRenderer.h"
+#include "core/render/HostClock.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/TempDir.h"
@@ -17,6 +19,7 @@
 #include "platform/audio/AudioInputEngine.h"
 #include "platform/audio/AudioSourceNode.h"
 #include "platform/audio/FilePlayer.h"
+#include "platform/audio/SoundSystem.h"
 #include "platform/audio/tests/EngineFixture.h"
 #include "platform/audio/tests/MonitorRecording.h"
 #include "platform/audio/tests/WavWriting.h"
@@ -193,6 +196,107 @@ TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
         EXPECT_NEAR(heard[i].frequency, beats[i] % 4 == 0 ? 2000 : 1500, 200)
             << "beat " << beats[i];
     EXPECT_GE(beats.back(), lastBeat);
+}
+
+// What a stream's cycles saw: the first cycle's host time and the clock when it was
+// rendered, and how many cycles were.
+struct CyclesSeen {
+    std::atomic<std::uint64_t> firstHostTime{0};
+    std::atomic<std::uint64_t> firstRenderedAt{0};
+    std::atomic<int> cycles{0};
+    Signal started;
+};
+
+std::shared_ptr<AudioSourceNode> watchedSource(const std::shared_ptr<CyclesSeen>& seen) {
+    return std::make_shared<AudioSourceNode>(
+        [seen](const RenderCycle& cycle, std::span<float* const> buffers) {
+            for (float* b : buffers)
+                if (b) std::fill_n(b, cycle.frames.value(), 0.0f);
+            if (seen->cycles++ > 0) return;
+            seen->firstRenderedAt = HostClock::now().value();
+            seen->firstHostTime = cycle.hostTime.value();
+            seen->started.raise();
+        });
+}
+
+// A press of Play is heard as soon as the stream opens: a start in the background renders
+// its first cycle into the stream's first buffer, never behind silence the stream played
+// while it opened (which would put its host time ahead of the clock by what the server
+// holds). Paused and started again, as a following of the output does, the same holds.
+TEST_F(DeviceTest, AStartInTheBackgroundPlaysFromTheStreamsFirstBufferEveryTime) {
+    AudioEngine engine;
+    auto seen = std::make_shared<CyclesSeen>();
+    engine.connect(watchedSource(seen));
+    for (int start = 1; start <= 3; ++start) {
+        seen->cycles = 0;
+        if (start == 1)
+            engine.startInBackground();
+        else
+            engine.startAgain();
+        ASSERT_TRUE(seen->started.waitFor(start)) << "start " << start;
+        EXPECT_LE(seen->firstHostTime.load(), seen->firstRenderedAt.load())
+            << "start " << start << ": "
+            << (static_cast<double>(seen->firstHostTime.load()) -
+                static_cast<double>(seen->firstRenderedAt.load())) /
+                   1e6
+            << " ms ahead of the clock";
+        engine.pause();
+    }
+    engine.waitForOpening();
+}
+
+// Paused while its stream still opens in the background, or before the opening began, an
+// engine never renders a cycle: the stream is closed unstarted.
+TEST_F(DeviceTest, AnEnginePausedWhileItsStreamOpensRendersNothing) {
+    AudioEngine engine;
+    auto seen = std::make_shared<CyclesSeen>();
+    engine.connect(watchedSource(seen));
+    int failures = 0;
+    engine.onStartFailure = [&](std::uint64_t, const std::string&) { ++failures; };
+    for (int round = 0; round < 4; ++round) {
+        // Held here, the device lock holds an opening that got as far as the stream's making
+        // there until the pause is in.
+        auto devices =
+            round % 2 ? SoundSystem::lockDevices() : std::unique_lock<std::recursive_mutex>();
+        engine.startInBackground();
+        engine.pause();
+    }
+    engine.waitForOpening();
+    EXPECT_EQ(seen->cycles.load(), 0);
+    EXPECT_EQ(failures, 0);
+}
+
+// Streams open on whichever thread needs them: the click's output on its engine's own, a
+// take's input on the pool. Opened on several threads at once, every one of them opens and
+// none is left waiting for the sound system.
+TEST_F(DeviceTest, OutputsAndInputsOpenedOnSeveralThreadsAtOnceAllOpen) {
+    constexpr int threads = 4;
+    constexpr int rounds = 5;
+    // Shared with the threads, which a stuck open would leave running past the test.
+    struct Outcome {
+        Signal finished;
+        std::atomic<int> failures{0};
+    };
+    auto outcome = std::make_shared<Outcome>();
+    for (int t = 0; t < threads; ++t)
+        std::thread([outcome] {
+            for (int round = 0; round < rounds; ++round) {
+                try {
+                    AudioEngine output;
+                    output.start();
+                    AudioInputEngine input;
+                    input.start();
+                    input.stop();
+                    output.pause();
+                } catch (const std::exception&) {
+                    ++outcome->failures;
+                }
+            }
+            outcome->finished.raise();
+        }).detach();
+    ASSERT_TRUE(outcome->finished.waitFor(threads, std::chrono::seconds(60)))
+        << "an open never came back";
+    EXPECT_EQ(outcome->failures.load(), 0);
 }
 
 // Stopping a file player lets the device go with what it still holds, so the player ends
