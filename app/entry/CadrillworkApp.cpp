@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -37,6 +38,7 @@
 #include "app/shell/DirectUpdater.h"
 #include "app/shell/LibraryWaitWindow.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/OnScreenWait.h"
 #include "app/shell/PianoRollCommands.h"
 #include "app/shell/ScoreMarkingCommands.h"
 #include "app/shell/SettingsView.h"
@@ -198,6 +200,19 @@ MainWindow& CadrillworkApp::mainWindow() {
     FullScoreView::install();
     TunerPanelLayer::fillLibraryWindowSlots();
     window_ = std::make_unique<MainWindow>(delegate_->environment());
+    // On a desktop the sidebar's first drawing waits for the window to be on screen: drawn
+    // into the window's first exposure, the desktop's activation of the window, which draws
+    // the sidebar again, and the start-up panel's end would follow it in one long turn.
+    // The offscreen platform has no desktop that maps the window.
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        delegate_->models().opening.setOutlineGate(
+            [window = QPointer<MainWindow>(window_.get()),
+             clock = delegate_->models().model.clock()](std::function<void()> draw) {
+                if (window)
+                    OnScreenWait::call(window, clock, std::move(draw));
+                else
+                    draw();
+            });
     // The command groups in the window's order; the focused editor fills its own menus.
     commands_ = new AppCommands(delegate_->models(), delegate_->metronome(), delegate_->takes(),
                                 defaults_, *window_);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <chrono>
 #include <stdexcept>
@@ -209,17 +210,25 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
                     std::move(guard.problem)};
     // A library already open stays shown until the whole load replaces it.
     if (model_.library()) return loadWhole(std::move(opening));
-    // Else the quick first pass draws the sidebar first. What the sidebar does not show
-    // (the folders' fingerprint, the whole load) waits until it has been painted: its paint
-    // is queued at low priority by the outline's arrival, and the whole load after it.
+    // Else the quick first pass draws the sidebar first, once the outline gate lets it.
+    // What the sidebar does not show (the folders' fingerprint, the whole load) waits until
+    // it has been painted: its paint is queued at low priority by the outline's drawing,
+    // and the whole load after it.
     // Copied before the open moves into what follows the outline.
     const Library library = opening.library;
     OutlineDone shown = [this, opening = std::move(opening)](OutlineOutcome outline) mutable {
-        // A failed pass is met again by the whole load, which reports it.
-        if (!outline.failed() && opening.generation == model_.openGeneration() && !model_.library())
-            model_.setOutline(std::move(*outline.value));
-        afterQueuedPaints(this, [this, opening = std::move(opening)]() mutable {
-            loadWhole(std::move(opening));
+        auto draw = [this, opening = std::move(opening), outline = std::move(outline)]() mutable {
+            // A failed pass is met again by the whole load, which reports it.
+            if (!outline.failed() && opening.generation == model_.openGeneration() &&
+                !model_.library())
+                model_.setOutline(std::move(*outline.value));
+            afterQueuedPaints(this, [this, opening = std::move(opening)]() mutable {
+                loadWhole(std::move(opening));
+            });
+        };
+        if (!outlineGate_) return draw();
+        outlineGate_([self = QPointer<LibraryOpening>(this), draw = std::move(draw)]() mutable {
+            if (self) draw();
         });
     };
     // The start-up's outline may have been read ahead: it is taken once, by the open of

@@ -92,6 +92,10 @@ class LibraryOpening : public QObject {
     // the remembered library folder.
     QFuture<void> open(const std::filesystem::path& folder, bool remember);
     void endStartup();
+    // What a quick first pass waits for before it is drawn, and with it the whole load:
+    // the application's waits for its window to be on screen. None: drawn at once.
+    using OutlineGate = std::function<void(std::function<void()> draw)>;
+    void setOutlineGate(OutlineGate gate) { outlineGate_ = std::move(gate); }
     // Thins the saved versions of every package folder, in the background.
     void pruneAllHistory();
 
@@ -167,6 +171,7 @@ class LibraryOpening : public QObject {
     std::shared_ptr<const LibraryLock> startingLock_;
     std::string handOverProblem_;
     std::optional<QString> guardNotice_;
+    OutlineGate outlineGate_;
 };
 
 }  // namespace cadrillo

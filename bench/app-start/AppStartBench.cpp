@@ -1,7 +1,9 @@
 // The whole application's start, as main() makes it (the application object of app/entry,
 // its main window shown), over generated libraries of 2,000 and 20,000 songs (or the sizes
-// given on the command line). Each start is a process of its own, which reports from the
-// first line of its main():
+// given on the command line). Each start is a process of its own, on the offscreen platform
+// unless QT_QPA_PLATFORM names another (xcb on a desktop or under Xvfb, where the window
+// is mapped, exposed and activated as a user's is), which reports from the first line of
+// its main():
 // - sidebar: to the first paint of the sidebar with its project rows;
 // - whole load: to the whole library applied (the sidebar's rows no longer the outline's);
 // - each with the CPU time the process spent by then (every thread, user and system) and
@@ -11,7 +13,8 @@
 //   whole load, then 5 s for what follows it: history thinning, the first watch of the
 //   folder), with the longest single event of that time: its kind, what it was sent to
 //   and when; and what the longest hold was made of: each event of it over a millisecond,
-//   and its time outside any event.
+//   its time outside any event, and how long of it the main thread was on the CPU (a
+//   hold spent mostly off it is the machine's load, or a wait on the display server).
 // Three rounds, each of a cold start and a warm one. Before a cold start the library's own
 // files are evicted from the page cache (each written back with fdatasync, then dropped
 // with posix_fadvise; nothing else is dropped, and no root is needed); beside it stands
@@ -88,6 +91,14 @@ double cpuMilliseconds(int who) {
     return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
 }
 
+// The calling thread's CPU time to the nanosecond: a hold it was off the CPU for most of
+// is the machine's load, not the application's work.
+double threadCPUMilliseconds() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
 // The names main() gives the application, so the starts and the settings written for
 // them find the same settings file.
 void nameApplication() {
@@ -105,10 +116,12 @@ struct StartFigures {
     double wholeCPU = 0;
     double wholeMainCPU = 0;
     double longestHold = 0;
-    // From the sidebar's paint until the start settled: the longest hold and when it
-    // ended, and the longest single event, when it began and what it was.
+    // From the sidebar's paint until the start settled: the longest hold, when it ended
+    // and how long of it the main thread was on the CPU, and the longest single event,
+    // when it began and what it was.
     double settledHold = 0;
     double settledHoldAt = 0;
+    double settledHoldCPU = 0;
     double longestEvent = 0;
     double longestEventAt = 0;
     std::string event;
@@ -223,6 +236,7 @@ class StartWatch : public QObject {
                 figures_.sidebarCPU = cpuMilliseconds(RUSAGE_SELF) - startCPU_;
                 figures_.sidebarMainCPU = cpuMilliseconds(RUSAGE_THREAD) - startMainCPU_;
                 lastTurn_.start();
+                lastTurnCPU_ = threadCPUMilliseconds();
             }
         }
         return false;
@@ -240,10 +254,13 @@ class StartWatch : public QObject {
         if (!painted_) return;
         const double held = lastTurn_.nsecsElapsed() / 1e6;
         lastTurn_.restart();
+        const double cpu = threadCPUMilliseconds();
+        const double heldCPU = cpu - std::exchange(lastTurnCPU_, cpu);
         auto [events, inEvents] = application_.takeHeld();
         if (held > figures_.settledHold) {
             figures_.settledHold = held;
             figures_.settledHoldAt = millisecondsSince(start_);
+            figures_.settledHoldCPU = heldCPU;
             char outside[64];
             std::snprintf(outside, sizeof outside, "%s%.1f ms outside events",
                           events.empty() ? "" : "; ", std::max(0.0, held - inEvents));
@@ -266,11 +283,11 @@ class StartWatch : public QObject {
     void report() {
         turns_.stop();
         application_.stopTiming();
-        std::printf("figures %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n",
+        std::printf("figures %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f %.1f\n",
                     figures_.sidebar, figures_.sidebarCPU, figures_.sidebarMainCPU, figures_.whole,
                     figures_.wholeCPU, figures_.wholeMainCPU, figures_.longestHold,
-                    figures_.settledHold, figures_.settledHoldAt, application_.longest(),
-                    application_.longestAt());
+                    figures_.settledHold, figures_.settledHoldAt, figures_.settledHoldCPU,
+                    application_.longest(), application_.longestAt());
         std::printf("event %s\n", application_.longestEvent().c_str());
         std::printf("hold %s\n", figures_.hold.c_str());
         std::fflush(stdout);
@@ -286,6 +303,7 @@ class StartWatch : public QObject {
     double startMainCPU_;
     QTimer turns_;
     QElapsedTimer lastTurn_;
+    double lastTurnCPU_ = 0;
     bool painted_ = false;
     bool done_ = false;
     StartFigures figures_;
@@ -296,7 +314,9 @@ int startOnce(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     const double startCPU = cpuMilliseconds(RUSAGE_SELF);
     const double startMainCPU = cpuMilliseconds(RUSAGE_THREAD);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is given: a real display (xcb under Xvfb or a desktop)
+    // pays for first shows, exposes and glyphs that offscreen does not.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
     nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("app.cadrillo.Cadrillo"));
@@ -344,8 +364,8 @@ std::optional<StartFigures> runStart() {
     while (ended && out >> word) {
         if (word == "figures" && out >> f.sidebar >> f.sidebarCPU >> f.sidebarMainCPU >> f.whole >>
                                      f.wholeCPU >> f.wholeMainCPU >> f.longestHold >>
-                                     f.settledHold >> f.settledHoldAt >> f.longestEvent >>
-                                     f.longestEventAt)
+                                     f.settledHold >> f.settledHoldAt >> f.settledHoldCPU >>
+                                     f.longestEvent >> f.longestEventAt)
             read = true;
         else if (word == "event")
             std::getline(out >> std::ws, f.event);
@@ -430,11 +450,12 @@ void printStart(const char* kind, int round, const StartFigures& f) {
     std::printf(
         "  round %d %s: sidebar %.0f ms (CPU %.0f ms, main thread %.0f ms), whole load %.0f ms "
         "(CPU %.0f ms, main thread %.0f ms), event loop held at most %.1f ms; after the sidebar "
-        "painted held at most %.1f ms (ending at %.0f ms), the longest event %.1f ms at %.0f ms "
-        "(%s); %s\n    the longest hold after the sidebar: %s\n",
+        "painted held at most %.1f ms (ending at %.0f ms, the main thread on the CPU %.1f ms of "
+        "it), the longest event %.1f ms at %.0f ms (%s); %s\n    the longest hold after the "
+        "sidebar: %s\n",
         round, kind, f.sidebar, f.sidebarCPU, f.sidebarMainCPU, f.whole, f.wholeCPU, f.wholeMainCPU,
-        f.longestHold, f.settledHold, f.settledHoldAt, f.longestEvent, f.longestEventAt,
-        f.event.c_str(), machineLoad().c_str(), f.hold.c_str());
+        f.longestHold, f.settledHold, f.settledHoldAt, f.settledHoldCPU, f.longestEvent,
+        f.longestEventAt, f.event.c_str(), machineLoad().c_str(), f.hold.c_str());
     std::fflush(stdout);
 }
 
@@ -461,6 +482,8 @@ void printSummary(int songs, const Rounds& rounds) {
         row((k + "   its CPU, ms").c_str(), pick(*starts, &StartFigures::wholeCPU));
         row((k + " longest hold, ms").c_str(), pick(*starts, &StartFigures::longestHold));
         row((k + " hold after the sidebar, ms").c_str(), pick(*starts, &StartFigures::settledHold));
+        row((k + "   its main thread CPU, ms").c_str(),
+            pick(*starts, &StartFigures::settledHoldCPU));
     }
     for (const auto& [name, limit] :
          {std::pair<const char*, const std::vector<double>*>{"a thread per core", &rounds.limit},
@@ -497,8 +520,10 @@ Rounds measure(int songs, const fs::path& work) {
     rememberLibrary(generated.dir.path());
     const std::vector<fs::path> files = filesBelow(generated.dir.path());
     const std::vector<fs::path> records = recordFiles(files);
-    std::printf("%d songs: %zu files, %zu of them records; %s\n", generated.songs, files.size(),
-                records.size(), machineLoad().c_str());
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    std::printf("%d songs: %zu files, %zu of them records; platform %s; %s\n", generated.songs,
+                files.size(), records.size(), platform && *platform ? platform : "offscreen",
+                machineLoad().c_str());
     // What a first start of the process pays once (the binary, fonts, settings) is left
     // out by a start before the rounds.
     runStart();

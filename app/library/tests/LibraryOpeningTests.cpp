@@ -3,6 +3,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 #include "app/testing/AppModelFixture.h"
 #include "app/testing/LoadLibraryNow.h"
 #include "core/cloud/CloudAPI.h"
@@ -226,6 +228,45 @@ TEST_F(Startup, TheStartingOutlineReadAheadIsShownByTheStartUpsOpenOnly) {
     await(models->opening.open(dir / "Other", false));
     EXPECT_EQ(titles, std::vector<std::string>{"Elsewhere"});
     EXPECT_EQ(title(m.snapshot()), "Elsewhere");
+}
+
+// A first open's outline is drawn only when the gate lets it, and its whole load begins
+// only after that; an outline whose open was overtaken meanwhile is never drawn.
+TEST_F(Startup, TheOutlineGateHoldsTheFirstDrawingAndTheWholeLoadBehindIt) {
+    Library a = makeLibrary(dir / "A");
+    PackageFolders(a).createProject("From A");
+    Library b = makeLibrary(dir / "B");
+    PackageFolders(b).createProject("From B");
+    AppModel& m = makeModel();
+    std::vector<std::function<void()>> held;
+    models->opening.setOutlineGate([&](std::function<void()> draw) { held.push_back(draw); });
+    std::vector<std::string> drawn;
+    QObject::connect(&m, &AppModel::outlineChanged, [&] {
+        if (m.outline()) drawn.push_back(title(*m.outline()));
+    });
+
+    QFuture<void> first = models->opening.open(dir / "A", false);
+    settle();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_FALSE(m.library());
+    EXPECT_FALSE(first.isFinished());
+
+    // Overtaken while held: its drawing, let go later, shows nothing.
+    QFuture<void> second = models->opening.open(dir / "B", false);
+    settle();
+    ASSERT_EQ(held.size(), 2u);
+    held[0]();
+    await(first);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_FALSE(m.library());
+
+    held[1]();
+    EXPECT_EQ(drawn, std::vector<std::string>{"From B"});
+    await(second);
+    ASSERT_TRUE(m.library());
+    EXPECT_EQ(title(m.snapshot()), "From B");
+    EXPECT_FALSE(m.outline());
 }
 
 // The lock goes with the library that is open: one another Cadrillo holds is not opened
