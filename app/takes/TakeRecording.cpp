@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <utility>
 
 #include "app/base/BackgroundTask.h"
@@ -438,8 +439,10 @@ QFuture<void> TakeRecording::stopRecording() {
          takes_.phase() != TakesModel::Phase::recording) ||
         !pending_)
         return finished(done);
-    // Read while the click still runs: a stopped engine reports no latency.
-    const Seconds outputLatency = takes_.metronome().engine().engine().outputLatency();
+    // Asked while the click still runs, as a stopped engine reports no latency; the sound
+    // system answers on the engine's own thread.
+    const std::shared_future<Seconds> outputLatency =
+        takes_.metronome().engine().engine().askOutputLatency();
     takes_.setPhase(TakesModel::Phase::saving);
     if (player_) player_->stop();
     TakeRecorder::Halted halted = takes_.recorder().halt();
@@ -450,21 +453,31 @@ QFuture<void> TakeRecording::stopRecording() {
     stopClick();
     RecordingNote note = std::move(*pending_);
     pending_.reset();
-    // The input's frames are stamped when they were captured, so only the output's delay
-    // lies between the click's host times and what was played on it.
-    const double offset = storedNudge(takes_.model().defaults()) / 1000 + outputLatency.value();
-    note.take.latencyOffset = Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
+    const double nudge = storedNudge(takes_.model().defaults()) / 1000;
     note.take.createdAt = std::chrono::system_clock::now();
-    // The file is closed once the disk has caught up, and converted, behind the stopped take.
+    struct Stopped {
+        TakeRecorder::Closed closed;
+        Seconds outputLatency{0};
+    };
+    // The input lets go of its device and the file is closed once the disk has caught up,
+    // and converted, behind the stopped take.
     runInBackground(
         takes_.model().pool(), this, TaskPriority::userInitiated,
-        [halted = std::move(halted)] {
-            TakeRecorder::Closed closed = halted.close();
-            if (closed.file) closed.file = TakeRecorder::compress(*closed.file);
-            return closed;
+        [halted = std::move(halted), outputLatency] {
+            Stopped stopped{halted.close()};
+            if (stopped.closed.file)
+                stopped.closed.file = TakeRecorder::compress(*stopped.closed.file);
+            stopped.outputLatency = outputLatency.get();
+            return stopped;
         },
-        [this, note = std::move(note), done](Outcome<TakeRecorder::Closed> outcome) mutable {
-            fileStopped(std::move(note), outcome.value.value_or(TakeRecorder::Closed{}), done);
+        [this, note = std::move(note), nudge, done](Outcome<Stopped> outcome) mutable {
+            const Stopped stopped = outcome.value.value_or(Stopped{});
+            // The input's frames are stamped when they were captured, so only the output's
+            // delay lies between the click's host times and what was played on it.
+            const double offset = nudge + stopped.outputLatency.value();
+            note.take.latencyOffset =
+                Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
+            fileStopped(std::move(note), stopped.closed, done);
         });
     return done->future();
 }
