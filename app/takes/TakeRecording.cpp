@@ -120,7 +120,7 @@ void TakeRecording::startWhenAllowed(std::function<void()> start,
 QFuture<void> TakeRecording::startRecording(const UUID& songID, const std::vector<UUID>& layers) {
     auto done = startedPromise<void>();
     const auto startable = [this, songID] {
-        return takes_.phase() == TakesModel::Phase::idle && !startingTakeSongID_ &&
+        return takes_.phase() == TakesModel::Phase::idle && !startingTakeSongID_ && !titlingTake_ &&
                takes_.model().library() && takes_.model().snapshot().song(songID);
     };
     if (!startable()) return finished(done);
@@ -136,7 +136,8 @@ QFuture<void> TakeRecording::startRecording(const UUID& songID, const std::vecto
 QFuture<void> TakeRecording::startIdeaRecording() {
     auto done = startedPromise<void>();
     const auto startable = [this] {
-        return takes_.phase() == TakesModel::Phase::idle && takes_.model().library();
+        return takes_.phase() == TakesModel::Phase::idle && !titlingTake_ &&
+               takes_.model().library();
     };
     if (!startable()) return finished(done);
     startWhenAllowed(
@@ -196,18 +197,34 @@ void TakeRecording::startTake(const UUID& songID, const std::vector<UUID>& layer
                               bool withClickPart) {
     // Held, not copied: the click part and the layers play the song the take began in,
     // whatever the library reads meanwhile.
-    const std::shared_ptr<const SongNode> held = takes_.model().heldSong(songID);
-    if (!held) return;
-    const SongNode& song = *held;
+    std::shared_ptr<const SongNode> held = takes_.model().heldSong(songID);
+    if (!held || !takes_.model().library()) return;
     takes_.pausePlayback();
-    std::string title = "Take 1";
-    try {
-        Library library = *takes_.model().library();
-        title = SongTakes(library).nextTakeTitle(song.url);
-    } catch (const std::exception&) {
-        // The first title it is.
-    }
+    // The title comes from the song's files, read on the pool: a library that is slow or
+    // locked by another writer never holds the window.
+    titlingTake_ = true;
+    runInBackground(
+        takes_.model().pool(), this, TaskPriority::userInitiated,
+        [library = *takes_.model().library(), folder = held->url]() mutable {
+            try {
+                return SongTakes(library).nextTakeTitle(folder);
+            } catch (const std::exception&) {
+                // The first title it is.
+                return std::string("Take 1");
+            }
+        },
+        [this, songID, layerIDs, withClickPart, held](Outcome<std::string> title) mutable {
+            titlingTake_ = false;
+            if (takes_.phase() != TakesModel::Phase::idle || !takes_.model().library()) return;
+            startTitledTake(songID, std::move(held), layerIDs, withClickPart,
+                            title.value.value_or("Take 1"));
+        });
+}
 
+void TakeRecording::startTitledTake(const UUID& songID, std::shared_ptr<const SongNode> held,
+                                    const std::vector<UUID>& layerIDs, bool withClickPart,
+                                    const std::string& title) {
+    const SongNode& song = *held;
     const MetronomeSettings settings = takes_.metronome().settings();
     const bool clicking = takes_.metronome().isPlaying();
     const RecordingClickPlan plan =
