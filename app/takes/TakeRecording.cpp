@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <utility>
 
 #include "app/base/BackgroundTask.h"
@@ -119,7 +120,7 @@ void TakeRecording::startWhenAllowed(std::function<void()> start,
 QFuture<void> TakeRecording::startRecording(const UUID& songID, const std::vector<UUID>& layers) {
     auto done = startedPromise<void>();
     const auto startable = [this, songID] {
-        return takes_.phase() == TakesModel::Phase::idle && !startingTakeSongID_ &&
+        return takes_.phase() == TakesModel::Phase::idle && !startingTakeSongID_ && !titlingTake_ &&
                takes_.model().library() && takes_.model().snapshot().song(songID);
     };
     if (!startable()) return finished(done);
@@ -135,7 +136,8 @@ QFuture<void> TakeRecording::startRecording(const UUID& songID, const std::vecto
 QFuture<void> TakeRecording::startIdeaRecording() {
     auto done = startedPromise<void>();
     const auto startable = [this] {
-        return takes_.phase() == TakesModel::Phase::idle && takes_.model().library();
+        return takes_.phase() == TakesModel::Phase::idle && !titlingTake_ &&
+               takes_.model().library();
     };
     if (!startable()) return finished(done);
     startWhenAllowed(
@@ -195,18 +197,34 @@ void TakeRecording::startTake(const UUID& songID, const std::vector<UUID>& layer
                               bool withClickPart) {
     // Held, not copied: the click part and the layers play the song the take began in,
     // whatever the library reads meanwhile.
-    const std::shared_ptr<const SongNode> held = takes_.model().heldSong(songID);
-    if (!held) return;
-    const SongNode& song = *held;
+    std::shared_ptr<const SongNode> held = takes_.model().heldSong(songID);
+    if (!held || !takes_.model().library()) return;
     takes_.pausePlayback();
-    std::string title = "Take 1";
-    try {
-        Library library = *takes_.model().library();
-        title = SongTakes(library).nextTakeTitle(song.url);
-    } catch (const std::exception&) {
-        // The first title it is.
-    }
+    // The title comes from the song's files, read on the pool: a library that is slow or
+    // locked by another writer never holds the window.
+    titlingTake_ = true;
+    runInBackground(
+        takes_.model().pool(), this, TaskPriority::userInitiated,
+        [library = *takes_.model().library(), folder = held->url]() mutable {
+            try {
+                return SongTakes(library).nextTakeTitle(folder);
+            } catch (const std::exception&) {
+                // The first title it is.
+                return std::string("Take 1");
+            }
+        },
+        [this, songID, layerIDs, withClickPart, held](Outcome<std::string> title) mutable {
+            titlingTake_ = false;
+            if (takes_.phase() != TakesModel::Phase::idle || !takes_.model().library()) return;
+            startTitledTake(songID, std::move(held), layerIDs, withClickPart,
+                            title.value.value_or("Take 1"));
+        });
+}
 
+void TakeRecording::startTitledTake(const UUID& songID, std::shared_ptr<const SongNode> held,
+                                    const std::vector<UUID>& layerIDs, bool withClickPart,
+                                    const std::string& title) {
+    const SongNode& song = *held;
     const MetronomeSettings settings = takes_.metronome().settings();
     const bool clicking = takes_.metronome().isPlaying();
     const RecordingClickPlan plan =
@@ -438,8 +456,10 @@ QFuture<void> TakeRecording::stopRecording() {
          takes_.phase() != TakesModel::Phase::recording) ||
         !pending_)
         return finished(done);
-    // Read while the click still runs: a stopped engine reports no latency.
-    const Seconds outputLatency = takes_.metronome().engine().engine().outputLatency();
+    // Asked while the click still runs, as a stopped engine reports no latency; the sound
+    // system answers on the engine's own thread.
+    const std::shared_future<Seconds> outputLatency =
+        takes_.metronome().engine().engine().askOutputLatency();
     takes_.setPhase(TakesModel::Phase::saving);
     if (player_) player_->stop();
     TakeRecorder::Halted halted = takes_.recorder().halt();
@@ -450,21 +470,31 @@ QFuture<void> TakeRecording::stopRecording() {
     stopClick();
     RecordingNote note = std::move(*pending_);
     pending_.reset();
-    // The input's frames are stamped when they were captured, so only the output's delay
-    // lies between the click's host times and what was played on it.
-    const double offset = storedNudge(takes_.model().defaults()) / 1000 + outputLatency.value();
-    note.take.latencyOffset = Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
+    const double nudge = storedNudge(takes_.model().defaults()) / 1000;
     note.take.createdAt = std::chrono::system_clock::now();
-    // The file is closed once the disk has caught up, and converted, behind the stopped take.
+    struct Stopped {
+        TakeRecorder::Closed closed;
+        Seconds outputLatency{0};
+    };
+    // The input lets go of its device and the file is closed once the disk has caught up,
+    // and converted, behind the stopped take.
     runInBackground(
         takes_.model().pool(), this, TaskPriority::userInitiated,
-        [halted = std::move(halted)] {
-            TakeRecorder::Closed closed = halted.close();
-            if (closed.file) closed.file = TakeRecorder::compress(*closed.file);
-            return closed;
+        [halted = std::move(halted), outputLatency] {
+            Stopped stopped{halted.close()};
+            if (stopped.closed.file)
+                stopped.closed.file = TakeRecorder::compress(*stopped.closed.file);
+            stopped.outputLatency = outputLatency.get();
+            return stopped;
         },
-        [this, note = std::move(note), done](Outcome<TakeRecorder::Closed> outcome) mutable {
-            fileStopped(std::move(note), outcome.value.value_or(TakeRecorder::Closed{}), done);
+        [this, note = std::move(note), nudge, done](Outcome<Stopped> outcome) mutable {
+            const Stopped stopped = outcome.value.value_or(Stopped{});
+            // The input's frames are stamped when they were captured, so only the output's
+            // delay lies between the click's host times and what was played on it.
+            const double offset = nudge + stopped.outputLatency.value();
+            note.take.latencyOffset =
+                Seconds(std::clamp(std::isfinite(offset) ? offset : 0.0, 0.0, 2.0));
+            fileStopped(std::move(note), stopped.closed, done);
         });
     return done->future();
 }

@@ -88,8 +88,12 @@ class TakeRecording : public QObject {
     using StartSource = RecordingSink::StartHost;
     void startWhenAllowed(std::function<void()> start, std::shared_ptr<QPromise<void>> done);
     void beginTake(const UUID& songID, const std::vector<UUID>& layerIDs);
-    // `clickPart`: the song's click part plays from the downbeat, its sounds in.
+    // `clickPart`: the song's click part plays from the downbeat, its sounds in. The take
+    // counts in once its title has been read.
     void startTake(const UUID& songID, const std::vector<UUID>& layerIDs, bool clickPart);
+    void startTitledTake(const UUID& songID, std::shared_ptr<const SongNode> held,
+                         const std::vector<UUID>& layerIDs, bool clickPart,
+                         const std::string& title);
     void setStartingTake(std::optional<UUID> songID);
     // The input and the take's files opened off the main thread; a failure stops the take.
     void openRecorder(const UUID& take, TakeRecorder::Opening opening);
@@ -127,6 +131,9 @@ class TakeRecording : public QObject {
     // Counts the takes that waited for their click part, so an answer that comes late is
     // known.
     std::uint64_t startingTakes_ = 0;
+    // A take's title is being read; a press meanwhile, for a take or an idea, does nothing
+    // more.
+    bool titlingTake_ = false;
     bool clickStartedByRecording_ = false;
     bool clickSilentDuringTake_ = false;
     // The click part playing for the take.

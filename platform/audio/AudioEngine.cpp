@@ -110,8 +110,9 @@ void AudioEngine::start() {
     firstCycle_.store(0, std::memory_order_release);
     renderedUntil_.store(0, std::memory_order_release);
     if (!offline_) {
-        // A stream still closing in the background lets go of the device first.
-        if (background_) waitForOpening();
+        // A stream still closing in the background, or answering for its latency there,
+        // lets go of the device first.
+        waitForOpening();
         auto stream = std::make_unique<DeviceOutputStream>(*this, outputDevice_);
         auto watch = std::make_unique<DeviceWatch>([this] {
             if (onConfigurationChange) onConfigurationChange();
@@ -198,6 +199,23 @@ void AudioEngine::pause() {
 Seconds AudioEngine::outputLatency() const {
     std::lock_guard lock(streamMutex_);
     return stream_ ? stream_->latency() : Seconds(0);
+}
+
+std::shared_future<Seconds> AudioEngine::askOutputLatency() {
+    auto answer = std::make_shared<std::promise<Seconds>>();
+    std::shared_future<Seconds> told = answer->get_future().share();
+    std::shared_ptr<DeviceOutputStream> stream;
+    {
+        std::lock_guard lock(streamMutex_);
+        stream = stream_;
+    }
+    if (!stream) {
+        answer->set_value(Seconds(0));
+        return told;
+    }
+    // Posted before any pause's close, so the stream still runs when it is asked.
+    post([stream = std::move(stream), answer] { answer->set_value(stream->latency()); });
+    return told;
 }
 
 HostTime AudioEngine::earliestStart(HostTime now) const {

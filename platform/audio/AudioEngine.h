@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -98,6 +99,11 @@ class AudioEngine {
     // How long after its host time a rendered frame is heard, as the system reports it;
     // 0 offline or while stopped.
     Seconds outputLatency() const;
+    // outputLatency as the running stream tells it, asked on the opening thread, so the
+    // caller never waits for the sound system: the stream that runs at the call answers
+    // before it closes, however soon the engine is paused. Ready at once with 0 offline
+    // or while stopped.
+    std::shared_future<Seconds> askOutputLatency();
     // The earliest host time from which a node handed over at `now` is rendered whole:
     // `now` offline, where the caller's clock is the render clock; on a device no earlier
     // than the end of the last cycle rendered, as the stream renders ahead of the clock by
@@ -136,8 +142,9 @@ class AudioEngine {
     bool running_ = false;
     std::optional<std::string> outputDevice_;
     // The stream and its watch, put in place by the opening thread: under streamMutex_.
+    // Shared with a question about its latency that the opening thread has yet to ask.
     mutable std::mutex streamMutex_;
-    std::unique_ptr<DeviceOutputStream> stream_;
+    std::shared_ptr<DeviceOutputStream> stream_;
     std::unique_ptr<DeviceWatch> watch_;
     std::uint64_t start_ = 0;
     // Streams opened in the background also close there.

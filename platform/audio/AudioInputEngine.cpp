@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "core/render/HostClock.h"
@@ -78,6 +79,14 @@ void AudioInputEngine::start() {
     }
 }
 
+void AudioInputEngine::stopDelivering() {
+    // Both sides store before they look at the other's flag (sequentially consistent), so
+    // either the callback sees the stop or this sees the callback.
+    stopping_.store(true);
+    while (inCallback_.load() > 0)
+        std::this_thread::yield();
+}
+
 void AudioInputEngine::stop() {
     if (!audio_) return;
     stopping_ = true;
@@ -100,11 +109,12 @@ std::optional<std::string> AudioInputEngine::currentDevice() const {
 
 int AudioInputEngine::callback(void*, void* input, unsigned frames, double, unsigned, void* data) {
     auto* self = static_cast<AudioInputEngine*>(data);
-    if (!input || self->stopping_.load(std::memory_order_acquire)) return 0;
+    self->inCallback_.fetch_add(1);
     // RtAudio calls back before its first read, with a buffer of silence no device
     // captured; taking it would put a gap before the input's first frame.
-    if (std::exchange(self->unread_, false)) return 0;
-    self->deliver(static_cast<const float*>(input), frames);
+    if (input && !self->stopping_.load() && !std::exchange(self->unread_, false))
+        self->deliver(static_cast<const float*>(input), frames);
+    self->inCallback_.fetch_sub(1);
     return 0;
 }
 

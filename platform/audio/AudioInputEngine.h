@@ -48,6 +48,9 @@ class AudioInputEngine {
 
     // Throws StartFailure. Does nothing while running.
     void start();
+    // Buffers reach the tap no more: returns once one being delivered has been, without
+    // waiting for the sound system. The stream stays open until stop, on any thread.
+    void stopDelivering();
     void stop();
     bool isRunning() const { return audio_ != nullptr; }
     // The uid of the device the running stream records, when it can be told.
@@ -69,6 +72,8 @@ class AudioInputEngine {
     // Set as the stream is ended: a stream whose reads fail is still called back with the
     // last buffer it read, over and over, until the stop gets hold of it.
     std::atomic<bool> stopping_ = false;
+    // Callbacks under way, so that stopDelivering knows when none delivers any more.
+    std::atomic<int> inCallback_ = 0;
     // Stream thread only: the buffer being filled and the capture clock.
     std::vector<std::vector<float>> pending_;
     std::size_t pendingFrames_ = 0;

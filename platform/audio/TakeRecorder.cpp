@@ -368,8 +368,9 @@ std::optional<fs::path> TakeRecorder::stop() {
 }
 
 TakeRecorder::Halted TakeRecorder::halt() {
-    stopEngine();
-    Halted halted{std::exchange(sink_, nullptr), cafURL_, noteURL_};
+    if (engine_) engine_->stopDelivering();
+    Halted halted{std::exchange(engine_, nullptr), std::exchange(sink_, nullptr), cafURL_,
+                  noteURL_};
     stoppedLength_ = Seconds(0);
     stoppedFailure_ = RecordingSink::Failure::none;
     if (const auto& sink = halted.sink) {
@@ -380,6 +381,10 @@ TakeRecorder::Halted TakeRecorder::halt() {
 }
 
 TakeRecorder::Closed TakeRecorder::Halted::close() const {
+    if (engine) {
+        engine->stop();
+        engine->removeTap();
+    }
     Closed closed;
     // No sink counts as nothing written.
     bool nothingWritten = true;

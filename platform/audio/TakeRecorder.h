@@ -79,17 +79,19 @@ class TakeRecorder {
     // the file and the note and gives none. Waits until the file holds what the input gave.
     std::optional<std::filesystem::path> stop();
 
-    // A stop in two steps, for a caller that can't wait for a disk that lags: `halt` ends
-    // the input at once (`failure` and `stoppedLength` then tell what the file will hold
-    // unless a write still fails); the halted recording's `close`, on any thread, waits
-    // until the file holds what the input gave and closes it as `stop` does; `noteClosed`
-    // takes in what the close found.
+    // A stop in two steps, for a caller that can't wait for a disk that lags or for the
+    // sound system: `halt` ends the input at once, no buffer reaching the file after it
+    // (`failure` and `stoppedLength` then tell what the file will hold unless a write still
+    // fails); the halted recording's `close`, on any thread, closes the input's stream,
+    // waits until the file holds what the input gave and closes it as `stop` does;
+    // `noteClosed` takes in what the close found.
     struct Closed {
         std::optional<std::filesystem::path> file;  // none: the file and the note are gone
         Seconds length{0};
         RecordingSink::Failure failure = RecordingSink::Failure::none;
     };
     struct Halted {
+        std::shared_ptr<AudioInputEngine> engine;
         std::shared_ptr<RecordingSink> sink;
         std::optional<std::filesystem::path> caf;
         std::optional<std::filesystem::path> note;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <cmath>
+#include <future>
 #include <numbers>
 
 #include "app/testing/LoadLibraryNow.h"
@@ -331,6 +334,38 @@ TEST_F(RecordingFiled, AnIdeaWaitsForNoTakeAndItsButtonStopsOnlyIdeas) {
     const auto inbox = Inbox::inbox(library);
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_EQ(inbox[0].file, takes->recording().recordingTitle() + ".m4a");
+}
+
+// The take's title is read off the window's thread; a press for a take or an idea before it
+// is in does nothing more, and the take then starts with its title.
+TEST_F(RecordingFiled, APressWhileTheTitleIsReadDoesNothingMore) {
+    setClick(0, false);
+    // The pool's one thread is held, so the title waits to be read.
+    pool.setMaxThreadCount(1);
+    std::promise<void> held;
+    pool.start([taken = held.get_future().share()] { taken.wait(); });
+    {
+        const auto release = qScopeGuard([&] { held.set_value(); });
+        const auto runPosted = [] {
+            for (int round = 0; round < 10; ++round)
+                QCoreApplication::sendPostedEvents();
+        };
+        takes->toggleRecording(songID, {});
+        runPosted();
+        EXPECT_EQ(takes->phase(), TakesModel::Phase::idle) << "the take waits for its title";
+        takes->toggleRecording(songID, {});
+        takes->recording().toggleIdeaRecording();
+        runPosted();
+    }
+    run();
+    EXPECT_EQ(takes->phase(), TakesModel::Phase::recording);
+    EXPECT_FALSE(takes->recording().recordingIdea());
+    EXPECT_FALSE(takes->recording().startingIdea());
+    EXPECT_EQ(takes->recording().recordingTitle(), "Take 1");
+    EXPECT_EQ(recordingFiles().size(), 2u) << "one recording and its note";
+    takes->toggleRecording(songID, {});
+    run();
+    EXPECT_EQ(takes->phase(), TakesModel::Phase::idle);
 }
 
 // A take recovered after a crash keeps its number: the next take is numbered after it.

@@ -266,6 +266,37 @@ TEST_F(DeviceTest, AnEnginePausedWhileItsStreamOpensRendersNothing) {
     EXPECT_EQ(failures, 0);
 }
 
+// A take's stop asks for the output's delay without waiting for the sound system: the
+// stream that ran at the question answers on the engine's opening thread, though the engine
+// is paused and started again at once, with what the engine told while it ran. Stopped or
+// offline, the answer is 0 at once.
+TEST_F(DeviceTest, TheOutputsDelayAskedInTheBackgroundIsTheStreamsThatRanAtTheQuestion) {
+    AudioEngine engine;
+    auto seen = std::make_shared<CyclesSeen>();
+    engine.connect(watchedSource(seen));
+    EXPECT_EQ(engine.askOutputLatency().get(), Seconds(0));
+    engine.startInBackground();
+    ASSERT_TRUE(seen->started.waitFor(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen->cycles.load() < 40 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double told = engine.outputLatency().value();
+    const std::shared_future<Seconds> asked = engine.askOutputLatency();
+    engine.pause();
+    engine.startAgain();
+    ASSERT_GT(told, 0);
+    // Two readings of the output's delay, taken moments apart against the running server,
+    // differ by up to a buffer or two.
+    EXPECT_NEAR(asked.get().value(), told, 0.03);
+    engine.pause();
+    engine.waitForOpening();
+
+    AudioEngine offline;
+    offline.enableOfflineRendering();
+    offline.start();
+    EXPECT_EQ(offline.askOutputLatency().get(), Seconds(0));
+}
+
 // Streams open on whichever thread needs them: the click's output on its engine's own, a
 // take's input on the pool. Opened on several threads at once, every one of them opens and
 // none is left waiting for the sound system.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -31,6 +32,7 @@
 #include "platform/audio/TakeRecorder.h"
 #include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/audio/tests/EngineFixture.h"
+#include "platform/audio/tests/MonitorRecording.h"
 #include "platform/audio/tests/RecordedTone.h"
 #include "platform/audio/tests/SmallDisk.h"
 #include "platform/audio/tests/WavWriting.h"
@@ -611,6 +613,37 @@ TEST_F(RecorderOnPulse, AStopBeforeTheStartLeavesNoFiles) {
     EXPECT_FALSE(recorder.stop());
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_FALSE(recorder.noteURL());
+}
+
+// A stop that may not wait for the sound system halts at once, while the input still runs:
+// nothing reaches the file after the halt, and the close, on another thread, lets go of the
+// input and keeps what the halt said the take holds.
+TEST_F(RecorderOnPulse, AHaltedTakeTakesNothingMoreAndItsCloseLetsGoOfTheInput) {
+    const auto inputsOnServer = [] {
+        const std::string listing = runTool({"pactl", "list", "short", "source-outputs"}).out;
+        return std::count(listing.begin(), listing.end(), '\n');
+    };
+    const auto tone = play(440);
+    TakeRecorder recorder(folder, defaults);
+    recorder.start(id, note(), [from = HostClock::now()] { return from; });
+    ASSERT_TRUE(recordUntil(recorder, Seconds(0.5)));
+    const TakeRecorder::Halted halted = recorder.halt();
+    const Seconds kept = recorder.stoppedLength();
+    EXPECT_FALSE(recorder.isRecording());
+    ASSERT_TRUE(halted.sink);
+    // Another input on the monitor hears the server hand on more meanwhile.
+    AudioInputEngine other;
+    other.select(std::string(PrivatePulseAudio::firstSink) + ".monitor");
+    testsupport::Recording later(other);
+    other.start();
+    ASSERT_TRUE(later.waitFor(0.5));
+    EXPECT_EQ(static_cast<double>(halted.sink->framesRecorded()) / rate, kept.value());
+    TakeRecorder::Closed closed;
+    std::thread([&] { closed = halted.close(); }).join();
+    EXPECT_EQ(inputsOnServer(), 1) << "only the other input is left";
+    ASSERT_TRUE(closed.file);
+    EXPECT_EQ(closed.length, kept);
+    recorder.noteClosed(closed);
 }
 
 // The Recording folder is a small disk that fills during the take, or is full before its
