@@ -10,6 +10,10 @@
 
 namespace cadrillo::testsupport {
 
+// How long a test waits for a real instrument sound to come in: a sanitized load of a kit
+// takes seconds, many more on a loaded machine, so the bound only says it never came.
+inline constexpr std::chrono::seconds soundLoadBound{120};
+
 template <class Condition>
 bool runUntil(Condition condition, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;

@@ -179,7 +179,7 @@ TEST_F(HeldInstrumentEngine, AScheduleWhoseSoundIsNotInGoesOnAtOnceAndSoundsOnce
     EXPECT_EQ(instruments.loads(), 0);
     EXPECT_EQ(peak(pull(48000).left), 0.0f) << "silent while its sound loads";
     held.release();
-    ASSERT_TRUE(runUntil([&] { return instruments.loads() == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return instruments.loads() == 1; }, soundLoadBound));
     // The one sent just before it came went to the silent sampler; the next sounds.
     EXPECT_GT(peak(pull(2 * 48000).left), 0.05f) << "the next side stick sounds";
 }
@@ -193,7 +193,7 @@ TEST_F(HeldInstrumentEngine, PrepareAnswersOnceTheSoundsAreInOrOneFailed) {
     EXPECT_FALSE(instruments.prepare(entries, answer));
     EXPECT_FALSE(instruments.ready(entries));
     held.release();
-    ASSERT_TRUE(runUntil([&] { return !answers.empty(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return !answers.empty(); }, soundLoadBound));
     ASSERT_EQ(answers.size(), 1u) << "one answer once both are in";
     EXPECT_FALSE(answers[0]);
     EXPECT_TRUE(instruments.ready(entries));
@@ -206,7 +206,7 @@ TEST_F(HeldInstrumentEngine, PrepareAnswersOnceTheSoundsAreInOrOneFailed) {
     held.failing = true;
     EXPECT_FALSE(
         instruments.prepare({{UUID::random(), InstrumentPreset::flute, PartLoop()}}, answer));
-    ASSERT_TRUE(runUntil([&] { return answers.size() == 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return answers.size() == 2; }, soundLoadBound));
     ASSERT_TRUE(answers[1]);
     EXPECT_THROW(std::rethrow_exception(answers[1]), SoundLoadError);
     EXPECT_EQ(held.started, 3) << "one load each";

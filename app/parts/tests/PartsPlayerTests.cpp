@@ -180,7 +180,7 @@ class HeldPlayback : public PartsTest {
     // Lets the loads go and runs the main thread's events until the play's answer came.
     void answered(bool failing = false) {
         loads.release(failing);
-        ASSERT_TRUE(runUntil([&] { return !parts->player().loading(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(runUntil([&] { return !parts->player().loading(); }, soundLoadBound));
     }
 
     HeldLoads loads;
@@ -226,8 +226,8 @@ TEST_F(HeldPlayback, AStopDropsAPlayThatWaitsForItsSound) {
     parts->player().stop();
     EXPECT_EQ(parts->player().loading(), std::nullopt);
     loads.release();
-    ASSERT_TRUE(runUntil([&] { return held.isLoaded(InstrumentPreset::grandPiano); },
-                         std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        runUntil([&] { return held.isLoaded(InstrumentPreset::grandPiano); }, soundLoadBound));
     QCoreApplication::processEvents();
     EXPECT_EQ(parts->playing(), std::nullopt);
     EXPECT_FALSE(metronome->partsPlaying());
