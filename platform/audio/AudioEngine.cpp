@@ -213,8 +213,17 @@ std::shared_future<Seconds> AudioEngine::askOutputLatency() {
         answer->set_value(Seconds(0));
         return told;
     }
-    // Posted before any pause's close, so the stream still runs when it is asked.
-    post([stream = std::move(stream), answer] { answer->set_value(stream->latency()); });
+    // Posted before any pause's close, so the stream still runs when it is asked. Always
+    // answered, so a caller waiting on its pool never loses what it waits beside: a
+    // question the sound system refuses tells no delay, as a stopped engine does.
+    post([stream = std::move(stream), answer] {
+        Seconds latency(0);
+        try {
+            latency = stream->latency();
+        } catch (const std::exception&) {
+        }
+        answer->set_value(latency);
+    });
     return told;
 }
 

@@ -102,7 +102,7 @@ class AudioEngine {
     // outputLatency as the running stream tells it, asked on the opening thread, so the
     // caller never waits for the sound system: the stream that runs at the call answers
     // before it closes, however soon the engine is paused. Ready at once with 0 offline
-    // or while stopped.
+    // or while stopped; always answered, with 0 when the sound system refuses the question.
     std::shared_future<Seconds> askOutputLatency();
     // The earliest host time from which a node handed over at `now` is rendered whole:
     // `now` offline, where the caller's clock is the render clock; on a device no earlier
