@@ -34,16 +34,21 @@ class Startup : public AppModelTest {
         return folder;
     }
 
+    // Libraries "A" and "B" in the test's folder, each with one project named after it.
+    void makeLibrariesAAndB() {
+        for (const std::string name : {"A", "B"}) {
+            Library library = makeLibrary(dir / name);
+            PackageFolders(library).createProject("From " + name);
+        }
+    }
+
     std::string title(const LibrarySnapshot& snapshot) {
         return snapshot.projects.empty() ? std::string() : snapshot.projects.front().title();
     }
 };
 
 TEST_F(Startup, OfTwoOpensOnlyTheSecondAppliesAndTheFirstFailureIsStillShown) {
-    Library a = makeLibrary(dir / "A");
-    PackageFolders(a).createProject("From A");
-    Library b = makeLibrary(dir / "B");
-    PackageFolders(b).createProject("From B");
+    makeLibrariesAAndB();
     AppModel& m = makeModel();
 
     // Both succeed: whichever load ends last, the older open's result is dropped.
@@ -233,10 +238,7 @@ TEST_F(Startup, TheStartingOutlineReadAheadIsShownByTheStartUpsOpenOnly) {
 // A first open's outline is drawn only when the gate lets it, and its whole load begins
 // only after that; an outline whose open was overtaken meanwhile is never drawn.
 TEST_F(Startup, TheOutlineGateHoldsTheFirstDrawingAndTheWholeLoadBehindIt) {
-    Library a = makeLibrary(dir / "A");
-    PackageFolders(a).createProject("From A");
-    Library b = makeLibrary(dir / "B");
-    PackageFolders(b).createProject("From B");
+    makeLibrariesAAndB();
     AppModel& m = makeModel();
     std::vector<std::function<void()>> held;
     models->opening.setOutlineGate([&](std::function<void()> draw) { held.push_back(draw); });
@@ -272,10 +274,7 @@ TEST_F(Startup, TheOutlineGateHoldsTheFirstDrawingAndTheWholeLoadBehindIt) {
 // The lock goes with the library that is open: one another Cadrillo holds is not opened
 // (the open one stays), and the next library opened takes it from the last.
 TEST_F(Startup, TheLibrarysLockGoesWithTheOpenLibraryAndOneHeldElsewhereIsNotOpened) {
-    Library a = makeLibrary(dir / "A");
-    PackageFolders(a).createProject("From A");
-    Library b = makeLibrary(dir / "B");
-    PackageFolders(b).createProject("From B");
+    makeLibrariesAAndB();
     LibraryLocation::saveBookmark(dir / "A", *defaults);
     AppModel& m = makeModel();
     ASSERT_EQ(models->opening.holdStartingLibrary().value().outcome,
