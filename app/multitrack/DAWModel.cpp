@@ -25,7 +25,13 @@ DAWModel::DAWModel(std::filesystem::path song, Library library,
       defaults_(defaults),
       sessionList_(std::make_unique<DAWSessionList>(*this)),
       editQueue_(std::make_unique<DAWEditQueue>(*this)),
-      transport_(std::make_unique<DAWTransportState>(*this)) {}
+      transport_(std::make_unique<DAWTransportState>(*this)) {
+    // Play returns at once; an output that then fails to open stops the transport.
+    playback_->onStartFailure = [this](const std::string& reason) {
+        setNotice(std::string(playFailurePrefix) + reason);
+        transport_->stop();
+    };
+}
 
 std::unique_ptr<DAWModel> DAWModel::make(AppModel& app, const std::filesystem::path& song,
                                          std::optional<UUID> songID) {

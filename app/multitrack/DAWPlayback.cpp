@@ -92,6 +92,13 @@ DAWPlayback::DAWPlayback(Services services, const UserDefaults* defaults, QObjec
             QMetaObject::invokeMethod(
                 this, [this] { restartAfterConfigurationChange(); }, Qt::QueuedConnection);
         };
+        // From the opening thread; a call still queued goes with this object.
+        engine_->onStartFailure = [this](std::uint64_t start, std::string reason) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, start, reason = std::move(reason)] { handleStartFailure(start, reason); },
+                Qt::QueuedConnection);
+        };
     }
 }
 
@@ -104,12 +111,13 @@ void DAWPlayback::restartAfterConfigurationChange() {
     // A stream whose device went may stall: stop it, and start again only while playing.
     ++configurationChanges_;
     engine_->pause();
-    if (!state_->playingFlag()) return;
-    try {
-        engine_->start();
-    } catch (const std::exception&) {
-        // Stays stopped until the next play.
-    }
+    if (state_->playingFlag()) engine_->startInBackground();
+}
+
+void DAWPlayback::handleStartFailure(std::uint64_t start, const std::string& reason) {
+    if (!engine_->isRunning() || engine_->currentStart() != start) return;
+    engine_->pause();
+    if (state_->playingFlag() && onStartFailure) onStartFailure(reason);
 }
 
 QFuture<void> DAWPlayback::load(DAWSession session, DAWPlan plan, std::filesystem::path song,
@@ -267,7 +275,7 @@ void DAWPlayback::play(std::optional<QuarterNotes> countInEnd, QuarterNotes from
     state_->setCountInEnd(countInEnd);
     state_->requestPlay(from);
     state_->setPlayingFlag(true);
-    if (!engine_->isRunning()) engine_->start();
+    if (!engine_->isRunning()) engine_->startInBackground();
 }
 
 void DAWPlayback::stop() {
@@ -279,13 +287,7 @@ void DAWPlayback::stop() {
 
 void DAWPlayback::audition(const UUID& lane, std::uint8_t pitch, std::uint8_t velocity) {
     state_->audition({lane, pitch, velocity});
-    if (!engine_->isRunning()) {
-        try {
-            engine_->start();
-        } catch (const std::exception&) {
-            return;
-        }
-    }
+    if (!engine_->isRunning()) engine_->startInBackground();
     if (!state_->playingFlag()) {
         ++stops_;
         pauseLater();

@@ -59,8 +59,12 @@ class DAWPlayback : public QObject {
     // program over; a later load overtakes it. Problems end up in loadError.
     QFuture<void> load(DAWSession session, DAWPlan plan, std::filesystem::path song,
                        std::optional<Library> library);
-    // Throws the engine's start failure (after the request is queued and the flag set).
+    // A stopped output opens in the background, so the caller never waits for the sound
+    // system; a failure to open it while playing is told to onStartFailure.
     void play(std::optional<QuarterNotes> countInEnd, QuarterNotes from);
+    // Called on the main thread, with the reason, when the output could not be opened
+    // while playing was asked for; the engine is paused by then.
+    std::function<void(const std::string& reason)> onStartFailure;
     void stop();
     // Every lane's gain, EQ and pan to its strip.
     void applyMix(const DAWSession& session);
@@ -102,6 +106,9 @@ class DAWPlayback : public QObject {
     void adopt(Loaded loaded, bool newest, const DAWSession& session, const DAWPlan& plan);
     void pauseLater();
     void restartAfterConfigurationChange();
+    // The engine's start of that number failed; one overtaken by a pause or another start
+    // changes nothing.
+    void handleStartFailure(std::uint64_t start, const std::string& reason);
 
     Services services_;
     std::shared_ptr<AudioEngine> engine_;

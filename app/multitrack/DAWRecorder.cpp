@@ -205,8 +205,10 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
         return readyFuture(std::optional<Take>());
     model_.transport().setRecordPhase(DAWRecordPhase::saving);
     if (pollTimer_) pollTimer_->cancel();
-    // Read while the sound still runs: a stopped output reports no latency of its own.
-    const Seconds outputLatency = model_.playback().engine().outputLatency();
+    // The delay of the sound's start, which it tells once it has played a moment: waited
+    // for on the pool should it be untold yet.
+    const std::shared_future<std::optional<Seconds>> outputLatency =
+        model_.playback().engine().outputLatencyOnceKnown();
     if (run_->startedSound) model_.transport().stop();
     auto& state = model_.playback().state();
     clearDownbeat();
@@ -220,10 +222,7 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
     }
     const Seconds recorded = run_->recorder->stoppedLength();
     Take take = run_->note.take;
-    // The input's frames are stamped when they were captured: only the output's delay
-    // lies between the session's host times and what was played on them.
-    const double latency = storedNudge(model_.defaults()) / 1000 + outputLatency.value();
-    take.latencyOffset = Seconds(std::clamp(latency, 0.0, 2.0));
+    const double nudge = storedNudge(model_.defaults()) / 1000;
     take.createdAt = std::chrono::system_clock::now();
     auto promise = startedPromise<std::optional<Take>>();
     const auto finish = [promise](std::optional<Take> filed) {
@@ -233,7 +232,12 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
         [take, file = *file, library = model_.library(), song = model_.song(),
-         songID = model_.songID()]() mutable {
+         songID = model_.songID(), outputLatency, nudge]() mutable {
+            // The input's frames are stamped when they were captured: only the output's
+            // delay lies between the session's host times and what was played on them. A
+            // sound that never played holds nothing back.
+            const double latency = nudge + outputLatency.get().value_or(Seconds(0)).value();
+            take.latencyOffset = Seconds(std::clamp(latency, 0.0, 2.0));
             const auto compressed = TakeRecorder::compress(file);
             // Filing moves the file first and would make a song folder that has gone: the
             // song is looked for first, by its id where the folder was renamed or moved

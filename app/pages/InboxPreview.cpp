@@ -17,6 +17,10 @@ QString nameOf(const std::filesystem::path& url) {
     return QString::fromStdString(url.stem().string());
 }
 
+QString notPlayed(const std::filesystem::path& url) {
+    return QStringLiteral("“") + nameOf(url) + QStringLiteral("” couldn't be played.");
+}
+
 }  // namespace
 
 InboxPreview::InboxPreview(AppModel& model, const UserDefaults& defaults, QObject* parent)
@@ -87,6 +91,11 @@ void InboxPreview::watch(std::uint64_t generation, AppClock::Duration start, Mes
         }
     } else if (!playerStarted_) {
         if (!startPlayer(onMessage)) return;
+    } else if (player_->failed()) {
+        const auto url = *playing_;
+        stop();
+        onMessage(notPlayed(url));
+        return;
     } else if (!player_->isPlaying()) {
         stop();
         return;
@@ -109,7 +118,7 @@ bool InboxPreview::startPlayer(const Message& onMessage) {
     } catch (const std::exception&) {
         // The reason stays ours: the user only needs to know this file won't play.
         stop();
-        onMessage(QStringLiteral("“") + nameOf(url) + QStringLiteral("” couldn't be played."));
+        onMessage(notPlayed(url));
         return false;
     }
 }

@@ -35,6 +35,8 @@ AppClock::Duration inClock(double seconds) {
 
 PartRecording::~PartRecording() {
     if (waitTask_) waitTask_->cancel();
+    for (const auto& task : placing_)
+        task->cancel();
     for (auto& [pitch, task] : repeaters_)
         task->cancel();
 }
@@ -166,13 +168,28 @@ void PartRecording::beginRecording(UUID partID, UUID songID) {
         emit parts_.playingChanged();
     if (waitTask_) waitTask_->cancel();
     waitTask_ = std::make_shared<Task>();
-    waitForDownbeat(waitTask_, clickPlayed, schedule, quartersPerSecond(),
-                    metronome.engine().engine().outputLatency().value());
+    // The click's stream may still be opening: its delay is told once it plays.
+    latency_ = metronome.engine().engine().outputLatencyOnceKnown();
+    waitForDownbeat(waitTask_, clickPlayed, schedule, quartersPerSecond(), latency_);
+}
+
+void PartRecording::whenLatencyTold(std::shared_ptr<Task> task, ToldLatency latency,
+                                    std::function<void(std::optional<Seconds>)> told) {
+    if (task->cancelled) return;
+    if (latency.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        return told(latency.get());
+    task->toldTimer = parts_.model().clock()->singleShot(
+        downbeatPoll, &parts_,
+        [this, weak = std::weak_ptr(task), latency = std::move(latency),
+         told = std::move(told)]() mutable {
+            if (const auto task = weak.lock())
+                whenLatencyTold(task, std::move(latency), std::move(told));
+        });
 }
 
 void PartRecording::waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed,
                                     std::vector<InstrumentEngine::Entry> schedule,
-                                    double quartersPerSecond, double latency) {
+                                    double quartersPerSecond, ToldLatency latency) {
     if (task->cancelled) return;
     const auto& signal = parts_.metronome().engine().signal();
     const HostTime downbeat = signal->downbeat();
@@ -196,7 +213,8 @@ void PartRecording::waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed
             parts_.setErrorMessage(QString::fromStdString(error.what()));
         }
     }
-    capture_ = NoteCapture(downbeat, quartersPerSecond, latency, hostTicksPerSecond);
+    // Keys are captured from the downbeat on, moved into place once the delay is told.
+    capture_ = NoteCapture(downbeat, quartersPerSecond, 0, hostTicksPerSecond);
     const double wait =
         (static_cast<double>(downbeat.value()) - static_cast<double>(now().value())) /
         hostTicksPerSecond;
@@ -204,6 +222,9 @@ void PartRecording::waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed
         if (!isCountingIn_) return;
         isCountingIn_ = false;
         emit parts_.playingChanged();
+    });
+    whenLatencyTold(task, std::move(latency), [this](std::optional<Seconds> told) {
+        if (capture_ && told) capture_->setLatency(told->value());
     });
 }
 
@@ -322,19 +343,8 @@ void PartRecording::finishRecording() {
     }
     repeaters_.clear();
 
-    std::vector<PartNote> played;
     const std::optional<NoteCapture> capture = capture_;
-    if (capture) played = capture->notes(t);
-    if (recordingRepeat_ && capture) {
-        played.clear();
-        for (const PartNote& key : capture->rawNotes(t))
-            for (const PartNote& note : NoteRepeat::repeatedNotes(
-                     key.pitch, key.velocity, *recordingRepeat_, key.start, key.start + key.length))
-                if (note.start >= QuarterNotes(0)) played.push_back(note);
-        std::stable_sort(played.begin(), played.end(), [](const PartNote& a, const PartNote& b) {
-            return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
-        });
-    }
+    const std::optional<NoteRepeat> repeat = recordingRepeat_;
     recordingRepeat_.reset();
     capture_.reset();
     keyboardMessage(0xB0, 64, 0);
@@ -347,11 +357,38 @@ void PartRecording::finishRecording() {
         parts_.metronome().stop();
         clickStartedForRecording_ = false;
     }
-    if (played.empty() || !songID) return;
+    if (!capture || !songID) return;
+    // Placed once the output's delay is told: a click that began with the recording may
+    // tell it only as its stream closes, now.
+    auto task = std::make_shared<Task>();
+    placing_.push_back(task);
+    whenLatencyTold(task, latency_,
+                    [this, raw = task.get(), partID, songID = *songID, capture = *capture, repeat,
+                     t](std::optional<Seconds> told) mutable {
+                        std::erase_if(placing_, [raw](const auto& p) { return p.get() == raw; });
+                        if (told) capture.setLatency(told->value());
+                        placeTake(partID, songID, std::move(capture), repeat, t);
+                    });
+}
+
+void PartRecording::placeTake(UUID partID, UUID songID, NoteCapture capture,
+                              std::optional<NoteRepeat> repeat, HostTime t) {
+    std::vector<PartNote> played = capture.notes(t);
+    if (repeat) {
+        played.clear();
+        for (const PartNote& key : capture.rawNotes(t))
+            for (const PartNote& note : NoteRepeat::repeatedNotes(
+                     key.pitch, key.velocity, *repeat, key.start, key.start + key.length))
+                if (note.start >= QuarterNotes(0)) played.push_back(note);
+        std::stable_sort(played.begin(), played.end(), [](const PartNote& a, const PartNote& b) {
+            return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
+        });
+    }
+    if (played.empty()) return;
 
     // Held while the notes are stored: a load of the library meanwhile replaces the shown one.
     const auto snapshot = parts_.model().sharedSnapshot();
-    const SongNode* found = snapshot->song(*songID);
+    const SongNode* found = snapshot->song(songID);
     if (!found) return;
     const SongNode& song = *found;
     const auto record = std::find_if(song.meta.parts.begin(), song.meta.parts.end(),
@@ -381,14 +418,11 @@ void PartRecording::finishRecording() {
         played = cadrillo::apply(*expression, played).notes;
 
     std::optional<std::vector<ControllerEvent>> events;
-    if (capture) {
-        const std::vector<ControllerEvent> pedal = capture->pedalEvents(t, length);
-        if (!pedal.empty()) {
-            events.emplace();
-            for (const ControllerEvent& e : parts_.controllers(part, song))
-                if (!(e.kind == ControllerKind::cc(64))) events->push_back(e);
-            events->insert(events->end(), pedal.begin(), pedal.end());
-        }
+    if (const std::vector<ControllerEvent> pedal = capture.pedalEvents(t, length); !pedal.empty()) {
+        events.emplace();
+        for (const ControllerEvent& e : parts_.controllers(part, song))
+            if (!(e.kind == ControllerKind::cc(64))) events->push_back(e);
+        events->insert(events->end(), pedal.begin(), pedal.end());
     }
     keepTake(part, song, played, events, bars);
 }

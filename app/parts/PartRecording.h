@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,9 +70,12 @@ class PartRecording {
     struct Task {
         bool cancelled = false;
         std::shared_ptr<AppClock::Timer> timer;
+        // The wait for the output's delay, beside the timer's.
+        std::shared_ptr<AppClock::Timer> toldTimer;
         void cancel() {
             cancelled = true;
             if (timer) timer->cancel();
+            if (toldTimer) toldTimer->cancel();
         }
     };
     struct Repeat {
@@ -91,16 +95,26 @@ class PartRecording {
         std::uint64_t start = 0;
     };
 
+    // The output's delay of the click's start, as it is told.
+    using ToldLatency = std::shared_future<std::optional<Seconds>>;
+
     void beginRecording(UUID partID, UUID songID);
     HostTime now() const;
     void after(Task& task, double seconds, std::function<void()> fire);
     void waitForDownbeat(std::shared_ptr<Task> task, bool clickPlayed,
                          std::vector<InstrumentEngine::Entry> schedule, double quartersPerSecond,
-                         double latency);
+                         ToldLatency latency);
+    // Calls `told` with the delay once it is told (none for a click that never played),
+    // waiting on the clock meanwhile.
+    void whenLatencyTold(std::shared_ptr<Task> task, ToldLatency latency,
+                         std::function<void(std::optional<Seconds>)> told);
     void repeatStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat);
     void soundStep(std::shared_ptr<Task> task, std::shared_ptr<Repeat> repeat);
     void keyboardMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     double quartersPerSecond() const;
+    // What was captured becomes the part's notes, placed once the output's delay is known.
+    void placeTake(UUID partID, UUID songID, NoteCapture capture, std::optional<NoteRepeat> repeat,
+                   HostTime end);
     // The played notes and events become the part's, one undo step; the part takes the
     // bars they need.
     void keepTake(const InstrumentPart& part, const SongNode& song,
@@ -116,6 +130,9 @@ class PartRecording {
     std::optional<NoteRepeat> recordingRepeat_;
     std::optional<NoteCapture> capture_;
     std::shared_ptr<Task> waitTask_;
+    ToldLatency latency_;
+    // Takes that wait for the output's delay before they are placed.
+    std::vector<std::shared_ptr<Task>> placing_;
     std::map<std::uint8_t, std::shared_ptr<Task>> repeaters_;
 };
 

@@ -58,6 +58,11 @@ MusicEngine::MusicEngine(std::shared_ptr<AudioEngine> engine, const UserDefaults
         engine_->onConfigurationChange = [self] {
             onMainThread(self, [](MusicEngine& engine) { engine.handleConfigurationChange(); });
         };
+        engine_->onStartFailure = [self](std::uint64_t start, std::string reason) {
+            onMainThread(self, [start, reason = std::move(reason)](MusicEngine& engine) {
+                engine.handleStartFailure(start, reason);
+            });
+        };
     }
 }
 
@@ -166,12 +171,7 @@ void MusicEngine::play(Seconds second) {
         // rendered: the players count from the stream's first cycle instead.
         for (const auto& track : tracks_)
             track.node->playAfterFirstCycle(startDelay + track.delay);
-        try {
-            engine_->start();
-        } catch (...) {
-            stopPlayers();
-            throw;
-        }
+        engine_->startInBackground();
         startHost_.reset();
     } else {
         if (!engine_->isRunning()) engine_->start();
@@ -255,8 +255,11 @@ Seconds MusicEngine::untilHeard() const {
     const double ahead =
         static_cast<double>(static_cast<std::int64_t>(last - played)) / hostTicksPerSecond / rate;
     if (engine_->isOffline()) return Seconds(ahead);
+    // Until the stream has told its delay, the end is looked for again in a moment.
+    const auto latency = engine_->outputLatency();
+    if (!latency) return untoldDelayPoll;
     const double heard = static_cast<double>(timePitch_->outputHostTime()) / hostTicksPerSecond +
-                         ahead + engine_->outputLatency().value();
+                         ahead + latency->value();
     return Seconds(heard - static_cast<double>(now_().value()) / hostTicksPerSecond);
 }
 
@@ -265,6 +268,16 @@ void MusicEngine::end() {
     pausedTime_ = duration_;
     engine_->pause();
     if (onEnd) onEnd();
+}
+
+void MusicEngine::handleStartFailure(std::uint64_t start, const std::string& reason) {
+    if (!engine_->isRunning() || engine_->currentStart() != start) return;
+    // Nothing was heard: the position stays where play() started.
+    stopPlayers();
+    isPlaying_ = false;
+    pausedTime_ = startTime_;
+    engine_->pause();
+    if (onStartFailure) onStartFailure(reason);
 }
 
 void MusicEngine::handleConfigurationChange() {

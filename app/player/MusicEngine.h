@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/audio/TakeMix.h"
@@ -39,6 +40,8 @@ class MusicEngine : public QObject {
     static constexpr int maxSemitones = 12;
     // How often an offline mix looks whether its tail has been pulled through.
     static constexpr std::chrono::milliseconds offlineEndPoll{10};
+    // How soon the end is looked for again while the output has yet to tell its delay.
+    static constexpr Seconds untoldDelayPoll{0.02};
 
     // On the chosen playback output, following the user's choice; a vanishing device
     // stops playback as a configuration change.
@@ -62,7 +65,9 @@ class MusicEngine : public QObject {
     // Replaces the mix, paused at its start. Throws the first source's open error (then
     // nothing is loaded and `duration` stays); later sources that fail are left out.
     void load(const std::vector<TakeMix::Source>& sources);
-    // Schedules from the engine second and starts; throws AudioEngine::StartFailure.
+    // Schedules from the engine second and starts. A stopped output opens in the
+    // background, so the caller never waits for the sound system; a failure to open it is
+    // told to onStartFailure.
     void play(Seconds second);
     // Freezes the position and stops the audio engine.
     void pause();
@@ -86,12 +91,18 @@ class MusicEngine : public QObject {
     std::function<void()> onEnd;
     // Called when a configuration change (a device came or went) stopped playback.
     std::function<void()> onStopped;
+    // Called when the output could not be opened for play(), with the reason; playback
+    // stopped at the position it would have started from.
+    std::function<void(const std::string& reason)> onStartFailure;
 
     // A segment of scheduling `generation` has played back; older ones change nothing. The
     // last one ends the mix once it is heard: pausing drops what the device still holds.
     void segmentFinished(std::uint64_t generation);
     // Playback stops, keeping the position; the next play starts the engine again.
     void handleConfigurationChange();
+    // The engine's start of that number failed; one overtaken by a pause or another start
+    // changes nothing.
+    void handleStartFailure(std::uint64_t start, const std::string& reason);
 
   private:
     struct Track {

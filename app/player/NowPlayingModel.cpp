@@ -32,6 +32,12 @@ NowPlayingModel::NowPlayingModel(LibraryModels& models, std::unique_ptr<MusicEng
     engine_->onStopped = [self] {
         if (self) self->playbackStopped();
     };
+    engine_->onStartFailure = [self](const std::string& reason) {
+        if (!self) return;
+        self->setErrorMessage(QStringLiteral("Playback couldn't start: ") +
+                              QString::fromStdString(reason));
+        self->playbackStopped();
+    };
     queueControls_ = std::make_unique<NowPlayingQueue>(*this);
     speed_ = std::make_unique<NowPlayingSpeed>(*this);
     mixer_ = std::make_unique<NowPlayingMixer>(*this);

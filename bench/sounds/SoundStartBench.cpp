@@ -260,7 +260,7 @@ void play(benchmark::State& state) {
             heartbeat, [] { return false; }, 100ms);
         holds.push_back(heartbeat.longest().count());
         firstSounds.push_back(since(pressed, heard).count() +
-                              engine.outputLatency().value() * 1000);
+                              engine.outputLatency().value_or(Seconds(0)).value() * 1000);
         state.SetIterationTime(heartbeat.longest().count() / 1000);
         s.parts->player().stop();
         runUntil(

@@ -25,6 +25,17 @@ QuarterNotes NoteCapture::position(HostTime time) const {
     return QuarterNotes(quartersPerSecond * (elapsed - latency));
 }
 
+void NoteCapture::setLatency(double seconds) {
+    const QuarterNotes shift(quartersPerSecond * (latency - seconds));
+    latency = seconds;
+    for (auto& [pitch, key] : held)
+        key.start += shift;
+    for (PartNote& note : finished)
+        note.start += shift;
+    for (PedalChange& change : pedalChanges)
+        change.position += shift;
+}
+
 void NoteCapture::noteOn(std::uint8_t pitch, std::uint8_t velocity, HostTime time) {
     if (held.contains(pitch)) noteOff(pitch, time);
     held[pitch] = {position(time), velocity};

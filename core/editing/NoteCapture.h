@@ -45,6 +45,9 @@ struct NoteCapture {
 
     // Negative before the downbeat.
     QuarterNotes position(HostTime time) const;
+    // A latency told once keys were already captured: everything captured so far is
+    // placed as it would have been with it.
+    void setLatency(double seconds);
 
     // A key already held is first released at the same time.
     void noteOn(std::uint8_t pitch, std::uint8_t velocity, HostTime time);

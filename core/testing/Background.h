@@ -39,6 +39,10 @@ class Background {
         pid_ = 0;
         return true;
     }
+    // Sends the signal, leaving the program running (SIGSTOP holds it, SIGCONT lets it go on).
+    void send(int signal) {
+        if (pid_ > 0) ::kill(pid_, signal);
+    }
     void stop(int signal = SIGTERM) {
         if (pid_ <= 0) return;
         ::kill(pid_, signal);

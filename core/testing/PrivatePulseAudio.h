@@ -117,6 +117,11 @@ class PrivatePulseAudio {
         return false;
     }
 
+    // Holds the server where it is, as a hung sound server would be: every question to it
+    // waits until thaw.
+    void freeze() { server_->send(SIGSTOP); }
+    void thaw() { server_->send(SIGCONT); }
+
   private:
     // The test command runs a failed test once more only if it played through a sound
     // server, whose timing a loaded machine can spoil; it learns which tests did from this
@@ -165,7 +170,10 @@ class PrivatePulseAudio {
         return text;
     }
     void stop() {
-        if (server_) server_->stop();
+        if (!server_) return;
+        // A frozen server would not hear it is to end.
+        thaw();
+        server_->stop();
     }
 
     // What the server's clients are pointed at is the process's; a test binary run whole

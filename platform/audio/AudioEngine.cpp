@@ -9,8 +9,10 @@ namespace cadrillo {
 
 AudioEngine::AudioEngine(double sampleRate)
     : sampleRate_(sampleRate > 0 ? sampleRate : defaultSampleRate),
-      mainMixer_(std::make_shared<AudioMixerNode>(maxFramesPerCycle)) {
+      mainMixer_(std::make_shared<AudioMixerNode>(maxFramesPerCycle)),
+      delay_(std::make_shared<StartDelay>()) {
     mixers_.push_back(mainMixer_);
+    delay_->settle(std::nullopt);
 }
 
 AudioEngine::~AudioEngine() {
@@ -95,25 +97,70 @@ void AudioEngine::enableOfflineRendering() {
 }
 
 std::optional<std::string> AudioEngine::currentOutputDevice() const {
-    std::lock_guard lock(streamMutex_);
-    return stream_ ? stream_->deviceUID() : std::nullopt;
+    std::shared_ptr<DeviceOutputStream> stream;
+    {
+        std::lock_guard lock(streamMutex_);
+        stream = stream_;
+    }
+    return stream ? stream->deviceUID() : std::nullopt;
 }
 
 void AudioEngine::setOutputDevice(std::optional<std::string> uid) {
     outputDevice_ = std::move(uid);
-    std::lock_guard lock(streamMutex_);
-    if (stream_ && outputDevice_) stream_->moveTo(*outputDevice_);
+    std::shared_ptr<DeviceOutputStream> stream;
+    {
+        std::lock_guard lock(streamMutex_);
+        stream = stream_;
+    }
+    if (stream && outputDevice_)
+        post([stream = std::move(stream), device = *outputDevice_] { stream->moveTo(device); });
+}
+
+std::shared_ptr<AudioEngine::StartDelay> AudioEngine::beginDelay() {
+    auto delay = std::make_shared<StartDelay>();
+    // Offline, a rendered frame is the frame heard.
+    if (offline_) delay->settle(Seconds(0));
+    std::lock_guard lock(latencyMutex_);
+    delay_ = delay;
+    delayCounts_ = true;
+    latency_ = offline_ ? std::optional(Seconds(0)) : std::nullopt;
+    return delay;
+}
+
+std::shared_ptr<AudioEngine::StartDelay> AudioEngine::endDelay() {
+    std::lock_guard lock(latencyMutex_);
+    delayCounts_ = false;
+    latency_.reset();
+    return delay_;
+}
+
+std::function<void(Seconds)> AudioEngine::tellerFor(std::shared_ptr<StartDelay> delay) {
+    return [this, delay = std::move(delay)](Seconds latency) {
+        {
+            std::lock_guard lock(latencyMutex_);
+            if (delay_ == delay && delayCounts_) latency_ = latency;
+        }
+        delay->settle(latency);
+    };
 }
 
 void AudioEngine::start() {
     if (running_) return;
     firstCycle_.store(0, std::memory_order_release);
     renderedUntil_.store(0, std::memory_order_release);
+    const auto delay = beginDelay();
     if (!offline_) {
         // A stream still closing in the background, or answering for its latency there,
         // lets go of the device first.
         waitForOpening();
-        auto stream = std::make_unique<DeviceOutputStream>(*this, outputDevice_);
+        std::unique_ptr<DeviceOutputStream> stream;
+        try {
+            stream =
+                std::make_unique<DeviceOutputStream>(*this, outputDevice_, true, tellerFor(delay));
+        } catch (...) {
+            endDelay()->settle(std::nullopt);
+            throw;
+        }
         auto watch = std::make_unique<DeviceWatch>([this] {
             if (onConfigurationChange) onConfigurationChange();
         });
@@ -131,13 +178,16 @@ void AudioEngine::startInBackground() {
     firstCycle_.store(0, std::memory_order_release);
     renderedUntil_.store(0, std::memory_order_release);
     background_ = true;
+    auto delay = beginDelay();
     std::uint64_t start = 0;
     {
         std::lock_guard lock(streamMutex_);
         start = ++start_;
     }
     running_ = true;
-    post([this, start, device = outputDevice_] { openInBackground(start, device); });
+    post([this, start, device = outputDevice_, delay = std::move(delay)]() mutable {
+        openInBackground(start, std::move(device), std::move(delay));
+    });
 }
 
 void AudioEngine::startAgain() {
@@ -147,7 +197,12 @@ void AudioEngine::startAgain() {
         start();
 }
 
-void AudioEngine::openInBackground(std::uint64_t start, std::optional<std::string> device) {
+void AudioEngine::failed(std::uint64_t start, const std::string& reason) {
+    if (onStartFailure && currentStart() == start) onStartFailure(start, reason);
+}
+
+void AudioEngine::openInBackground(std::uint64_t start, std::optional<std::string> device,
+                                   std::shared_ptr<StartDelay> delay) {
     {
         // Paused (or started again) before its turn came: nothing to open.
         std::lock_guard lock(streamMutex_);
@@ -156,16 +211,32 @@ void AudioEngine::openInBackground(std::uint64_t start, std::optional<std::strin
     // Started only once it is known to be still wanted, so it pulls the engine from its
     // first buffer: a stream that played silence first would have filled the sound server
     // with it, and the first cycle would be heard only behind all of it.
-    std::unique_ptr<DeviceOutputStream> stream;
+    std::shared_ptr<DeviceOutputStream> stream;
     try {
-        stream = std::make_unique<DeviceOutputStream>(*this, device, false);
+        stream = std::make_shared<DeviceOutputStream>(*this, device, false, tellerFor(delay));
+    } catch (const std::exception& failure) {
+        delay->settle(std::nullopt);
+        failed(start, failure.what());
+        return;
+    }
+    {
         std::lock_guard lock(streamMutex_);
         // Paused meanwhile: the stream closes here as the job ends, never started.
         if (start != start_) return;
+        stream_ = stream;
+    }
+    // Started outside the lock, as it waits for the sound system: a pause meanwhile takes
+    // the stream and closes it in the next job, and a stream no longer pulling the engine
+    // plays silence until then.
+    try {
         stream->start();
-        stream_ = std::move(stream);
     } catch (const std::exception& failure) {
-        if (onStartFailure && currentStart() == start) onStartFailure(start, failure.what());
+        {
+            std::lock_guard lock(streamMutex_);
+            if (stream_ == stream) stream_.reset();
+        }
+        delay->settle(std::nullopt);
+        failed(start, failure.what());
         return;
     }
     // Made once the stream plays, as its first look at the devices takes a while.
@@ -186,29 +257,52 @@ void AudioEngine::pause() {
         stream = std::move(stream_);
         watch = std::move(watch_);
     }
+    std::shared_ptr<StartDelay> delay = endDelay();
     running_ = false;
     if (stream) stream->stopPulling();
-    // Closing waits for the sound system: a stream opened in the background closes there.
-    if (background_ && (stream || watch))
-        post([stream = std::move(stream), watch = std::move(watch)]() mutable {
+    // Closing waits for the sound system: a stream opened in the background closes there,
+    // telling its delay first if it has not yet; elsewhere an untold delay stays untold.
+    if (background_ && (stream || watch)) {
+        post([stream = std::move(stream), watch = std::move(watch),
+              delay = std::move(delay)]() mutable {
             watch.reset();
+            if (stream) stream->tellUntold();
             stream.reset();
+            delay->settle(std::nullopt);
         });
+        return;
+    }
+    watch.reset();
+    stream.reset();
+    delay->settle(std::nullopt);
 }
 
-Seconds AudioEngine::outputLatency() const {
-    std::lock_guard lock(streamMutex_);
-    return stream_ ? stream_->latency() : Seconds(0);
+std::optional<Seconds> AudioEngine::outputLatency() const {
+    std::lock_guard lock(latencyMutex_);
+    return latency_;
+}
+
+std::shared_future<std::optional<Seconds>> AudioEngine::outputLatencyOnceKnown() const {
+    std::lock_guard lock(latencyMutex_);
+    return delay_->told;
 }
 
 std::shared_future<Seconds> AudioEngine::askOutputLatency() {
-    auto answer = std::make_shared<std::promise<Seconds>>();
-    std::shared_future<Seconds> told = answer->get_future().share();
     std::shared_ptr<DeviceOutputStream> stream;
     {
         std::lock_guard lock(streamMutex_);
         stream = stream_;
     }
+    if (!stream && running_ && !offline_) {
+        // Still opening: the delay the stream tells once it plays, waited for by whoever
+        // takes the answer.
+        return std::async(
+                   std::launch::deferred,
+                   [known = outputLatencyOnceKnown()] { return known.get().value_or(Seconds(0)); })
+            .share();
+    }
+    auto answer = std::make_shared<std::promise<Seconds>>();
+    std::shared_future<Seconds> told = answer->get_future().share();
     if (!stream) {
         answer->set_value(Seconds(0));
         return told;

@@ -66,11 +66,12 @@ class AudioEngine {
     void enableOfflineRendering();
     bool isOffline() const { return offline_; }
     // The output device by its uid; none for the system's default. Takes effect at the
-    // next start.
-    // next start; a running stream moves there now where the system can move it.
+    // next start; a running stream is moved there on the opening thread where the system
+    // can move it.
     void setOutputDevice(std::optional<std::string> uid);
     const std::optional<std::string>& outputDevice() const { return outputDevice_; }
-    // The uid of the device the running stream plays on, when it can be told.
+    // The uid of the device the running stream plays on, when it can be told. Asks the
+    // sound system on the caller's thread.
     std::optional<std::string> currentOutputDevice() const;
     // Opens and starts the output stream (offline: only marks the engine running). Throws
     // StartFailure. Does nothing while running.
@@ -96,13 +97,21 @@ class AudioEngine {
     // Called on the engine's opening thread when a start in the background failed, with the
     // start's number and the reason. Set before the engine starts.
     std::function<void(std::uint64_t start, std::string reason)> onStartFailure;
-    // How long after its host time a rendered frame is heard, as the system reports it;
-    // 0 offline or while stopped.
-    Seconds outputLatency() const;
-    // outputLatency as the running stream tells it, asked on the opening thread, so the
+    // How long after its host time a rendered frame is heard, as the running stream last
+    // told it (the sound system is never asked on the caller's thread): none while the
+    // stream of this start has yet to tell it, which it does a moment after it begins to
+    // play, and none while stopped; 0 offline once started.
+    std::optional<Seconds> outputLatency() const;
+    // The delay as the stream of the current start (or of the last one, while stopped)
+    // first tells it: once it has played a moment, or at the latest as it closes. None for
+    // a start whose stream never played (it failed, or was paused before it opened).
+    // Ready at once offline, with 0.
+    std::shared_future<std::optional<Seconds>> outputLatencyOnceKnown() const;
+    // The delay as the running stream tells it now, asked on the opening thread, so the
     // caller never waits for the sound system: the stream that runs at the call answers
-    // before it closes, however soon the engine is paused. Ready at once with 0 offline
-    // or while stopped; always answered, with 0 when the sound system refuses the question.
+    // before it closes, however soon the engine is paused, and a stream still opening
+    // answers with what it first tells. Ready at once with 0 offline or while stopped;
+    // always answered, with 0 when the sound system refuses the question.
     std::shared_future<Seconds> askOutputLatency();
     // The earliest host time from which a node handed over at `now` is rendered whole:
     // `now` offline, where the caller's clock is the render clock; on a device no earlier
@@ -127,11 +136,30 @@ class AudioEngine {
     std::function<void()> onConfigurationChange;
 
   private:
+    // What the streams of one start tell of their delay, once.
+    struct StartDelay {
+        std::promise<std::optional<Seconds>> promise;
+        std::shared_future<std::optional<Seconds>> told = promise.get_future().share();
+        std::once_flag settled;
+        void settle(std::optional<Seconds> latency) {
+            std::call_once(settled, [&] { promise.set_value(latency); });
+        }
+    };
+
+    // A new start's delay, untold (offline: 0).
+    std::shared_ptr<StartDelay> beginDelay();
+    // The current start's delay counts no more; gives it, for settling.
+    std::shared_ptr<StartDelay> endDelay();
+    // What a stream of the start is given to tell its delay with.
+    std::function<void(Seconds)> tellerFor(std::shared_ptr<StartDelay> delay);
     // Keeps mixers and effects so a node can later be found in them.
     void remember(const std::shared_ptr<AudioNode>& node);
     // The opening thread: runs each job in turn, so a stream closes before the next opens.
     void post(std::function<void()> job);
-    void openInBackground(std::uint64_t start, std::optional<std::string> device);
+    void openInBackground(std::uint64_t start, std::optional<std::string> device,
+                          std::shared_ptr<StartDelay> delay);
+    // Tells the failure of the start, unless a pause or another start overtook it.
+    void failed(std::uint64_t start, const std::string& reason);
 
     const double sampleRate_;
     std::shared_ptr<AudioMixerNode> mainMixer_;
@@ -141,8 +169,9 @@ class AudioEngine {
     bool offline_ = false;
     bool running_ = false;
     std::optional<std::string> outputDevice_;
-    // The stream and its watch, put in place by the opening thread: under streamMutex_.
-    // Shared with a question about its latency that the opening thread has yet to ask.
+    // The stream and its watch, put in place by the opening thread: under streamMutex_,
+    // which is never held while the sound system is asked or a callback runs. Shared with
+    // a question about its latency that the opening thread has yet to ask.
     mutable std::mutex streamMutex_;
     std::shared_ptr<DeviceOutputStream> stream_;
     std::unique_ptr<DeviceWatch> watch_;
@@ -155,6 +184,12 @@ class AudioEngine {
     bool openerBusy_ = false;
     bool openerStopping_ = false;
     std::thread opener_;
+    // The current start's delay and the latest one told: under latencyMutex_, held only
+    // to read or write them.
+    mutable std::mutex latencyMutex_;
+    std::shared_ptr<StartDelay> delay_;
+    bool delayCounts_ = false;
+    std::optional<Seconds> latency_;
     // Written by the render thread, reset at each start.
     std::atomic<std::uint64_t> firstCycle_{0};
     std::atomic<std::uint64_t> renderedUntil_{0};

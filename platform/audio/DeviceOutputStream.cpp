@@ -13,8 +13,11 @@
 namespace cadrillo {
 
 DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
-                                       const std::optional<std::string>& deviceUID, bool started)
-    : engine_(engine), streamName_(SoundSystem::uniqueStreamName("output")) {
+                                       const std::optional<std::string>& deviceUID, bool started,
+                                       std::function<void(Seconds)> told)
+    : engine_(engine),
+      streamName_(SoundSystem::uniqueStreamName("output")),
+      told_(std::move(told)) {
     const auto kind = SoundSystem::current();
     if (kind == SoundSystem::Kind::none)
         throw AudioEngine::StartFailure("No audio output device is available.");
@@ -45,7 +48,10 @@ DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
         throw AudioEngine::StartFailure(error.getMessage());
     }
     onPulse_ = kind == SoundSystem::Kind::pulse;
-    if (onPulse_) sampler_ = std::thread([this] { sample(); });
+    if (onPulse_)
+        sampler_ = std::thread([this] { sample(); });
+    else if (started)
+        tell(keptLatency(std::nullopt));
 }
 
 void DeviceOutputStream::start() {
@@ -54,6 +60,8 @@ void DeviceOutputStream::start() {
     } catch (const RtAudioError& error) {
         throw AudioEngine::StartFailure(error.getMessage());
     }
+    // Only a PulseAudio server is asked; elsewhere RtAudio's figure is all there is.
+    if (!onPulse_) tell(keptLatency(std::nullopt));
 }
 
 void DeviceOutputStream::stopPulling() {
@@ -93,35 +101,63 @@ namespace {
 // How many of the latest answers count.
 constexpr std::size_t keptAnswers = 5;
 constexpr auto samplingInterval = std::chrono::milliseconds(500);
+// The server's answers read true only once it plays what the stream handed it, a moment
+// after the first buffer; the first few come close together, so the delay is told soon.
+constexpr auto firstBufferPoll = std::chrono::milliseconds(5);
+constexpr auto settling = std::chrono::milliseconds(100);
+constexpr auto quickInterval = std::chrono::milliseconds(30);
+constexpr std::size_t quickAnswers = 3;
 
 }  // namespace
 
 void DeviceOutputStream::sample() {
     std::unique_lock lock(samplingMutex_);
-    while (!samplingStop_.wait_for(lock, samplingInterval, [this] { return stopSampling_; })) {
+    const auto stopping = [this] { return stopSampling_; };
+    while (rendered_.load() == 0)
+        if (samplingStop_.wait_for(lock, firstBufferPoll, stopping)) return;
+    std::size_t asked = 0;
+    auto wait = std::chrono::milliseconds(settling);
+    while (!samplingStop_.wait_for(lock, wait, stopping)) {
         lock.unlock();
         if (const auto answer = measured()) {
             std::lock_guard kept(answersMutex_);
             answers_.push_back(answer->value());
             if (answers_.size() > keptAnswers) answers_.erase(answers_.begin());
         }
+        // Told from the third question on, with RtAudio's figure should none be answered.
+        if (++asked >= quickAnswers) tell(keptLatency(std::nullopt));
         lock.lock();
+        wait = asked < quickAnswers ? quickInterval : samplingInterval;
     }
 }
 
 Seconds DeviceOutputStream::latency() const {
+    return keptLatency(measured());
+}
+
+Seconds DeviceOutputStream::keptLatency(std::optional<Seconds> now) const {
     std::vector<double> answers;
     {
         std::lock_guard kept(answersMutex_);
         answers = answers_;
     }
-    if (const auto now = measured()) answers.push_back(now->value());
+    if (now) answers.push_back(now->value());
     if (answers.empty())
         return Seconds(static_cast<double>(audio_->getStreamLatency()) / engine_.sampleRate());
     std::sort(answers.begin(), answers.end());
     const std::size_t middle = answers.size() / 2;
     return Seconds(answers.size() % 2 ? answers[middle]
                                       : (answers[middle - 1] + answers[middle]) / 2);
+}
+
+void DeviceOutputStream::tellUntold() {
+    // A stream that never played has no delay to tell.
+    if (!toldOnce_.load() && rendered_.load() > 0) tell(latency());
+}
+
+void DeviceOutputStream::tell(Seconds latency) {
+    toldOnce_.store(true);
+    if (told_) told_(latency);
 }
 
 std::optional<Seconds> DeviceOutputStream::measured() const {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,8 +29,10 @@ class DeviceOutputStream {
     // Plays on the device with that uid, or on the default one when there is none or it
     // is gone, pulling the engine from the first buffer. Throws AudioEngine::StartFailure.
     // `started`: the stream starts at once; otherwise it is only opened, until start().
+    // `told` is given the stream's delay, as latency() has it, once the stream has played a
+    // moment and again with each later answer of the server, on a thread of the stream's.
     DeviceOutputStream(AudioEngine& engine, const std::optional<std::string>& deviceUID,
-                       bool started = true);
+                       bool started = true, std::function<void(Seconds)> told = {});
     ~DeviceOutputStream();
 
     // Starts a stream made unstarted. Throws AudioEngine::StartFailure.
@@ -47,14 +50,21 @@ class DeviceOutputStream {
     // median of the server's answers of the last seconds and of one asked now: on a busy
     // machine one answer may be far off either way.
     Seconds latency() const;
+    // Tells the delay now, asking the server, unless it was told already or the stream
+    // never played. For a stream about to close, so that a delay is told once it played.
+    void tellUntold();
 
   private:
     static int callback(void* output, void* input, unsigned frames, double streamTime,
                         unsigned status, void* self);
     // One answer of the server; none when it gives none.
     std::optional<Seconds> measured() const;
-    // Asks the server every half second while the stream runs.
+    // Asks the server while the stream runs: three times soon after it begins to play,
+    // then every half second.
     void sample();
+    // The median of the answers kept, or RtAudio's figure while there is none.
+    Seconds keptLatency(std::optional<Seconds> now) const;
+    void tell(Seconds latency);
 
     AudioEngine& engine_;
     std::unique_ptr<RtAudio> audio_;
@@ -76,6 +86,8 @@ class DeviceOutputStream {
     // The latest answers, in seconds, oldest first.
     mutable std::mutex answersMutex_;
     std::vector<double> answers_;
+    std::function<void(Seconds)> told_;
+    std::atomic<bool> toldOnce_ = false;
     std::mutex samplingMutex_;
     std::condition_variable samplingStop_;
     bool stopSampling_ = false;

@@ -35,13 +35,7 @@ void FilePlayer::play(const std::filesystem::path& file) {
     // A starting stream renders ahead of the clock at once: the file counts from its first
     // cycle, or else its beginning would fall among frames already rendered.
     if (starting) node->playAfterFirstCycle(startDelay);
-    try {
-        if (starting) engine_->start();
-    } catch (...) {
-        node->stop();
-        engine_->disconnect(*node);
-        throw;
-    }
+    if (starting) engine_->startInBackground();
     if (!starting)
         node->play(HostTime(engine_->earliestStart(HostClock::now()).value() +
                             toHostTime(startDelay).value()));
@@ -59,14 +53,24 @@ void FilePlayer::stop() {
     engine_->releaseHandedBack();
 }
 
+bool FilePlayer::failed() const {
+    if (!node_ || !engine_->isRunning()) return false;
+    // A start whose stream never played tells no delay.
+    const auto told = engine_->outputLatencyOnceKnown();
+    return told.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !told.get();
+}
+
 bool FilePlayer::isPlaying() const {
-    if (!node_) return false;
+    if (!node_ || failed()) return false;
     if (!ended_->load()) return true;
     // The stream renders ahead of the device, and stopping lets the device go with what it
     // still holds: the file ends when its last frame is heard.
     const auto until = node_->playedBackUntil();
     if (!until) return false;
-    const auto heard = until->value() + toHostTime(engine_->outputLatency()).value();
+    // Until the stream has told its delay, what it played may be unheard yet.
+    const auto latency = engine_->outputLatency();
+    if (!latency) return true;
+    const auto heard = until->value() + toHostTime(*latency).value();
     return HostClock::now().value() < heard;
 }
 

@@ -20,12 +20,15 @@ class FilePlayer {
     FilePlayer(const FilePlayer&) = delete;
     FilePlayer& operator=(const FilePlayer&) = delete;
 
-    // Replaces what plays. Throws the opener's error for a file that isn't audio, and the
-    // engine's StartFailure when the output can't start; nothing plays then.
+    // Replaces what plays. Throws the opener's error for a file that isn't audio; nothing
+    // plays then. A stopped output opens in the background, so the caller never waits
+    // for the sound system: failed() tells when it could not.
     void play(const std::filesystem::path& file);
     void stop();
-    // False once the file's last frame has been heard, or after stop.
+    // False once the file's last frame has been heard, or after stop, or once it failed.
     bool isPlaying() const;
+    // The output could not be opened for the file playing: nothing of it is heard.
+    bool failed() const;
 
   private:
     std::shared_ptr<AudioEngine> engine_;

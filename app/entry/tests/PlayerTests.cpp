@@ -165,7 +165,9 @@ TEST_F(Player, PlayAllFillsTheMiniPlayerWhoseBarOpensTheFullPlayer) {
     second->trigger();
     settle();
     EXPECT_EQ(defaults->data(AudioOutputDevice::choiceKey), "second");
-    EXPECT_EQ(player.engine().engine().currentOutputDevice(), "second");
+    // The stream opens again there on the engine's own thread.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return player.engine().engine().currentOutputDevice() == "second"; }, 5000));
     EXPECT_TRUE(player.isPlaying());
     player.pause();
 }

@@ -187,19 +187,24 @@ TEST(DAWPlaybackLive, FollowsTheChosenOutputAndRestartsAfterADeviceChangeOnlyWhi
     EXPECT_FALSE(playback.isManual());
     finish(playback.load(sessionWith({laneOf(DAWLaneKind::instrument)}), {}, {}, std::nullopt));
     playback.state().setClickOn(true);
+    // The stream opens on the engine's own thread, so each output is waited for.
+    const auto playsOn = [&](const std::string& device) {
+        return runUntil([&] { return playback.engine().currentOutputDevice() == device; },
+                        std::chrono::seconds(5));
+    };
     playback.play(std::nullopt, QuarterNotes(0));
     EXPECT_TRUE(playback.engine().isRunning());
-    EXPECT_EQ(playback.engine().currentOutputDevice(), "second");
+    EXPECT_TRUE(playsOn("second"));
     ASSERT_TRUE(runUntil([&] { return playback.state().position() > QuarterNotes(0); },
                          std::chrono::seconds(5)))
         << "the render thread plays";
     // Another output picked: the playing engine moves there, and back.
     defaults.setData(AudioOutputDevice::choiceKey, PrivatePulseAudio::firstSink);
     AudioNotices::postPlaybackOutputChanged();
-    EXPECT_EQ(playback.engine().currentOutputDevice(), PrivatePulseAudio::firstSink);
+    EXPECT_TRUE(playsOn(PrivatePulseAudio::firstSink));
     defaults.setData(AudioOutputDevice::choiceKey, "second");
     AudioNotices::postPlaybackOutputChanged();
-    EXPECT_EQ(playback.engine().currentOutputDevice(), "second");
+    EXPECT_TRUE(playsOn("second"));
     EXPECT_TRUE(playback.engine().isRunning());
 
     // The chosen output goes away while playing: the engine starts again on the default.
@@ -207,7 +212,7 @@ TEST(DAWPlaybackLive, FollowsTheChosenOutputAndRestartsAfterADeviceChangeOnlyWhi
     ASSERT_TRUE(
         runUntil([&] { return playback.configurationChanges() == 1; }, std::chrono::seconds(10)));
     EXPECT_TRUE(playback.engine().isRunning());
-    EXPECT_EQ(playback.engine().currentOutputDevice(), PrivatePulseAudio::firstSink);
+    EXPECT_TRUE(playsOn(PrivatePulseAudio::firstSink));
 
     // Stopped, a device change pauses the engine and leaves it paused.
     playback.stop();

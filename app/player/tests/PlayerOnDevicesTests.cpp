@@ -73,6 +73,39 @@ TEST_F(PlayerOnDevices, PlaysOnTheChosenOutputAndPausesWhereItWasWhenThatOneGoes
 
 // Plays are judged by the onsets the monitor heard: the take's two beeps stand as far apart
 // in the recording as in the file only when the first is heard from its first sample.
+// Play returns at once whatever the sound server does: one that hangs holds only the
+// engine's own thread, and the take is heard once it answers again.
+TEST_F(PlayerOnDevices, PlayReturnsWhileTheSoundServerHangsAndSoundsOnceItAnswers) {
+    const auto song = addSong("Tone", {[] {
+                                  TakeFile planned = lasting(8);
+                                  planned.frequency = 440;
+                                  return planned;
+                              }()});
+    Parecord onFirst(std::string(PrivatePulseAudio::firstSink) + ".monitor", dir / "first.wav");
+    ASSERT_TRUE(server.waitUntilSettled(PrivatePulseAudio::firstSink));
+    player =
+        std::make_unique<NowPlayingModel>(*models, std::make_unique<MusicEngine>(*defaults), false);
+    server.freeze();
+    player->queueControls().playAll({itemOf(song)}, 0, false);
+    EXPECT_TRUE(player->isPlaying());
+    server.thaw();
+    ASSERT_TRUE(runUntil([&] { return onFirst.hearsTheTake(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(player->errorMessage());
+}
+
+// With no sound server at all the output can't open: the player stops and says so.
+TEST_F(PlayerTest, AnOutputThatWontOpenStopsThePlayerWithAPlainMessage) {
+    leaveNoSoundServer(dir / "nosound");
+    const auto song = addSong("Tone", {lasting(2)});
+    player =
+        std::make_unique<NowPlayingModel>(*models, std::make_unique<MusicEngine>(*defaults), false);
+    player->queueControls().playAll({itemOf(song)}, 0, false);
+    ASSERT_TRUE(runUntil([&] { return !player->isPlaying(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(player->errorMessage());
+    EXPECT_EQ(player->errorMessage()->toStdString(),
+              "Playback couldn't start: No audio output device is available.");
+}
+
 TEST_F(PlayerOnDevices, EveryPlayFromTheStartSoundsTheTakesFirstSample) {
     constexpr double rate = 48000, beep = 0.2, apart = 0.7;
     const auto song = addSong("Beeps", {lasting(1)});

@@ -88,7 +88,8 @@ class RecordingOnPulse : public testsupport::TakeRecordingTest {
         takes->toggleRecording(songID, layers);
         EXPECT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::recording; }));
         EXPECT_TRUE(runUntil([&] { return recorded() >= seconds; }));
-        const double outputLatency = metronome->engine().engine().outputLatency().value();
+        const double outputLatency =
+            metronome->engine().engine().outputLatency().value_or(Seconds(-1)).value();
         takes->toggleRecording(songID, {});
         EXPECT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
         return outputLatency;
@@ -188,7 +189,8 @@ TEST_F(RecordingOnPulse, ATakeLiesOnTheClickAndLayerItWasRecordedOverHoweverMuch
         takes->toggleRecording(songID, {old.id});
         ASSERT_TRUE(runUntil([&] { return recorded() >= 2.2; }));
         const std::string sinks = testsupport::runTool({"pactl", "list", "sinks"}).out;
-        const double outputLatency = metronome->engine().engine().outputLatency().value();
+        const double outputLatency =
+            metronome->engine().engine().outputLatency().value_or(Seconds(-1)).value();
         takes->toggleRecording(songID, {});
         ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
         ::unsetenv("PULSE_LATENCY_MSEC");

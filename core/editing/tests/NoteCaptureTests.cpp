@@ -74,6 +74,38 @@ TEST(NoteCapture, KeysIntoNotes) {
     EXPECT_TRUE(c.held.contains(67)) << "taking the notes changes nothing";
 }
 
+// The output's delay may be told only once keys were played: what was captured by then,
+// held keys and the pedal too, lands where it would have with the delay known from the
+// start, a key early for the downbeat once it is taken off cut to it as ever.
+TEST(NoteCapture, ALatencyToldLatePlacesWhatWasCapturedAsIfKnownFromTheStart) {
+    const auto play = [](NoteCapture& c, bool tellLate) {
+        c.noteOn(60, 90, at(0.05));
+        c.sustainPedal(true, at(0.1));
+        c.noteOff(60, at(0.3));
+        c.noteOn(64, 80, at(0.6));
+        if (tellLate) c.setLatency(0.1);
+        c.noteOff(64, at(0.9));
+        c.noteOn(67, 70, at(1.1));
+        c.sustainPedal(false, at(1.2));
+    };
+    // In ticks, as the part stores them.
+    const auto placed = [](const NoteCapture& c) {
+        std::vector<std::array<std::int64_t, 4>> notes;
+        for (const PartNote& n : c.notes(at(1.5)))
+            notes.push_back({n.pitch, ticks(n.start.value()), ticks(n.length.value()), n.velocity});
+        for (const ControllerEvent& e : c.pedalEvents(at(1.5), std::nullopt))
+            notes.push_back({-1, ticks(e.position.value()), e.value, 0});
+        return notes;
+    };
+    NoteCapture known = capture(0.1);
+    play(known, false);
+    NoteCapture told = capture();
+    play(told, true);
+    EXPECT_EQ(told.latency, 0.1);
+    EXPECT_EQ(placed(told), placed(known));
+    EXPECT_EQ(placed(told).front(), (std::array<std::int64_t, 4>{60, 0, ticks(0.4), 90}));
+}
+
 TEST(NoteCapture, PedalEvents) {
     using P = std::vector<std::pair<double, std::int64_t>>;
     struct Case {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -149,7 +150,10 @@ TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
     for (int buffer = 1; signal->serial.load() <= lastBeat && buffer < 1000; ++buffer)
         ASSERT_TRUE(recording.waitFor(0.2 + buffer * 1024.0 / 48000));
     ASSERT_GT(signal->serial.load(), lastBeat) << "the click runs";
-    const double latency = engine.outputLatency().value();
+    const auto told = engine.outputLatencyOnceKnown();
+    ASSERT_EQ(told.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_TRUE(told.get());
+    const double latency = told.get()->value();
     ASSERT_TRUE(recording.waitFor(static_cast<double>(recording.size()) / 48000 + latency + 0.3));
     engine.pause();
     input.stop();
@@ -280,7 +284,10 @@ TEST_F(DeviceTest, TheOutputsDelayAskedInTheBackgroundIsTheStreamsThatRanAtTheQu
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (seen->cycles.load() < 40 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const double told = engine.outputLatency().value();
+    const auto known = engine.outputLatencyOnceKnown();
+    ASSERT_EQ(known.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_TRUE(engine.outputLatency());
+    const double told = engine.outputLatency()->value();
     const std::shared_future<Seconds> asked = engine.askOutputLatency();
     engine.pause();
     engine.startAgain();
@@ -295,6 +302,88 @@ TEST_F(DeviceTest, TheOutputsDelayAskedInTheBackgroundIsTheStreamsThatRanAtTheQu
     offline.enableOfflineRendering();
     offline.start();
     EXPECT_EQ(offline.askOutputLatency().get(), Seconds(0));
+}
+
+// The output's delay is never guessed: none while the stream opens, the stream's own
+// figure once it has played a moment, none again once paused while the start keeps what
+// its stream told. A start paused before its stream opened tells none; offline it is 0.
+TEST_F(DeviceTest, TheOutputsDelayIsToldOnceTheStreamPlaysAndNeverBefore) {
+    using std::chrono::seconds;
+    AudioEngine engine;
+    auto seen = std::make_shared<CyclesSeen>();
+    engine.connect(watchedSource(seen));
+    EXPECT_EQ(engine.outputLatency(), std::nullopt);
+    std::shared_future<std::optional<Seconds>> known;
+    {
+        // Held here, the device lock holds the opening.
+        auto devices = SoundSystem::lockDevices();
+        engine.startInBackground();
+        known = engine.outputLatencyOnceKnown();
+        EXPECT_EQ(engine.outputLatency(), std::nullopt) << "not known yet";
+        EXPECT_EQ(known.wait_for(seconds(0)), std::future_status::timeout);
+    }
+    ASSERT_EQ(known.wait_for(seconds(10)), std::future_status::ready);
+    ASSERT_TRUE(known.get());
+    EXPECT_GT(known.get()->value(), 0);
+    EXPECT_GT(seen->cycles.load(), 0) << "told once it played";
+    ASSERT_TRUE(engine.outputLatency());
+    EXPECT_NEAR(engine.outputLatency()->value(), known.get()->value(), 0.01);
+    engine.pause();
+    EXPECT_EQ(engine.outputLatency(), std::nullopt);
+    EXPECT_EQ(engine.outputLatencyOnceKnown().get(), known.get()) << "the last start's";
+
+    {
+        auto devices = SoundSystem::lockDevices();
+        engine.startInBackground();
+        known = engine.outputLatencyOnceKnown();
+        engine.pause();
+    }
+    ASSERT_EQ(known.wait_for(seconds(10)), std::future_status::ready);
+    EXPECT_EQ(known.get(), std::nullopt) << "a stream that never played tells nothing";
+    engine.waitForOpening();
+
+    AudioEngine offline;
+    offline.enableOfflineRendering();
+    offline.start();
+    EXPECT_EQ(offline.outputLatency(), Seconds(0));
+    EXPECT_EQ(offline.outputLatencyOnceKnown().get(), Seconds(0));
+}
+
+// A sound server that hangs holds the engine's opening thread in its question, while the
+// thread that owns the engine (the window's) is answered at once: it asks for the delay,
+// moves, pauses and starts the engine without waiting for the server, nor for a lock the
+// opening thread holds across a question to it.
+TEST_F(DeviceTest, WhileTheSoundServerHangsTheOpeningThreadWaitsAndTheOwnerIsAnswered) {
+    auto engine = std::make_shared<AudioEngine>();
+    auto seen = std::make_shared<CyclesSeen>();
+    engine->connect(watchedSource(seen));
+    engine->startInBackground();
+    ASSERT_EQ(engine->outputLatencyOnceKnown().wait_for(std::chrono::seconds(10)),
+              std::future_status::ready);
+    server.loadSink("second", "Second");
+    server.freeze();
+    // The opening thread asks the hung server for the delay.
+    const std::shared_future<Seconds> asked = engine->askOutputLatency();
+    auto answered = std::make_shared<Signal>();
+    std::thread owner([engine, answered] {
+        (void)engine->outputLatency();
+        (void)engine->outputLatencyOnceKnown();
+        engine->setOutputDevice("second");
+        engine->pause();
+        engine->startInBackground();
+        engine->setOutputDevice(std::nullopt);
+        (void)engine->currentStart();
+        engine->pause();
+        answered->raise();
+    });
+    const bool inTime = answered->waitFor(1, std::chrono::seconds(5));
+    EXPECT_EQ(asked.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the opening thread waits for the server";
+    server.thaw();
+    owner.join();
+    EXPECT_TRUE(inTime) << "the owner waited for the hung server";
+    asked.get();
+    engine->waitForOpening();
 }
 
 // Streams open on whichever thread needs them: the click's output on its engine's own, a

@@ -36,8 +36,8 @@ TEST_F(PlayingTest, RulerClicksRestartPlaybackAndFollowKeepsThePlayheadInView) {
 
     daw().transport().setStartAt(QuarterNotes(70));
     ASSERT_TRUE(daw().transport().play(std::nullopt, QuarterNotes(70)));
-    idle();
-    EXPECT_EQ(follow->endValue().toInt(), 1664);
+    // The output opens on the engine's own thread: the playhead moves once it plays.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return follow->endValue().toInt() == 1664; }, 5000));
     EXPECT_EQ(follow->duration(), 250);
     follow->setCurrentTime(250);
     EXPECT_EQ(scroller->value(), 1664);
