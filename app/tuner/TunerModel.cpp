@@ -184,14 +184,29 @@ void TunerModel::applyResult(std::int64_t generation, TunerListener::Heard heard
 }
 
 void TunerModel::startEngine() {
-    auto engine = std::make_unique<AudioInputEngine>();
-    const auto [device, input] = RecordingInputChoice::resolve(defaults_);
-    if (!device) {
-        markUnavailable(SoundSystem::current() == SoundSystem::Kind::none
-                            ? Unavailable::noSoundServer
-                            : Unavailable::noInput);
-        return;
-    }
+    if (opening_) return;
+    opening_ = true;
+    const std::int64_t generation = generation_;
+    auto* watcher = new QFutureWatcher<Opened>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        opening_ = false;
+        adopt(generation, watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(
+        QtConcurrent::run(pool_, [saved = RecordingInputChoice::saved(defaults_), feed = &feed_] {
+            return openEngine(saved, feed);
+        }));
+}
+
+TunerModel::Opened TunerModel::openEngine(const std::optional<RecordingInput>& saved,
+                                          TunerFeed* feed) {
+    auto engine = std::make_shared<AudioInputEngine>();
+    const auto [device, input] = RecordingInputChoice::resolve(saved);
+    if (!device)
+        return {nullptr, SoundSystem::current() == SoundSystem::Kind::none
+                             ? Unavailable::noSoundServer
+                             : Unavailable::noInput};
     std::optional<std::vector<std::int64_t>> savedChannels;
     if (input.deviceUID) {
         try {
@@ -203,20 +218,29 @@ void TunerModel::startEngine() {
     }
     const std::optional<std::vector<std::int64_t>> channels =
         RecordingInput::resolvedChannels(engine->channelCount(), savedChannels);
-    engine->installTap(tapFrames, [feed = &feed_, channels](std::span<const float* const> buffer,
-                                                            SampleFrames frames, HostTime first,
-                                                            double sampleRate) {
-        feed->write(buffer, frames, first, sampleRate, channels);
-    });
+    engine->installTap(tapFrames,
+                       [feed, channels](std::span<const float* const> buffer, SampleFrames frames,
+                                        HostTime first, double sampleRate) {
+                           feed->write(buffer, frames, first, sampleRate, channels);
+                       });
     try {
         engine->start();
     } catch (const std::exception&) {
         engine->removeTap();
-        markUnavailable(Unavailable::notStarted);
+        return {nullptr, Unavailable::notStarted};
+    }
+    return {std::move(engine), Unavailable::no};
+}
+
+void TunerModel::adopt(std::int64_t generation, Opened opened) {
+    // Closed, reopened or given over to a take meanwhile: the engine is not wanted.
+    if (!isOpen_ || generation != generation_ || takes_.phase() != TakesModel::Phase::idle) {
+        if (opened.engine) letGo(std::move(opened.engine));
         return;
     }
+    if (!opened.engine) return markUnavailable(opened.unavailable);
     stopEngine();
-    engine_ = std::move(engine);
+    engine_ = std::move(opened.engine);
     setMicUnavailable(Unavailable::no);
     listeningSince_ = clock_->now();
     emit engineChanged();
@@ -224,10 +248,20 @@ void TunerModel::startEngine() {
 
 void TunerModel::stopEngine() {
     if (!engine_) return;
-    engine_->stop();
-    engine_->removeTap();
+    letGo(std::move(engine_));
     engine_.reset();
     emit engineChanged();
+}
+
+void TunerModel::letGo(std::shared_ptr<AudioInputEngine> engine) {
+    // Stopping asks the sound system; the feed, which may go with this model, hears
+    // nothing from it once delivering has stopped.
+    engine->stopDelivering();
+    QThreadPool* pool = pool_;
+    pool->start([engine = std::move(engine)] {
+        engine->stop();
+        engine->removeTap();
+    });
 }
 
 void TunerModel::markUnavailable(Unavailable why) {

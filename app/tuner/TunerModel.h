@@ -31,6 +31,7 @@ class QThreadPool;
 namespace cadrillo {
 
 class AudioInputEngine;
+struct RecordingInput;
 class TakesModel;
 class TunerFeed;
 class UserDefaults;
@@ -82,8 +83,10 @@ class TunerModel : public QObject {
     // Each does nothing when the tuner already is in that state.
     void open();
     void close();
-    // The tuner's own input engine on the chosen recording input (else the default one);
-    // a start that fails marks the microphone unavailable and retries a second later.
+    // The tuner's own input engine on the chosen recording input (else the default one),
+    // opened on the pool and taken in here, and stopped there: the main thread never waits
+    // for the sound system. A start that fails marks the microphone unavailable and
+    // retries a second later.
     void startEngine();
     void stopEngine();
     // The application's windows went out of sight: the tuner closes.
@@ -115,6 +118,15 @@ class TunerModel : public QObject {
     void tick();
     void analyse();
     void applyResult(std::int64_t generation, TunerListener::Heard heard);
+    // What a start on the pool came to: a running engine, or why there is none.
+    struct Opened {
+        std::shared_ptr<AudioInputEngine> engine;
+        Unavailable unavailable = Unavailable::no;
+    };
+    static Opened openEngine(const std::optional<RecordingInput>& saved, TunerFeed* feed);
+    void adopt(std::int64_t generation, Opened opened);
+    // Stops the engine on the pool, once it delivers no more to the feed.
+    void letGo(std::shared_ptr<AudioInputEngine> engine);
     void markUnavailable(Unavailable why);
     void setReading(std::optional<TunerReading> reading);
     void setMicRefused(bool value);
@@ -134,7 +146,9 @@ class TunerModel : public QObject {
     bool noSound_ = false;
     std::optional<TimePoint> listeningSince_;  // none: never
     double reference_;
-    std::unique_ptr<AudioInputEngine> engine_;
+    std::shared_ptr<AudioInputEngine> engine_;
+    // A start is opening on the pool.
+    bool opening_ = false;
     std::shared_ptr<AppClock::Timer> loop_;
     TunerListener listener_;
     bool detecting_ = false;

@@ -209,6 +209,8 @@ TEST_F(RecordingInTheApp, TheTunerOpenDuringATakeHearsTheRecordersInput) {
     ASSERT_TRUE(layer);
     QTest::mouseClick(window.findChild<TunerButton*>(), Qt::LeftButton);
     ASSERT_TRUE(tuner.isOpen());
+    // The tuner's input opens on the pool.
+    runAlong(TunerModel::stepInterval, [&] { return tuner.engineIsRunning(); });
     EXPECT_TRUE(tuner.engineIsRunning()) << "nothing records: the tuner has the input";
 
     takes.toggleRecording(songID, {});
@@ -269,6 +271,8 @@ TEST_F(RecordingInTheApp, TheTunerReadsASteadyToneTrueOnABusyMachineAcrossATake)
     const testsupport::BusyCores busy;
     ASSERT_TRUE(busy.started());
     tuner.open();
+    // Its input opens on the pool; then it reads.
+    watch(0, [&] { return tuner.engineIsRunning(); });
     EXPECT_GT(watch(10, {}), 0u) << "the tuner's own input";
     takes.toggleRecording(songID, {});
     pump();

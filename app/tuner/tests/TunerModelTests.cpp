@@ -126,6 +126,8 @@ class TunerWithoutServer : public Tuner {
 TEST_F(TunerWithoutServer, MarksTheMicrophoneUnavailableAtOnceAndTriesAgainASecondLater) {
     auto& model = makeTuner();
     model.open();
+    // The input opens on the pool, with no time passing.
+    settle();
     EXPECT_TRUE(model.micUnavailable());
     EXPECT_EQ(model.unavailable(), TunerModel::Unavailable::noSoundServer);
     EXPECT_FALSE(model.engineIsRunning());
@@ -151,6 +153,7 @@ class TunerWithServer : public Tuner {
 TEST_F(TunerWithServer, TheOwnEngineStopsAtTheStepAfterTheTakesLeaveIdleAndComesBack) {
     auto& model = makeTuner();
     model.open();
+    settle();
     ASSERT_TRUE(model.engineIsRunning());
     for (auto phase : {TakesModel::Phase::countingIn, TakesModel::Phase::recording}) {
         takes->setPhase(TakesModel::Phase::idle);
@@ -164,6 +167,20 @@ TEST_F(TunerWithServer, TheOwnEngineStopsAtTheStepAfterTheTakesLeaveIdleAndComes
     takes->setPhase(TakesModel::Phase::idle);
     step();
     EXPECT_TRUE(model.engineIsRunning());
+}
+
+// A sound server that hangs holds the input's opening on the pool, never the window:
+// opening the tuner returns, and the engine comes in once the server answers again.
+TEST_F(TunerWithServer, OpensItsInputOnThePoolWhileTheSoundServerHangs) {
+    auto& model = makeTuner();
+    server.freeze();
+    model.open();
+    EXPECT_TRUE(model.isOpen());
+    EXPECT_FALSE(model.engineIsRunning());
+    server.thaw();
+    settle();
+    EXPECT_TRUE(model.engineIsRunning());
+    EXPECT_FALSE(model.micUnavailable());
 }
 
 }  // namespace

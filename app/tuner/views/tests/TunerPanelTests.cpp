@@ -71,8 +71,10 @@ class TunerViews : public testsupport::TunerTest {
         panel().meter()->finishGlide();
         QApplication::processEvents();
     }
+    // The tuner opens, its input opened on the pool and taken in.
     void open() {
         tuner->open();
+        settle();
         finishMotion();
     }
     // Steps the tuner until the condition holds; sound takes its own time to come in.
@@ -236,6 +238,7 @@ TEST_F(TunerOnInput, AnotherInputRestartsARunningEngineOnlyAndIsUsedAtTheNextSta
     int engineChanges = 0;
     QObject::connect(tuner.get(), &TunerModel::engineChanged, [&] { ++engineChanges; });
     chooseDefaultInput(panel().inputPicker());
+    settle();
     EXPECT_EQ(defaults->data(RecordingInputChoice::key), "{}");
     EXPECT_EQ(engineChanges, 2) << "stopped and started on the new input";
     EXPECT_TRUE(tuner->engineIsRunning());
