@@ -4,20 +4,41 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include <thread>
-
 #include "app/base/AppBundle.h"
 #include "platform/audio/SndfileSampleFileReader.h"
 
 namespace cadrillo {
 
+namespace {
+
+SoundLoader::Result answered(SoundLoader::Bank bank, std::exception_ptr failure = nullptr) {
+    std::promise<SoundLoader::Bank> ready;
+    if (failure)
+        ready.set_exception(failure);
+    else
+        ready.set_value(std::move(bank));
+    return ready.get_future().share();
+}
+
+std::exception_ptr stoppedError() {
+    return std::make_exception_ptr(SoundLoadError(
+        SoundLoadError::Kind::unreadable, "Sounds are no longer loaded: Cadrillo is closing."));
+}
+
+}  // namespace
+
 SoundLoader& SoundLoader::shared() {
     // Without a resources folder every load fails with the preset's own message. Never
-    // destroyed: the process ends without waiting for a kit still loading.
-    static SoundLoader& loader = *new SoundLoader([] {
-        const auto resources = AppBundle::resourcesFolder();
-        return resources ? *resources / "sounds" : std::filesystem::path();
-    }());
+    // destroyed, so no late caller finds it gone; its threads end with the application
+    // object, before what they would call back goes.
+    static SoundLoader& loader = []() -> SoundLoader& {
+        auto* made = new SoundLoader([] {
+            const auto resources = AppBundle::resourcesFolder();
+            return resources ? *resources / "sounds" : std::filesystem::path();
+        }());
+        qAddPostRoutine([] { SoundLoader::shared().stop(); });
+        return *made;
+    }();
     return loader;
 }
 
@@ -30,31 +51,63 @@ SoundLoader::SoundLoader(std::filesystem::path sounds)
 SoundLoader::SoundLoader(Load load) : load_(std::move(load)) {}
 
 SoundLoader::~SoundLoader() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return running_ == 0; });
+    stop();
+}
+
+void SoundLoader::stop() {
+    std::vector<std::shared_ptr<std::promise<Bank>>> unbegun;
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        for (const InstrumentPreset preset : queue_) {
+            unbegun.push_back(pending_.at(preset).promise);
+            pending_.erase(preset);
+        }
+        queue_.clear();
+        threads.swap(threads_);
+    }
+    queued_.notify_all();
+    for (const auto& promise : unbegun)
+        promise->set_exception(stoppedError());
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 SoundLoader::Result SoundLoader::request(InstrumentPreset preset, Done then) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (stopped_) return answered(nullptr, stoppedError());
     if (const auto found = banks_.find(preset); found != banks_.end()) {
-        std::promise<Bank> ready;
-        ready.set_value(found->second);
-        if (then) then(found->second, nullptr);
-        return ready.get_future().share();
+        const Bank bank = found->second;
+        // Called unlocked: the callback may ask this loader again.
+        lock.unlock();
+        if (then) then(bank, nullptr);
+        return answered(bank);
     }
     if (const auto found = pending_.find(preset); found != pending_.end()) {
         if (then) found->second.then.push_back(std::move(then));
         return found->second.result;
     }
-    auto promise = std::make_shared<std::promise<Bank>>();
     Pending& pending = pending_[preset];
-    pending.result = promise->get_future().share();
+    pending.promise = std::make_shared<std::promise<Bank>>();
+    pending.result = pending.promise->get_future().share();
     if (then) pending.then.push_back(std::move(then));
-    ++loadsStarted_;
-    ++running_;
-    // The reading runs apart from the loader, which answers other requests meanwhile; the
-    // outcome is booked before anyone hears of it.
-    std::thread([this, preset, promise] {
+    queue_.push_back(preset);
+    // The threads are made by the first requests, never more than threadCount.
+    if (threads_.size() < threadCount) threads_.emplace_back([this] { work(); });
+    queued_.notify_one();
+    return pending.result;
+}
+
+void SoundLoader::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        queued_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+        if (stopped_) return;
+        const InstrumentPreset preset = queue_.front();
+        queue_.pop_front();
+        ++loadsStarted_;
+        lock.unlock();
         Bank bank;
         std::exception_ptr failure;
         try {
@@ -62,25 +115,22 @@ SoundLoader::Result SoundLoader::request(InstrumentPreset preset, Done then) {
         } catch (...) {
             failure = std::current_exception();
         }
-        std::vector<Done> then;
-        {
-            std::lock_guard booking(mutex_);
-            then = std::move(pending_[preset].then);
-            pending_.erase(preset);
-            if (bank) banks_[preset] = bank;
-        }
+        lock.lock();
+        // The outcome is booked before anyone hears of it; once stopped, no one does.
+        Pending pending = std::move(pending_.at(preset));
+        pending_.erase(preset);
+        if (bank) banks_[preset] = bank;
+        if (stopped_) pending.then.clear();
+        lock.unlock();
         if (failure)
-            promise->set_exception(failure);
+            pending.promise->set_exception(failure);
         else
-            promise->set_value(bank);
-        for (const Done& done : then)
+            pending.promise->set_value(bank);
+        for (const Done& done : pending.then)
             done(bank, failure);
-        // Notified under the lock, so the loader outlives the notice.
-        std::lock_guard finished(mutex_);
-        --running_;
-        idle_.notify_all();
-    }).detach();
-    return pending.result;
+        pending.then.clear();
+        lock.lock();
+    }
 }
 
 SoundLoader::Result SoundLoader::bank(InstrumentPreset preset) {

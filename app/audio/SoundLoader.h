@@ -2,12 +2,14 @@
 
 // Turns instrument presets into loaded sampled instruments and keeps them, so each is read
 // from disk once: one load at a time per preset, shared with every caller that asks for
-// the same preset meanwhile; the reading runs on a thread of its own, and nothing here
-// waits for it. The main thread asks with whenLoaded and is answered by a queued call.
+// the same preset meanwhile; the reading runs on a few threads of the loader's own, in the
+// order asked, and nothing here waits for it. The main thread asks with whenLoaded and is
+// answered by a queued call.
 
 #include <QObject>
 
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "core/model/InstrumentPreset.h"
@@ -32,16 +35,18 @@ class SoundLoader {
     // The bank, or what its load threw.
     using Done = std::function<void(Bank, std::exception_ptr)>;
 
+    // Presets read at once; further ones wait their turn.
+    static constexpr std::size_t threadCount = 2;
+
     // The one loader of the process, made on first use over the resources' "sounds"; it
-    // lives as long as the process and is never destroyed.
+    // is never destroyed, and stops when the application object goes.
     static SoundLoader& shared();
 
     // Reads the instruments in the folder (the resources' "sounds").
     explicit SoundLoader(std::filesystem::path sounds);
     // Loads with the given function (tests count and hold loads with it).
     explicit SoundLoader(Load load);
-    // Waits for the loads under way, whose threads book their outcome here (a loader of
-    // one's own; the shared one is never destroyed).
+    // Stops (a loader of one's own; the shared one is never destroyed).
     ~SoundLoader();
 
     // The preset's bank to come: ready at once when it is loaded, else the load under way
@@ -58,23 +63,32 @@ class SoundLoader {
     bool isLoaded(InstrumentPreset preset) const;
     // Loads begun since the loader was made, failed ones too.
     int loadsStarted() const;
+    // Ends the loader's threads: the loads under way finish, those not begun are never
+    // begun, and no one is called back any more. What waits on a bank not loaded, and every
+    // later request, gets a SoundLoadError. Not from a callback of the loader.
+    void stop();
 
   private:
     struct Pending {
+        std::shared_ptr<std::promise<Bank>> promise;
         Result result;
-        // Called on the loading thread once the outcome is booked.
+        // Called on the loading thread once the outcome is booked, never under the mutex.
         std::vector<Done> then;
     };
 
     Result request(InstrumentPreset preset, Done then);
+    void work();
 
     const Load load_;
     mutable std::mutex mutex_;
     std::map<InstrumentPreset, Bank> banks_;
     std::map<InstrumentPreset, Pending> pending_;
+    // Presets asked for and not begun, first asked first.
+    std::deque<InstrumentPreset> queue_;
+    std::condition_variable queued_;
+    std::vector<std::thread> threads_;
+    bool stopped_ = false;
     int loadsStarted_ = 0;
-    int running_ = 0;
-    std::condition_variable idle_;
 };
 
 }  // namespace cadrillo

@@ -1,10 +1,12 @@
 #pragma once
 
-// Work handed to a thread pool whose outcome comes back to an object's thread by a
-// queued call. The outcome is dropped, unseen, when the object is gone by then.
+// Work handed to a thread pool whose outcome comes back to the main thread by a queued
+// call. The outcome is dropped, unseen, when the object that asked is gone by then.
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -28,8 +30,10 @@ struct Outcome {
     bool failed() const { return error != nullptr; }
 };
 
-// Runs `work` on the pool, then `apply(Outcome)` on `context`'s thread. The context must
-// wait for the pool before it is destroyed (the models do so in their destructors).
+// Runs `work` on the pool, then `apply(Outcome)` on the main thread while `context` (an
+// object of the main thread) still lives; the outcome is dropped, unseen, when the context
+// has gone by then, so a page closed while its work runs is never called back. The work
+// itself must hold what it touches: the context may go while it runs.
 template <class Work, class Apply>
 void runInBackground(QThreadPool& pool, QObject* context, TaskPriority priority, Work work,
                      Apply apply) {
@@ -37,15 +41,22 @@ void runInBackground(QThreadPool& pool, QObject* context, TaskPriority priority,
     auto sharedWork = std::make_shared<Work>(std::move(work));
     auto sharedApply = std::make_shared<Apply>(std::move(apply));
     pool.start(
-        [context, sharedWork, sharedApply] {
+        [guard = QPointer<QObject>(context), sharedWork, sharedApply] {
             auto outcome = std::make_shared<Outcome<R>>();
             try {
                 outcome->value.emplace((*sharedWork)());
             } catch (...) {
                 outcome->error = std::current_exception();
             }
+            // Posted to the application object, never to the context, which may be freed on
+            // the main thread meanwhile; the guard is read there, where the context dies.
+            QCoreApplication* const application = QCoreApplication::instance();
+            if (!application) return;
             QMetaObject::invokeMethod(
-                context, [sharedApply, outcome] { (*sharedApply)(std::move(*outcome)); },
+                application,
+                [guard, sharedApply, outcome] {
+                    if (guard) (*sharedApply)(std::move(*outcome));
+                },
                 Qt::QueuedConnection);
         },
         static_cast<int>(priority));

@@ -37,7 +37,8 @@ std::unique_ptr<DAWModel> DAWModel::make(AppModel& app, const std::filesystem::p
                                          std::optional<UUID> songID) {
     if (!app.library()) return nullptr;
     auto playback = std::make_unique<DAWPlayback>(
-        DAWPlayback::Services{app.clock(), &app.pool(), nullptr}, app.defaults());
+        DAWPlayback::Services{app.clock(), &app.pool(), app.services().soundLoader},
+        app.defaults());
     auto model = std::make_unique<DAWModel>(song, *app.library(), std::move(playback), app.clock(),
                                             app.pool(), app.defaults());
     model->setSongID(songID);

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "app/audio/SoundLoader.h"
+#include "app/testing/HeldSounds.h"
+#include "app/testing/MainThreadEvents.h"
 #include "core/analysis/TunerListener.h"
 #include "core/render/SoundSampler.h"
 #include "core/testing/TempDir.h"
@@ -42,39 +44,9 @@ TEST(SoundLoader, TheSharedLoaderReadsTheResourcesSoundsOnceForEveryone) {
     EXPECT_EQ(SoundLoader::shared().bank(InstrumentPreset::grandPiano).get(), bank);
 }
 
-// A load that waits until the test lets it go, counting how often it ran.
-struct HeldLoads {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool released = false;
-    int started = 0;
-    std::optional<std::filesystem::path> folder;
-
-    SoundLoader::Load load() {
-        return [this](InstrumentPreset preset) {
-            std::unique_lock lock(mutex);
-            ++started;
-            changed.notify_all();
-            changed.wait(lock, [&] { return released; });
-            const SndfileSampleFileReader reader;
-            return LoadedSound::load(*folder, preset, reader);
-        };
-    }
-    bool waitStarted(int count) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return started >= count; });
-    }
-    void release() {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-};
-
 TEST(SoundLoader, TwoRequestsMeanwhileReadOnceAndShareTheBank) {
-    HeldLoads loads;
-    loads.folder = sounds;
-    SoundLoader loader(loads.load());
+    HeldSounds loads(sounds);
+    SoundLoader& loader = loads.loader();
     std::shared_ptr<const SampleBank> first, second;
     std::thread a([&] { first = loader.bank(InstrumentPreset::flute).get(); });
     ASSERT_TRUE(loads.waitStarted(1));
@@ -84,7 +56,7 @@ TEST(SoundLoader, TwoRequestsMeanwhileReadOnceAndShareTheBank) {
     loads.release();
     a.join();
     b.join();
-    EXPECT_EQ(loads.started, 1);
+    EXPECT_EQ(loads.started(), 1);
     ASSERT_TRUE(first);
     EXPECT_EQ(first, second);
     EXPECT_EQ(loader.bank(InstrumentPreset::flute).get(), first);
@@ -113,9 +85,8 @@ TEST(SoundLoader, AFailedLoadIsNotKeptAndKeepOnlyDropsBanks) {
 // The main thread asks and is answered by a queued call: never inline, never while the load
 // is held, once for each ask, and not at all for a context that is gone.
 TEST(SoundLoader, TheMainThreadIsAnsweredLaterAndNeverWaits) {
-    HeldLoads loads;
-    loads.folder = sounds;
-    SoundLoader loader(loads.load());
+    HeldSounds loads(sounds);
+    SoundLoader& loader = loads.loader();
     QObject context;
     auto gone = std::make_unique<QObject>();
     std::vector<SoundLoader::Bank> answers;
@@ -167,6 +138,86 @@ TEST(SoundLoader, AFailedLoadIsAnsweredWithItsError) {
     while (!said && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(said, "The Oboe sound isn't in the app.");
+}
+
+// A callback may ask the loader again, for the bank it got and for others, whether its
+// bank was already in or only just arrived.
+TEST(SoundLoader, ACallbackMayAskTheLoaderAgain) {
+    SoundLoader loader(sounds);
+    ASSERT_TRUE(loader.bank(InstrumentPreset::flute).get());
+    QObject context;
+    for (const auto preset : {InstrumentPreset::flute, InstrumentPreset::oboe}) {
+        SCOPED_TRACE(displayName(preset));
+        bool inside = false, again = false;
+        loader.whenLoaded(
+            preset, &context, [&, preset](SoundLoader::Bank bank, std::exception_ptr) {
+                inside = bank && loader.loaded(preset) == bank && loader.isLoaded(preset);
+                loader.keepOnly({InstrumentPreset::flute, InstrumentPreset::oboe});
+                loader.whenLoaded(preset, &context,
+                                  [&](SoundLoader::Bank, std::exception_ptr) { again = true; });
+            });
+        EXPECT_TRUE(runUntil([&] { return again; }, std::chrono::seconds(20)));
+        EXPECT_TRUE(inside);
+    }
+    EXPECT_EQ(loader.loadsStarted(), 2);
+}
+
+// More presets asked at once than the loader has threads: they wait their turn, each read
+// once, and never more than the loader's threads read at once.
+TEST(SoundLoader, ReadsOnlyAFewPresetsAtOnce) {
+    HeldSounds loads(sounds);
+    SoundLoader& loader = loads.loader();
+    const std::vector presets{InstrumentPreset::flute, InstrumentPreset::oboe,
+                              InstrumentPreset::bass, InstrumentPreset::strings,
+                              InstrumentPreset::grandPiano};
+    std::vector<SoundLoader::Result> results;
+    for (const auto preset : presets)
+        results.push_back(loader.bank(preset));
+    const int threads = static_cast<int>(SoundLoader::threadCount);
+    ASSERT_TRUE(loads.waitStarted(threads));
+    for (int next = threads + 1; next <= static_cast<int>(presets.size()); ++next) {
+        loads.releaseOne();
+        ASSERT_TRUE(loads.waitStarted(next));
+    }
+    loads.release();
+    for (auto& result : results)
+        EXPECT_TRUE(result.get());
+    EXPECT_EQ(loads.mostAtOnce(), threads);
+    EXPECT_EQ(loader.loadsStarted(), static_cast<int>(presets.size()));
+}
+
+// A loader that stops lets its loads under way finish, never begins the others, and calls no
+// one back: what waits on a bank it will not load hears so, and so does every later request.
+TEST(SoundLoader, AStoppedLoaderEndsItsThreadsAndCallsNoOneBack) {
+    HeldSounds loads(sounds);
+    SoundLoader& loader = loads.loader();
+    QObject context;
+    int answers = 0;
+    const std::vector presets{InstrumentPreset::flute, InstrumentPreset::oboe,
+                              InstrumentPreset::bass};
+    std::vector<SoundLoader::Result> results;
+    for (const auto preset : presets) {
+        loader.whenLoaded(preset, &context,
+                          [&](SoundLoader::Bank, std::exception_ptr) { ++answers; });
+        results.push_back(loader.bank(preset));
+    }
+    ASSERT_TRUE(loads.waitStarted(static_cast<int>(SoundLoader::threadCount)));
+    std::thread stopping([&] { loader.stop(); });
+    // The one not begun is answered at once; the stop then waits for those under way.
+    ASSERT_EQ(results.back().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_THROW(results.back().get(), SoundLoadError);
+    loads.release();
+    stopping.join();
+    EXPECT_TRUE(results[0].get());
+    EXPECT_TRUE(results[1].get());
+    EXPECT_EQ(loader.loadsStarted(), 2);
+    EXPECT_THROW(loader.bank(InstrumentPreset::strings).get(), SoundLoadError);
+    loader.whenLoaded(InstrumentPreset::flute, &context,
+                      [&](SoundLoader::Bank, std::exception_ptr) { ++answers; });
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(loader.loadsStarted(), 2);
 }
 
 // One note of a General MIDI program as a Standard MIDI File.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include "app/entry/AppDelegate.h"
@@ -15,6 +16,8 @@
 #include "app/multitrack/views/DAWTransport.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/FullPlayer.h"
+#include "app/testing/HeldSounds.h"
+#include "app/testing/MainThreadEvents.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
 
@@ -135,6 +138,58 @@ TEST_F(MultitrackApp, SpaceAndRAreTheWindowsWhileTheAreaShows) {
     EXPECT_FALSE(daw.transport().isPlaying());
     EXPECT_FALSE(daw.notice());
     player.setShowingFullPlayer(false);
+}
+
+// The page of a song is left while its session's sound still loads: the load ends after the
+// page and its session are gone, and the application goes on, showing the song again with its
+// sound in.
+TEST_F(MultitrackApp, LeavingASessionWhileItsSoundLoadsLeavesTheApplicationAnswering) {
+    testsupport::HeldSounds sounds(fs::path(CADRILLO_SOURCE_DIR) / "resources/sounds");
+    makeSongWithSession();
+    const fs::path other = PackageFolders(*library).createSong("Other", project, std::nullopt);
+    library->updateMeta<SongMeta>(other, [](SongMeta& meta) { meta.addSection("parts"); });
+    AppModel::Services held = services();
+    held.soundLoader = &sounds.loader();
+    startApplication(std::move(held));
+    showSong(other);
+    MainWindow& window = app->mainWindow();
+
+    // The model of the area showing the session, if one does.
+    const auto showing = [&]() -> DAWModel* {
+        for (auto* area : window.findChildren<DAWSection*>())
+            if (area->model() && area->model()->session()) return area->model();
+        return nullptr;
+    };
+
+    // Not pumped from here on: that waits for the pool, which the held sound holds.
+    select(folder);
+    QPointer<DAWModel> asked;
+    ASSERT_TRUE(testsupport::runUntil(
+        [&] {
+            asked = showing();
+            return asked && sounds.started() > 0;
+        },
+        std::chrono::seconds(20)));
+    // The page goes as the window's event loop would let it go.
+    select(other);
+    ASSERT_TRUE(testsupport::runUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !asked;
+        },
+        std::chrono::seconds(20)))
+        << "the session's model goes with its page";
+    sounds.release();
+    pump();
+
+    showSong(folder);
+    const UUID lane = files().readSession().lanes.at(0).id;
+    ASSERT_TRUE(
+        testsupport::runUntil([&] { return showing() && showing()->playback().laneSampler(lane); },
+                              testsupport::soundLoadBound));
+    EXPECT_EQ(showing()->soundError(), std::nullopt);
+    EXPECT_EQ(sounds.started(), 1) << "the sound that came in for the gone page is kept";
+    app.reset();
 }
 
 }  // namespace
