@@ -17,9 +17,11 @@
 #include "app/parts/PartsPlayer.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/DeletedItem.h"
+#include "core/library/FileFacts.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SongNode.h"
+#include "core/library/SongParts.h"
 #include "core/model/InstrumentPreset.h"
 #include "core/model/UserError.h"
 
@@ -73,6 +75,18 @@ const DrumsModel::History* DrumsModel::history(const UUID& partID) const {
     return found == histories_.end() ? nullptr : &found->second;
 }
 
+std::optional<QString> DrumsModel::notice(const UUID& partID) const {
+    if (const auto kept = keptNotices_.find(partID); kept != keptNotices_.end())
+        return kept->second;
+    if (differing_.contains(partID)) return QString::fromUtf8(differsText);
+    if (const auto meter = otherMeter_.find(partID); meter != otherMeter_.end())
+        return QStringLiteral(
+                   "This beat was written in %1. Your first change keeps it as it was "
+                   "in Recently Deleted.")
+            .arg(QString::fromStdString(meter->second.description()));
+    return std::nullopt;
+}
+
 void DrumsModel::setErrorMessage(std::optional<QString> message) {
     if (message == errorMessage_) return;
     errorMessage_ = std::move(message);
@@ -88,18 +102,33 @@ std::optional<DrumFile::Parsed> DrumsModel::machine(const InstrumentPart& part,
     std::optional<DrumFile::Parsed> grid;
     try {
         Library library = *model_.library();
-        if (auto read = DrumParts(library).readDrumFile(part, song.url))
-            grid = inSongMeter(std::move(*read), song.meta.timeSignature);
+        bool differs = false;
+        otherMeter_.erase(part.id);
+        if (auto read = DrumParts(library).readDrumFile(part, song.url, &differs)) {
+            const TimeSignature meter = song.meta.timeSignature;
+            if (read->meter && read->meter->isValid() &&
+                (read->meter->beats != meter.beats || read->meter->unit != meter.unit))
+                otherMeter_[part.id] = *read->meter;
+            grid = inSongMeter(std::move(*read), meter);
+        }
         unreadableGrids_.erase(part.id);
+        if (grid && differs)
+            differing_.insert(part.id);
+        else
+            differing_.erase(part.id);
     } catch (const std::exception&) {
         unreadableGrids_.insert(part.id);
+        differing_.erase(part.id);
     }
     grids_[part.id] = grid;
     if (grid) {
         if (const auto saved = lastSaved_.find(part.id);
             saved != lastSaved_.end() &&
-            !sameInFile(saved->second, grid->machine, song.meta.timeSignature))
-            histories_.erase(part.id);  // changed elsewhere: its steps no longer apply
+            !sameInFile(saved->second, grid->machine, song.meta.timeSignature)) {
+            // Changed elsewhere: its steps no longer apply.
+            histories_.erase(part.id);
+            keptSteps_.erase(part.id);
+        }
         lastSaved_[part.id] = grid->machine;
     }
     emit changed();
@@ -166,6 +195,12 @@ std::set<std::int64_t> DrumsModel::selectedRegionIndices(const InstrumentPart& p
 
 bool DrumsModel::change(const InstrumentPart& part, const SongNode& song, const std::string& name,
                         const Edit& edit) {
+    return commit(part, song, name, edit, std::nullopt, nullptr);
+}
+
+bool DrumsModel::commit(const InstrumentPart& part, const SongNode& song, const std::string& name,
+                        const Edit& edit, const std::optional<std::string>& keepAs,
+                        std::optional<DrumParts::Kept>* kept) {
     const auto grid = machine(part, song);
     if (!grid) return false;
     const DrumMachine& before = grid->machine;
@@ -175,34 +210,131 @@ bool DrumsModel::change(const InstrumentPart& part, const SongNode& song, const 
     after.stampTempo(song.meta.bpm, &before);
     // By id: the save puts a fresh snapshot in place of the one `part` may lie in.
     const UUID partID = part.id;
-    if (!write(after, grid->unknownLines, part, song)) return false;
+    // Files that hold what the grid does not are written back when this step is undone.
+    std::optional<StoredFiles> files = storedFiles(part, song);
+    std::optional<DrumParts::Kept> copy;
+    if (!save(after, grid->unknownLines, part, song, keepAs, &copy)) return false;
     auto [entry, made] = histories_.try_emplace(partID, historyLimit);
     entry->second.record(name, before, after);
+    if (copy || keepAs) {
+        if (!copy || !copy->differed) files.reset();
+        keptSteps_[partID].push_back(KeptStep{after, keepAs, copy, std::move(files)});
+    }
+    if (kept) *kept = std::move(copy);
     emit changed();
     return true;
 }
 
-bool DrumsModel::write(const DrumMachine& drums, const std::vector<std::string>& keptLines,
-                       const InstrumentPart& part, const SongNode& song) {
-    if (!model_.library()) return false;
-    const UUID partID = part.id;
-    const UUID songID = song.id();
-    const TimeSignature meter = song.meta.timeSignature;
+std::optional<DrumsModel::StoredFiles> DrumsModel::storedFiles(const InstrumentPart& part,
+                                                               const SongNode& song) const {
+    if (!model_.library() || (!differing_.contains(part.id) && !otherMeter_.contains(part.id)))
+        return std::nullopt;
     try {
         Library library = *model_.library();
-        DrumParts(library).saveDrumPart(drums, keptLines, part, song.url);
+        const auto drum = DrumParts::drumFileURL(part, song.url);
+        if (!drum) return std::nullopt;
+        StoredFiles files{library.readData(*drum), std::nullopt, part.bars};
+        if (const auto midi = partMIDIFileURL(part, song.url); midi && itemExists(*midi))
+            files.midiFile = library.readData(*midi);
+        return files;
+    } catch (const std::exception&) {
+        // The copy the save keeps in Recently Deleted is then the way back.
+        return std::nullopt;
+    }
+}
+
+bool DrumsModel::restoreFiles(const StoredFiles& files, const DrumMachine& grid,
+                              const InstrumentPart& part, const SongNode& song) {
+    if (!model_.library()) return false;
+    try {
+        Library library = *model_.library();
+        const auto drum = DrumParts::drumFileURL(part, song.url);
+        if (!drum) return false;
+        SongParts parts(library);
+        const auto setBars = [&] {
+            parts.updatePart(part.id, song.url, [&](InstrumentPart& p) { p.bars = files.bars; });
+        };
+        // The record never says more bars than the drum file holds.
+        const bool fewer = files.bars < part.bars;
+        if (fewer) setBars();
+        if (const auto midi = partMIDIFileURL(part, song.url); midi && files.midiFile)
+            library.writeData(*files.midiFile, *midi);
+        library.writeData(files.drumFile, *drum);
+        if (!fewer && files.bars != part.bars) setBars();
     } catch (...) {
         report(std::current_exception(), part);
         return false;
     }
-    // Only this song is read again, not the library: `part` and `song` are not used after.
+    keptNotices_.erase(part.id);
+    written(part.id, song.id(), std::nullopt, grid);
+    return true;
+}
+
+void DrumsModel::written(const UUID& partID, const UUID& songID,
+                         const std::optional<DrumFile::Parsed>& grid, const DrumMachine& machine) {
+    // Only this song is read again, not the library.
     SongRefresh(model_).refresh(songID);
-    grids_[partID] = DrumFile::Parsed{drums, keptLines, meter};
-    lastSaved_[partID] = drums;
+    if (grid)
+        grids_[partID] = *grid;
+    else
+        grids_.erase(partID);  // read again, in the song's meter
+    lastSaved_[partID] = machine;
     // What the parts model read of this part is read again; the other parts stay.
     parts_.refreshDocuments();
     parts_.player().refreshPlayback(partID, songID);
     emit changed();
+}
+
+void DrumsModel::takeBack(const DrumParts::Kept& kept) {
+    try {
+        Library library = *model_.library();
+        DeletedItem item;
+        item.wrapper = kept.wrapper;
+        RecentlyDeleted(library).purgeDeleted(item);
+    } catch (...) {
+        // Restored or removed meanwhile: nothing is left to take back.
+    }
+}
+
+bool DrumsModel::write(const DrumMachine& drums, const std::vector<std::string>& keptLines,
+                       const InstrumentPart& part, const SongNode& song) {
+    return save(drums, keptLines, part, song, std::nullopt, nullptr);
+}
+
+bool DrumsModel::save(const DrumMachine& drums, const std::vector<std::string>& keptLines,
+                      const InstrumentPart& part, const SongNode& song,
+                      const std::optional<std::string>& keepAs,
+                      std::optional<DrumParts::Kept>* kept) {
+    if (!model_.library()) return false;
+    const UUID partID = part.id;
+    const UUID songID = song.id();
+    const TimeSignature meter = song.meta.timeSignature;
+    std::optional<DrumParts::Kept> copy;
+    try {
+        Library library = *model_.library();
+        copy = DrumParts(library).saveDrumPart(drums, keptLines, part, song.url, keepAs);
+    } catch (...) {
+        report(std::current_exception(), part);
+        return false;
+    }
+    // The file now plays what its MIDI file holds; the line says where the rest went.
+    differing_.erase(partID);
+    otherMeter_.erase(partID);
+    if (copy) {
+        const QString title = QString::fromStdString(copy->title);
+        keptNotices_[partID] =
+            keepAs ? QStringLiteral(
+                         "The steps before the Drummer are in Recently Deleted as "
+                         "\u201C%1\u201D.")
+                         .arg(title)
+                   : QStringLiteral("The saved notes are in Recently Deleted as \u201C%1\u201D.")
+                         .arg(title);
+    } else {
+        keptNotices_.erase(partID);
+    }
+    if (kept) *kept = std::move(copy);
+    // `part` and `song` are not used after: the song is read again.
+    written(partID, songID, DrumFile::Parsed{drums, keptLines, meter}, drums);
     return true;
 }
 
@@ -242,24 +374,19 @@ void DrumsModel::useDrummer(const InstrumentPart& part, const SongNode& song,
     if (after == grid->machine) return;
     // The steps it replaces outlive the undo history: after a restart they are still in
     // Recently Deleted, as the drum file was.
-    std::optional<std::filesystem::path> kept;
-    try {
-        Library library = *model_.library();
-        kept = DrumParts(library).keepInRecentlyDeleted(part, song.url);
-    } catch (...) {
-        report(std::current_exception(), part);
-        return;
-    }
-    if (change(part, song, name, [&](DrumMachine& drums) { drums = after; }) || !kept) return;
-    // Nothing was replaced, so the copy would only come back as a second part; the failure
-    // itself was reported.
-    try {
-        Library library = *model_.library();
-        DeletedItem copy;
-        copy.wrapper = *kept;
-        RecentlyDeleted(library).purgeDeleted(copy);
-    } catch (...) {
-    }
+    commit(
+        part, song, name, [&](DrumMachine& drums) { drums = after; },
+        DrumParts::stepsBeforeDrummerTitle(part.title), nullptr);
+}
+
+DrumsModel::KeptStep* DrumsModel::keptStep(const UUID& partID, std::size_t step) {
+    const auto kept = keptSteps_.find(partID);
+    const History* steps = history(partID);
+    if (kept == keptSteps_.end() || !steps || step >= steps->entries().size()) return nullptr;
+    const DrumMachine& after = steps->entries()[step].after;
+    for (KeptStep& entry : kept->second)
+        if (entry.after == after) return &entry;
+    return nullptr;
 }
 
 void DrumsModel::report(const std::exception_ptr& error, const InstrumentPart& part) {
@@ -303,17 +430,37 @@ void DrumsModel::install(const InstrumentPart& part, const SongNode& song, bool 
     const auto found = histories_.find(part.id);
     if (found == histories_.end()) return;
     History& steps = found->second;
+    if (undoing ? !steps.canUndo() : !steps.canRedo()) return;
+    const std::size_t crossed = undoing ? steps.applied() - 1 : steps.applied();
+    KeptStep* step = keptStep(part.id, crossed);
     const auto target = undoing ? steps.undo() : steps.redo();
     if (!target) return;
     emit changed();
+    std::optional<DrumParts::Kept> kept;
+    // Undone, a step that replaced files holding more than the grid writes them back;
+    // redone, the switch keeps the steps again.
+    const bool done = undoing && step && step->files
+                          ? restoreFiles(*step->files, *target, part, song)
+                          : save(*target, grid->unknownLines, part, song,
+                                 !undoing && step ? step->keepAs : std::nullopt, &kept);
     // A step that could not be written stays where it was, so trying again repeats it.
-    if (!write(*target, grid->unknownLines, part, song)) {
+    if (!done) {
         if (undoing)
             steps.redo();
         else
             steps.undo();
         emit changed();
+        return;
     }
+    if (!step) return;
+    if (!undoing) {
+        step->kept = std::move(kept);
+        return;
+    }
+    // What the copy holds is back in the part, unless it also holds notes the grid never
+    // played that were not written back.
+    if (step->kept && (step->files || !step->kept->differed)) takeBack(*step->kept);
+    step->kept.reset();
 }
 
 std::optional<std::string> DrumsModel::undoName(const UUID& partID) const {
@@ -342,6 +489,10 @@ void DrumsModel::forgetPart(const UUID& partID) {
     selected_.erase(partID);
     regions_->forgetPart(partID);
     lastSaved_.erase(partID);
+    differing_.erase(partID);
+    otherMeter_.erase(partID);
+    keptNotices_.erase(partID);
+    keptSteps_.erase(partID);
     emit changed();
 }
 

@@ -27,6 +27,7 @@
 #include "app/drums/DrumRegions.h"
 #include "core/drums/DrumFile.h"
 #include "core/drums/DrumMachine.h"
+#include "core/drums/DrumParts.h"
 #include "core/drums/DrummerFollow.h"
 #include "core/drums/OnsetPeak.h"
 #include "core/editing/EditHistory.h"
@@ -66,6 +67,13 @@ class DrumsModel : public QObject {
     const std::map<UUID, std::optional<DrumFile::Parsed>>& grids() const { return grids_; }
     const std::set<UUID>& unreadableGrids() const { return unreadableGrids_; }
     const History* history(const UUID& partID) const;
+    // The one line the part's page shows over its grid: that the beat differs from the
+    // notes its MIDI file holds (edited by hand or in another program), or where the last
+    // change kept what it replaced; none for neither.
+    std::optional<QString> notice(const UUID& partID) const;
+    static constexpr const char* differsText =
+        "This beat differs from its saved notes. Your first change keeps them in Recently "
+        "Deleted.";
     // Shown by the library window's "Drums" alert; none clears it.
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);
@@ -103,8 +111,9 @@ class DrumsModel : public QObject {
     // Rounded to the nearest whole percent, halves away from zero.
     void setSwing(const InstrumentPart& part, const SongNode& song, const std::string& name,
                   double swing);
-    // Also keeps the drum file as it was in Recently Deleted, as a part of its own under the
-    // part's title; when that fails, nothing changes.
+    // Also keeps the drum file as it was in Recently Deleted, as a part of its own titled
+    // for the steps it holds; when that fails, nothing changes. Undoing the switch takes
+    // the copy back, redoing it keeps one again.
     void useDrummer(const InstrumentPart& part, const SongNode& song, const std::string& name,
                     const std::string& pattern);
     // Changes the settings of the first pattern of the name when it is a Drummer pattern;
@@ -136,6 +145,42 @@ class DrumsModel : public QObject {
     void errorMessageChanged();
 
   private:
+    // The part's files as a step found them, when they held what its grid did not: notes
+    // its drum file does not play, or a beat written in another meter.
+    struct StoredFiles {
+        std::string drumFile;
+        std::optional<std::string> midiFile;
+        std::int64_t bars = 1;
+    };
+    // What a step kept in Recently Deleted, by the step's machine after it: the Drummer
+    // switch's copy (`keepAs` its title), or the files a first change replaced.
+    struct KeptStep {
+        DrumMachine after;
+        std::optional<std::string> keepAs;
+        std::optional<DrumParts::Kept> kept;
+        std::optional<StoredFiles> files;
+    };
+
+    // change() and write() that also keep the part's files in Recently Deleted under
+    // `keepAs` (DrumParts::saveDrumPart); `kept` is set to what was kept.
+    bool commit(const InstrumentPart& part, const SongNode& song, const std::string& name,
+                const Edit& edit, const std::optional<std::string>& keepAs,
+                std::optional<DrumParts::Kept>* kept);
+    bool save(const DrumMachine& machine, const std::vector<std::string>& keptLines,
+              const InstrumentPart& part, const SongNode& song,
+              const std::optional<std::string>& keepAs, std::optional<DrumParts::Kept>* kept);
+    // What the history's step at the index kept, if anything.
+    KeptStep* keptStep(const UUID& partID, std::size_t step);
+    // The part's files now, when they hold what its grid does not.
+    std::optional<StoredFiles> storedFiles(const InstrumentPart& part, const SongNode& song) const;
+    // Undoes a step by writing back the files it replaced; false when that failed.
+    bool restoreFiles(const StoredFiles& files, const DrumMachine& grid, const InstrumentPart& part,
+                      const SongNode& song);
+    // What follows every write of the part's files: the song read again, the grid cached.
+    void written(const UUID& partID, const UUID& songID,
+                 const std::optional<DrumFile::Parsed>& grid, const DrumMachine& machine);
+    // The copy goes from Recently Deleted; one restored or removed meanwhile is let be.
+    void takeBack(const DrumParts::Kept& kept);
     // A failed save in plain words, naming the part's file where the failure tells which;
     // the library is read again.
     void report(const std::exception_ptr& error, const InstrumentPart& part);
@@ -146,6 +191,13 @@ class DrumsModel : public QObject {
     PartsModel& parts_;
     std::map<UUID, std::optional<DrumFile::Parsed>> grids_;
     std::set<UUID> unreadableGrids_;
+    // Parts whose drum file, as last read, plays other notes than its MIDI file holds.
+    std::set<UUID> differing_;
+    // Parts whose drum file, as last read, was written in another meter than its song's.
+    std::map<UUID, TimeSignature> otherMeter_;
+    // Where the last change of the part kept what it replaced.
+    std::map<UUID, QString> keptNotices_;
+    std::map<UUID, std::vector<KeptStep>> keptSteps_;
     std::map<UUID, History> histories_;
     std::map<UUID, DrumMachine> lastSaved_;
     std::map<UUID, std::string> selected_;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/library/CoordinatedFile.h"
+#include "core/library/DeletedItem.h"
 #include "core/library/FileFacts.h"
 #include "core/library/Library.h"
 #include "core/library/LibraryDocument.h"
@@ -83,8 +84,19 @@ std::optional<fs::path> DrumParts::drumFileURL(const InstrumentPart& part,
     return partCompanionURL(part, songFolder, DrumFile::fileExtension);
 }
 
-void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::string>& keptLines,
-                             const InstrumentPart& part, const fs::path& songFolder) {
+std::string DrumParts::savedNotesTitle(const std::string& partTitle) {
+    return partTitle + " \u2013 saved notes";
+}
+
+std::string DrumParts::stepsBeforeDrummerTitle(const std::string& partTitle) {
+    return partTitle + " \u2013 steps before the Drummer";
+}
+
+std::optional<DrumParts::Kept> DrumParts::saveDrumPart(const DrumMachine& machine,
+                                                       const std::vector<std::string>& keptLines,
+                                                       const InstrumentPart& part,
+                                                       const fs::path& songFolder,
+                                                       const std::optional<std::string>& keepAs) {
     const auto file = drumFileURL(part, songFolder);
     if (!file) throw LibraryError::unsafeFileName(part.file);
     SongParts parts(library_);
@@ -108,9 +120,43 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     if (!reread) throw notReadBack(stored.value_or(part));
     SongParts::EncodedNotes encoded =
         parts.encodeNotes(notesSave, reread->machine.notes(song.timeSignature));
-    const std::optional<std::string> before =
-        keepDamaged(*file, stored.value_or(part), songFolder, song.timeSignature);
+    const InstrumentPart& record = stored.value_or(part);
+    // The notes and steps this save replaces can be restored after a restart.
+    std::optional<Kept> kept;
+    const bool differed = differsFromNotes(*file, record, songFolder, song.timeSignature);
+    std::optional<std::string> title = keepAs;
+    if (!title && differed) title = savedNotesTitle(record.title);
+    if (title) {
+        if (auto wrapper =
+                keepInRecentlyDeleted(record, songFolder, std::chrono::system_clock::now(), title))
+            kept = Kept{std::move(*wrapper), std::move(*title), differed};
+    }
+    try {
+        const std::optional<std::string> before =
+            keepDamaged(*file, record, songFolder, song.timeSignature);
+        writeFiles(text, before, *file, bars, stored, part, songFolder, std::move(notesSave),
+                   std::move(encoded));
+    } catch (...) {
+        // Nothing was replaced, so the copy would only come back as a second part.
+        if (kept) {
+            try {
+                DeletedItem copy;
+                copy.wrapper = kept->wrapper;
+                RecentlyDeleted(library_).purgeDeleted(copy);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    return kept;
+}
 
+void DrumParts::writeFiles(const std::string& text, const std::optional<std::string>& before,
+                           const fs::path& file, std::int64_t bars,
+                           const std::optional<InstrumentPart>& stored, const InstrumentPart& part,
+                           const fs::path& songFolder, SongParts::NotesSave notesSave,
+                           SongParts::EncodedNotes encoded) {
+    SongParts parts(library_);
     const auto writeBars = [&] {
         parts.updatePart(part.id, songFolder, [&](InstrumentPart& p) { p.bars = bars; });
     };
@@ -119,15 +165,14 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
     // file is written, more after.
     const bool shorter = stored && bars < stored->bars;
     if (shorter) writeBars();
-    library_.writeData(text, *file);
+    library_.writeData(text, file);
     try {
         parts.writeNotes(std::move(notesSave), std::move(encoded), songFolder);
     } catch (...) {
-        // The drum file goes back to the beat its MIDI file still holds: one ahead of it
-        // would read as a file that lost notes.
+        // The drum file goes back to the beat its MIDI file still holds.
         if (before) {
             try {
-                library_.writeData(*before, *file);
+                library_.writeData(*before, file);
             } catch (...) {
             }
         }
@@ -137,40 +182,63 @@ void DrumParts::saveDrumPart(const DrumMachine& machine, const std::vector<std::
 }
 
 std::optional<fs::path> DrumParts::keepInRecentlyDeleted(const InstrumentPart& part,
-                                                         const fs::path& songFolder,
-                                                         Date deletedAt) {
+                                                         const fs::path& songFolder, Date deletedAt,
+                                                         const std::optional<std::string>& title) {
     const auto drum = drumFileURL(part, songFolder);
     if (!drum || !itemExists(*drum)) return std::nullopt;
     const InstrumentPart record = recordOf(part, songFolder).first;
+    const std::string listed = title.value_or(record.title);
     RecentlyDeleted deleted(library_);
     const auto midi = partMIDIFileURL(record, songFolder);
     if (!midi || !itemExists(*midi)) {
-        return deleted.copyToRecentlyDeleted(*drum, {}, record.title, deletedAt, std::nullopt)
+        return deleted.copyToRecentlyDeleted(*drum, {}, listed, deletedAt, std::nullopt)
             .parent_path();
     }
-    // A part of its own: restored, it stands beside this one instead of replacing it.
+    // A part of its own: restored, it stands beside this one, under the title it was listed
+    // by, instead of replacing it.
     InstrumentPart kept = record;
     kept.id = UUID::random();
+    kept.title = listed;
     kept.asClick = false;  // the song keeps one click
-    return deleted.copyToRecentlyDeleted(*midi, {*drum}, record.title, deletedAt, kept)
-        .parent_path();
+    return deleted.copyToRecentlyDeleted(*midi, {*drum}, listed, deletedAt, kept).parent_path();
 }
 
 std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& part,
-                                                        const fs::path& songFolder) const {
+                                                        const fs::path& songFolder,
+                                                        bool* differs) const {
     const auto file = drumFileURL(part, songFolder);
     if (!file || !fileOrPlaceholderExists(*file)) return std::nullopt;
     const auto bytes = readBytes(*file);
     const auto [record, meter] = recordOf(part, songFolder);
     auto parsed = bytes && text::isValidUTF8(*bytes) ? DrumFile::parseWhole(*bytes, record.bars)
                                                      : std::nullopt;
-    // A file cut at a line break may still read whole; the beat its MIDI file holds tells.
-    if (parsed) {
-        const auto agree = withMIDIFile(*parsed, record, songFolder, meter);
-        if (agree && agree->lostNotes) parsed.reset();
-    }
     if (!parsed) throw LibraryError::unreadableText(file->filename().string());
+    // People edit drum files by hand and MIDI files in other programs: a file that reads is
+    // its grid, and the notes it does not play are kept by the first save.
+    if (differs) {
+        const auto agree = withMIDIFile(*parsed, record, songFolder, meter);
+        *differs = agree && !agree->same;
+    }
     return parsed;
+}
+
+bool DrumParts::differsFromNotes(const fs::path& file, const InstrumentPart& record,
+                                 const fs::path& songFolder, TimeSignature songMeter) const {
+    if (!itemExists(file)) return false;
+    std::optional<std::string> bytes;
+    try {
+        bytes = LibraryDocument::read(library_, file);
+    } catch (const std::exception&) {
+        return false;  // the damaged copy's check says why
+    }
+    if (!bytes || !text::isValidUTF8(*bytes)) return false;
+    const auto parsed = DrumFile::parseWhole(*bytes, record.bars);
+    if (!parsed) return false;
+    const bool otherMeter =
+        parsed->meter && parsed->meter->isValid() &&
+        (parsed->meter->beats != songMeter.beats || parsed->meter->unit != songMeter.unit);
+    const auto agree = withMIDIFile(*parsed, record, songFolder, songMeter);
+    return otherMeter || (agree && !agree->same);
 }
 
 std::pair<InstrumentPart, TimeSignature> DrumParts::recordOf(const InstrumentPart& part,
@@ -200,8 +268,7 @@ std::optional<DrumParts::NotesAgree> DrumParts::withMIDIFile(const DrumFile::Par
     // In the meter it was written in, as its MIDI file was.
     const TimeSignature meter = parsed.meter && parsed.meter->isValid() ? *parsed.meter : songMeter;
     const auto rendered = sortedNotes(SongParts::storedForm(parsed.machine.notes(meter)));
-    return NotesAgree{rendered == stored, !std::includes(rendered.begin(), rendered.end(),
-                                                         stored.begin(), stored.end(), noteBefore)};
+    return NotesAgree{rendered == stored};
 }
 
 std::optional<std::string> DrumParts::readBytes(const fs::path& file) const {

@@ -16,6 +16,7 @@
 
 #include "core/drums/DrumFile.h"
 #include "core/drums/DrumMachine.h"
+#include "core/library/SongParts.h"
 #include "core/model/Date.h"
 #include "core/model/InstrumentPart.h"
 #include "core/model/MIDIImport.h"
@@ -34,30 +35,56 @@ class DrumParts {
     static std::optional<std::filesystem::path> drumFileURL(
         const InstrumentPart& part, const std::filesystem::path& songFolder);
 
+    // What a save kept in Recently Deleted before it wrote: the wrapper folder and the
+    // title it is listed under.
+    struct Kept {
+        std::filesystem::path wrapper;
+        std::string title;
+        // The drum file there played other notes than its MIDI file held: the copy holds
+        // notes the beat never had.
+        bool differed = false;
+    };
+
     // Writes the drum file in the song's meter, keeps the part's bars equal to the
     // machine's (leaving "song.json" alone when they already are) and rewrites the MIDI
     // file with the rendered notes and no controller events. A damaged drum file there
     // (past the bounds of a record, not UTF-8, or holding less than the part's record
     // says: DrumFile::parseWhole) is kept beside it as ".damaged" first; one that can't be
-    // read stops the save before anything is written.
-    void saveDrumPart(const DrumMachine& machine, const std::vector<std::string>& keptLines,
-                      const InstrumentPart& part, const std::filesystem::path& songFolder);
+    // read stops the save before anything is written. Before it writes, the part's files
+    // as they are go to Recently Deleted under `keepAs` when given, else under
+    // savedNotesTitle when the drum file there plays other notes than its MIDI file holds
+    // (edited by hand or in another program, cut at a line break) or was written in
+    // another meter than the song's; a save that then fails takes the copy back.
+    std::optional<Kept> saveDrumPart(const DrumMachine& machine,
+                                     const std::vector<std::string>& keptLines,
+                                     const InstrumentPart& part,
+                                     const std::filesystem::path& songFolder,
+                                     const std::optional<std::string>& keepAs = std::nullopt);
+
+    // The titles of what a save keeps: the notes a differing drum file's MIDI file held,
+    // and the steps the Drummer switch replaces.
+    static std::string savedNotesTitle(const std::string& partTitle);
+    static std::string stepsBeforeDrummerTitle(const std::string& partTitle);
 
     // Copies the part's MIDI file and drum file as they are now into Recently Deleted, as a
     // part of their own under the part's title, so that the work a change replaces can be
     // restored beside the part, byte for byte, after a restart. Nothing is kept for a part
     // without a drum file; a drum file without its MIDI file is kept alone. Gives the
-    // wrapper folder of what it kept.
+    // wrapper folder of what it kept. Listed, and restored, under `title` (the part's own
+    // when none).
     std::optional<std::filesystem::path> keepInRecentlyDeleted(
         const InstrumentPart& part, const std::filesystem::path& songFolder,
-        Date deletedAt = std::chrono::system_clock::now());
+        Date deletedAt = std::chrono::system_clock::now(),
+        const std::optional<std::string>& title = std::nullopt);
 
     // None when the part has no drum file; LibraryError unreadableText when its bytes are
     // not UTF-8, past the bounds of a record (LibraryDocument) or hold less than the part's
     // record says (an empty file, or one cut short: DrumFile::parseWhole); a UserError in
-    // plain words when it can't be read. Reads only.
+    // plain words when it can't be read. A file that reads is its grid even when its MIDI
+    // file holds other notes: `differs`, when given, tells whether it does. Reads only.
     std::optional<DrumFile::Parsed> readDrumFile(const InstrumentPart& part,
-                                                 const std::filesystem::path& songFolder) const;
+                                                 const std::filesystem::path& songFolder,
+                                                 bool* differs = nullptr) const;
 
     // A new part "<title> – notes" with the notes that start in the chosen regions, at
     // their own positions. LibraryError notADrumPart when the part has no drum file.
@@ -80,8 +107,6 @@ class DrumParts {
     // What the drum file plays beside what its part's MIDI file holds.
     struct NotesAgree {
         bool same = false;
-        // The MIDI file holds notes the drum file does not play: the drum file lost them.
-        bool lostNotes = false;
     };
 
     // The part's record as "song.json" holds it now, so that a caller's older copy of the
@@ -94,6 +119,17 @@ class DrumParts {
                                            const InstrumentPart& part,
                                            const std::filesystem::path& songFolder,
                                            TimeSignature songMeter) const;
+    // The writes of a checked save: the record's bars, the drum file and the MIDI file, the
+    // drum file put back as `before` when the MIDI file can't be written.
+    void writeFiles(const std::string& text, const std::optional<std::string>& before,
+                    const std::filesystem::path& file, std::int64_t bars,
+                    const std::optional<InstrumentPart>& stored, const InstrumentPart& part,
+                    const std::filesystem::path& songFolder, SongParts::NotesSave notesSave,
+                    SongParts::EncodedNotes encoded);
+    // Whether the drum file there reads but is not the beat its MIDI file holds in the
+    // song's meter, so that a save would replace notes the drum file does not play.
+    bool differsFromNotes(const std::filesystem::path& file, const InstrumentPart& record,
+                          const std::filesystem::path& songFolder, TimeSignature songMeter) const;
     // The file's bytes (none past the bounds of a record); a failure to read them is
     // thrown in plain words.
     std::optional<std::string> readBytes(const std::filesystem::path& file) const;

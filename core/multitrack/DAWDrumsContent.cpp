@@ -9,7 +9,12 @@ namespace cadrillo {
 
 std::optional<DAWDrumsContent> DAWDrumsContent::read(std::string_view bytes) {
     if (!text::isValidUTF8(bytes)) return std::nullopt;
-    DrumFile::Parsed parsed = DrumFile::parse(bytes);
+    // A file cut inside a line, or one whose chain names a pattern it lacks, is damaged;
+    // one cut at a line break reads as what is left, and its bytes are kept before it is
+    // written over (isOwnForm).
+    auto whole = DrumFile::parseWhole(bytes, 1);
+    if (!whole) return std::nullopt;
+    DrumFile::Parsed parsed = std::move(*whole);
     for (auto& pattern : parsed.machine.patterns) {
         if (!pattern.drummer) continue;
         DAWDrumsContent content;
@@ -22,6 +27,11 @@ std::optional<DAWDrumsContent> DAWDrumsContent::read(std::string_view bytes) {
         return content;
     }
     return std::nullopt;
+}
+
+bool DAWDrumsContent::isOwnForm(std::string_view bytes) {
+    const auto content = read(bytes);
+    return content && content->fileData(content->meter.value_or(TimeSignature::fourFour)) == bytes;
 }
 
 std::string DAWDrumsContent::fileData(TimeSignature meter) const {

@@ -23,8 +23,13 @@ struct DAWDrumsContent {
     std::vector<std::string> keptLines;
     std::optional<TimeSignature> meter;
 
-    // None for bytes that are not UTF-8 or a file without a Drummer pattern.
+    // None for bytes that are not UTF-8, a file without a Drummer pattern, or one that
+    // can't be read as a whole drum file (a line cut inside a word, a chain naming a
+    // missing pattern: DrumFile::parseWhole); the reader is lenient otherwise.
     static std::optional<DAWDrumsContent> read(std::string_view bytes);
+    // Whether the bytes are exactly what fileData writes for what read takes from them: a
+    // file cut at a line break, or edited by hand, is not.
+    static bool isOwnForm(std::string_view bytes);
     // The drum file of one Drummer pattern (bars kept within 1...999) in the meter.
     std::string fileData(TimeSignature meter) const;
 

@@ -136,11 +136,28 @@ void DAWLibraryFiles::writeSession(const DAWSession& session, bool skipCheck) {
         DAWSessionCache::shared().remove(file.string());
 }
 
+namespace {
+
+// A Drummer clip's file that is not Cadrillo's own form (cut at a line break, edited by
+// hand, damaged) keeps its bytes beside it as ".damaged" before it is written over, once
+// for the same bytes; a failure to read or keep it is thrown before anything is written.
+void keepDrummerClip(const Library& library, const fs::path& file) {
+    std::optional<std::string> seen;
+    if (!LibraryDocument::needsKeeping(library, file, &DAWDrumsContent::isOwnForm, &seen)) return;
+    for (const fs::path& copy : LibraryDocument::damagedCopies(file))
+        if (seen && library.readData(copy) == *seen) return;
+    LibraryDocument::keep(file,
+                          file.filename().string() + std::string(LibraryLayout::damagedSuffix));
+}
+
+}  // namespace
+
 void DAWLibraryFiles::changeClipFile(const std::string& name,
                                      const std::optional<std::string>& bytes) {
     const fs::path file = clipFileURL(name);
     DAWSourceCache::shared().remove(file.string());
     if (bytes) {
+        if (LibraryLayout::isClipFileName(name, true)) keepDrummerClip(library_, file);
         library_.writeData(*bytes, file);
     } else if (itemExists(file)) {
         CoordinatedFile::remove(file);

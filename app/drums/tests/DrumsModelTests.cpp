@@ -310,7 +310,58 @@ TEST_F(DrumsTest, AFileInAnotherMeterIsShownInTheSongsAndWrittenSoAtTheFirstChan
     drums->setSwing(beat(), song(), "Swing", 20);
     EXPECT_TRUE(drumText().starts_with("Meter: 4/4\n"));
     drums->undo(beat(), song());
-    EXPECT_EQ(stored(), grid->machine) << "undo goes back to the grid as shown";
+    EXPECT_EQ(drumText(), text) << "undo puts the beat back as it was written";
+    EXPECT_EQ(cached(), grid->machine) << "and shows the grid as before";
+}
+
+// The song's meter changes from 4/4 to 3/4: the page shows the beat in 3/4 and says so.
+// The first step clicked writes it in 3/4, after the beat in 4/4 went to Recently Deleted,
+// and its Undo writes the beat back as it was, fourth beats and all.
+TEST_F(DrumsTest, AMeterChangeKeepsTheBeatAsItWasAndItsFirstChangeIsOneUndoStep) {
+    settle();
+    change("Paint Steps", [&](DrumMachine& m) {
+        m.setStep("A", DrumVoice::crash, 12, DrumStep::accent, TimeSignature::fourFour);
+    });
+    const std::string beat4 = drumText();
+    const std::string notes4 = readFile(midiFile("Beat 1"));
+    {
+        Library library = *model->library();
+        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
+            meta.timeSignature = {3, 4};
+        });
+    }
+    loadLibraryNow(*model);
+    makeDrums();
+    const TimeSignature waltz{3, 4};
+    ASSERT_TRUE(drums->hasGrid(beat(), song()));
+    EXPECT_EQ(drums->notice(beatID),
+              QStringLiteral("This beat was written in 4/4. Your first change keeps it as it was "
+                             "in Recently Deleted."));
+    change("Paint Steps",
+           [&](DrumMachine& m) { m.setStep("A", DrumVoice::kick, 1, DrumStep::on, waltz); });
+    EXPECT_TRUE(drumText().starts_with("Meter: 3/4\n"));
+    EXPECT_EQ(stored().step("A", DrumVoice::crash, 12), DrumStep::off) << "the fourth beat went";
+    Library library = *model->library();
+    auto items = RecentlyDeleted(library).recentlyDeleted();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "Beat 1 \u2013 saved notes");
+    EXPECT_EQ(readFile(items[0].wrapper / "Beat 1.drums"), beat4);
+    EXPECT_EQ(readFile(items[0].wrapper / "Beat 1.mid"), notes4);
+
+    ASSERT_EQ(drums->undoName(beatID), "Paint Steps");
+    drums->undo(beat(), song());
+    EXPECT_EQ(drumText(), beat4);
+    EXPECT_EQ(readFile(midiFile("Beat 1")), notes4);
+    EXPECT_TRUE(RecentlyDeleted(library).recentlyDeleted().empty()) << "the beat is back";
+    EXPECT_TRUE(drums->hasGrid(beat(), song()));
+    EXPECT_NE(drums->notice(beatID), std::nullopt);
+    EXPECT_FALSE(drums->canUndo(beatID));
+    drums->redo(beat(), song());
+    EXPECT_TRUE(drumText().starts_with("Meter: 3/4\n"));
+    EXPECT_EQ(stored().step("A", DrumVoice::kick, 1), DrumStep::on);
+    items = RecentlyDeleted(library).recentlyDeleted();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(readFile(items[0].wrapper / "Beat 1.drums"), beat4);
 }
 
 TEST_F(DrumsTest, ReadingAFileWithoutAMeterLineNeverOverwritesAnEditOrAnOutsideWrite) {
@@ -411,9 +462,9 @@ TEST_F(DrumsTest, TurningAPatternOverToTheDrummerIsOneStepThatUndoesByteForByte)
     EXPECT_EQ(drums->undoName(beatID), "Steps");
 }
 
-// The steps the Drummer replaces go to Recently Deleted as the drum file was, under the
-// part's title, to outlive the undo history; when they can't be kept there, the pattern is
-// not turned over.
+// The steps the Drummer replaces go to Recently Deleted as the drum file was, under a
+// title that says what they are, to outlive the undo history, and the page's line says
+// where they went; when they can't be kept there, the pattern is not turned over.
 TEST_F(DrumsTest, TurningAPatternOverToTheDrummerKeepsItsStepsInRecentlyDeletedFirst) {
     settle();
     const std::string before = drumText();
@@ -433,8 +484,39 @@ TEST_F(DrumsTest, TurningAPatternOverToTheDrummerKeepsItsStepsInRecentlyDeletedF
     Library library = *model->library();
     const auto items = RecentlyDeleted(library).recentlyDeleted();
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].title, "Beat 1");
+    EXPECT_EQ(items[0].title, "Beat 1 \u2013 steps before the Drummer");
+    ASSERT_TRUE(items[0].part);
+    EXPECT_EQ(items[0].part->title, items[0].title) << "restored, it is told from the part";
     EXPECT_EQ(readFile(items[0].wrapper / "Beat 1.drums"), before);
+    EXPECT_EQ(drums->notice(beatID),
+              QStringLiteral("The steps before the Drummer are in Recently Deleted as "
+                             "\u201CBeat 1 \u2013 steps before the Drummer\u201D."));
+}
+
+// Trying the Drummer and taking it back leaves nothing in Recently Deleted: the undo takes
+// the copy back with the switch, a redo keeps one again, and a switch kept stays kept.
+TEST_F(DrumsTest, UndoingTheDrummerSwitchTakesItsCopyBackFromRecentlyDeleted) {
+    settle();
+    Library library = *model->library();
+    const auto listed = [&] { return RecentlyDeleted(library).recentlyDeleted().size(); };
+    const std::string steps = drumText();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        drums->useDrummer(beat(), song(), "Drummer", "A");
+        ASSERT_EQ(listed(), 1u) << attempt;
+        drums->undo(beat(), song());
+        EXPECT_EQ(listed(), 0u) << attempt;
+        EXPECT_EQ(drums->notice(beatID), std::nullopt) << attempt;
+        EXPECT_EQ(drumText(), steps);
+    }
+    drums->redo(beat(), song());
+    ASSERT_EQ(listed(), 1u);
+    EXPECT_NE(drums->notice(beatID), std::nullopt);
+    drums->setSwing(beat(), song(), "Swing", 20);
+    drums->undo(beat(), song());
+    EXPECT_EQ(listed(), 1u) << "the switch is still in effect";
+    drums->undo(beat(), song());
+    EXPECT_EQ(listed(), 0u);
+    EXPECT_EQ(drumText(), steps);
 }
 
 // Root writes anywhere, so the refused write runs as nobody in a child process.
@@ -587,11 +669,24 @@ TEST_F(DrumsTest, TheDrumFileAndTheMIDIFileHoldWhatThePageShows) {
 }
 
 // Every cut point of a drum file, one byte after another, as a copy, a sync or a power cut
-// that stopped there leaves it: the part is opened and changed as a user first can (a step
-// clicked on, or a region added after the last). No note the part's MIDI file held is lost
-// from it, and the cut's bytes stay on disk, as the drum file or kept beside it.
-class DrumFileCutsTest : public DrumsTest {
+// that stopped there leaves it, and the edits people make by hand or in another program to
+// the drum file or the part's MIDI file. The part opens as its grid (the notice only for
+// what its reader can't read) and is changed as a user first can (a step clicked on, or a
+// region added after the last). Every note its MIDI file held is then still in it or in
+// the copy of both files in Recently Deleted, which a user can restore, and the drum
+// file's bytes stay on disk, as the drum file, kept beside it or in that copy.
+class DrumFileEditsTest : public DrumsTest {
   protected:
+    struct Variant {
+        std::string what;
+        // The drum file and the notes of the MIDI file, made from the whole ones.
+        std::function<std::string(const std::string&)> drumFile;
+        std::function<std::vector<PartNote>(std::vector<PartNote>)> notes;
+        // An edit, whose page says that the beat differs from its saved notes; a cut may
+        // leave a beat that plays them all.
+        bool edit = true;
+    };
+
     static std::vector<PartNote> sorted(std::vector<PartNote> notes) {
         std::sort(notes.begin(), notes.end(), [](const PartNote& a, const PartNote& b) {
             return std::tuple(a.start, a.pitch, a.length, a.velocity) <
@@ -605,6 +700,15 @@ class DrumFileCutsTest : public DrumsTest {
     }
     fs::path drumFileOf(const UUID& id) const {
         return *DrumParts::drumFileURL(part(id), songFolder);
+    }
+    // The bytes of every file of that name in Recently Deleted that a user can restore.
+    std::vector<std::string> restorable(const std::string& name) const {
+        Library library = *model->library();
+        std::vector<std::string> out;
+        for (const DeletedItem& item : RecentlyDeleted(library).recentlyDeleted())
+            if (item.part && fs::exists(item.wrapper / name))
+                out.push_back(readFile(item.wrapper / name));
+        return out;
     }
 
     // What a user first does on the page the part opens to; nothing on the notice.
@@ -628,38 +732,79 @@ class DrumFileCutsTest : public DrumsTest {
         });
     }
 
-    void openEveryCut(const UUID& id) {
+    // The whole file cut at every byte, then the variants given.
+    std::vector<Variant> everyCut(const UUID& id, std::vector<Variant> variants) const {
+        const std::size_t size = readFile(drumFileOf(id)).size();
+        for (std::size_t at = 0; at <= size; ++at)
+            variants.push_back({"cut at byte " + std::to_string(at),
+                                [at](const std::string& whole) { return whole.substr(0, at); },
+                                nullptr, false});
+        return variants;
+    }
+
+    void openEach(const UUID& id, const std::vector<Variant>& variants) {
         const fs::path file = drumFileOf(id);
         const fs::path midi = songFolder / "parts" / part(id).file;
         const fs::path record = songFolder / "song.json";
         const std::string whole = readFile(file), notes = readFile(midi), json = readFile(record);
-        const std::vector<PartNote> held = storedNotes(id);
-        ASSERT_GT(held.size(), 10u);
-        for (std::size_t size = 0; size <= whole.size(); ++size) {
-            const std::string cut = whole.substr(0, size);
-            writeFile(file, cut);
-            drums->reloadGrid(id);
+        const std::vector<PartNote> original = storedNotes(id);
+        ASSERT_GT(original.size(), 10u);
+        for (const Variant& v : variants) {
+            const std::string bytes = v.drumFile ? v.drumFile(whole) : whole;
+            writeFile(file, bytes);
+            if (v.notes) {
+                Library library = *model->library();
+                SongParts(library).savePartNotes(v.notes(original), std::nullopt, part(id),
+                                                 songFolder);
+            }
+            const std::string heldBytes = readFile(midi);
+            const std::vector<PartNote> held = storedNotes(id);
+            const auto before = folderContents(songFolder);
+            drums->forgetPart(id);
+            // By the record on disk, as the reader takes it: the snapshot may be older.
+            const std::int64_t bars = [&] {
+                Library library = *model->library();
+                for (const InstrumentPart& p : library.readSongMeta(songFolder).meta.parts)
+                    if (p.id == id) return p.bars;
+                return std::int64_t{1};
+            }();
+            const bool reads = DrumFile::parseWhole(bytes, bars).has_value();
+            const std::string at = part(id).title + ", " + v.what + ":\n" + bytes;
+            EXPECT_EQ(drums->machine(part(id), song()).has_value(), reads) << at;
+            EXPECT_EQ(drums->unreadableGrids().contains(id), !reads) << at;
+            if (v.edit) {
+                EXPECT_EQ(drums->notice(id), QString::fromUtf8(DrumsModel::differsText)) << at;
+            }
             firstChange(id);
             settle();
-            const std::string at =
-                part(id).title + " cut at byte " + std::to_string(size) + ":\n" + cut;
+            EXPECT_EQ(drums->canUndo(id), reads) << at << "\nthe first change is made";
+            if (!reads) {
+                EXPECT_EQ(folderContents(songFolder), before) << at;
+            }
+
             const std::vector<PartNote> now = storedNotes(id);
-            EXPECT_TRUE(std::includes(now.begin(), now.end(), held.begin(), held.end(),
-                                      [](const PartNote& a, const PartNote& b) {
-                                          return std::tuple(a.start, a.pitch, a.length,
-                                                            a.velocity) <
-                                                 std::tuple(b.start, b.pitch, b.length, b.velocity);
-                                      }))
+            const auto midiCopies = restorable(midi.filename().string());
+            EXPECT_TRUE(
+                std::includes(now.begin(), now.end(), held.begin(), held.end(),
+                              [](const PartNote& a, const PartNote& b) {
+                                  return std::tuple(a.start, a.pitch, a.length, a.velocity) <
+                                         std::tuple(b.start, b.pitch, b.length, b.velocity);
+                              }) ||
+                std::find(midiCopies.begin(), midiCopies.end(), heldBytes) != midiCopies.end())
                 << at;
-            const auto copies = LibraryDocument::damagedCopies(file);
+            auto copies = restorable(file.filename().string());
+            for (const fs::path& copy : LibraryDocument::damagedCopies(file))
+                copies.push_back(readFile(copy));
             // The whole file is Cadrillo's own: the change is the user's, with its undo.
-            EXPECT_TRUE(cut == whole || readFile(file) == cut ||
-                        std::any_of(copies.begin(), copies.end(),
-                                    [&](const fs::path& copy) { return readFile(copy) == cut; }))
+            EXPECT_TRUE(bytes == whole || readFile(file) == bytes ||
+                        std::find(copies.begin(), copies.end(), bytes) != copies.end())
                 << at;
             EXPECT_FALSE(model->errorMessage().has_value()) << at;
-            for (const fs::path& copy : copies)
+
+            for (const fs::path& copy : LibraryDocument::damagedCopies(file))
                 fs::remove(copy);
+            Library library = *model->library();
+            RecentlyDeleted(library).emptyRecentlyDeleted();
             writeFile(file, whole);
             writeFile(midi, notes);
             writeFile(record, json);
@@ -667,23 +812,120 @@ class DrumFileCutsTest : public DrumsTest {
     }
 };
 
-TEST_F(DrumFileCutsTest, EveryCutOfTheStarterKeepsEveryNoteOfItsMIDIFile) {
-    openEveryCut(beatID);
+// The row of the voice in a drum file's text, its steps changed.
+std::string withRow(const std::string& text, const std::string& voice,
+                    const std::function<void(std::string&)>& edit) {
+    const auto begin = text.find("\n" + voice + " ") + 1;
+    const auto end = text.find('\n', begin);
+    const auto steps = text.find_first_not_of(' ', begin + voice.size());
+    std::string row = text.substr(steps, end - steps);
+    edit(row);
+    return text.substr(0, steps) + row + text.substr(end);
 }
 
-TEST_F(DrumFileCutsTest, EveryCutOfAChainedStarterKeepsEveryNoteOfItsMIDIFile) {
+// The number after the key ("Seed: ") changed to another.
+std::string nudged(const std::string& text, const std::string& key, long by) {
+    const auto value = text.find(key) + key.size();
+    const auto end = text.find('\n', value);
+    const long number = std::stol(text.substr(value, end - value));
+    return text.substr(0, value) + std::to_string(number + by) + text.substr(end);
+}
+
+std::vector<PartNote> everyVelocity(std::vector<PartNote> notes, std::int64_t velocity) {
+    for (PartNote& n : notes)
+        n.velocity = velocity;
+    return notes;
+}
+
+// As a user's library holds its starters: notes written at velocity 100 where an "x"
+// plays 90, steps edited by hand, and swing set by hand on off-beat sixteenths.
+TEST_F(DrumFileEditsTest, TheStarterOpensAsItsGridAfterEveryEditAndCut) {
+    const TimeSignature meter = song().meta.timeSignature;
+    change("Paint Steps",
+           [&](DrumMachine& m) { m.setStep("A", DrumVoice::closedHat, 3, DrumStep::on, meter); });
+    const auto row = [](std::function<void(std::string&)> edit) {
+        return [edit](const std::string& t) { return withRow(t, "Kick", edit); };
+    };
+    openEach(
+        beatID,
+        everyCut(beatID,
+                 {{"every velocity 100", nullptr,
+                   [](std::vector<PartNote> n) { return everyVelocity(std::move(n), 100); }},
+                  {"a step moved", row([](std::string& r) { std::swap(r[0], r[1]); }), nullptr},
+                  {"a step removed", row([](std::string& r) { r[0] = '-'; }), nullptr},
+                  {"a step added", row([](std::string& r) { r[2] = 'x'; }), nullptr},
+                  {"a step accented", row([](std::string& r) { r[0] = 'X'; }), nullptr},
+                  {"swing set by hand",
+                   [](std::string t) { return t.replace(t.find("Swing: 0"), 8, "Swing: 40"); },
+                   nullptr}}));
+}
+
+TEST_F(DrumFileEditsTest, EveryCutOfAChainedStarterKeepsEveryNoteOfItsMIDIFile) {
     change("Add to Chain", [](DrumMachine& m) { m.chain = {"A", "A"}; });
-    openEveryCut(beatID);
+    openEach(beatID, everyCut(beatID, {}));
 }
 
-TEST_F(DrumFileCutsTest, EveryCutOfAnEightBarDrummerPartKeepsEveryNoteOfItsMIDIFile) {
+TEST_F(DrumFileEditsTest, AnEightBarDrummerPartOpensAsItsGridAfterEveryEditAndCut) {
     const UUID drummerID = [&] {
         Library library = *model->library();
         return DrumParts(library).createDrumPart(songFolder, true, 4242).id;
     }();
     loadLibraryNow(*model);
     settle();
-    openEveryCut(drummerID);
+    const auto notes = [](std::function<void(std::vector<PartNote>&)> edit) {
+        return [edit](std::vector<PartNote> n) {
+            edit(n);
+            return n;
+        };
+    };
+    openEach(
+        drummerID,
+        everyCut(drummerID,
+                 {{"every velocity 100", nullptr,
+                   [](std::vector<PartNote> n) { return everyVelocity(std::move(n), 100); }},
+                  {"a note moved", nullptr,
+                   notes([](auto& n) { n[3].start = n[3].start + QuarterNotes(0.25); })},
+                  {"a note removed", nullptr, notes([](auto& n) { n.erase(n.begin() + 3); })},
+                  {"a note added", nullptr, notes([](auto& n) {
+                       n.push_back(PartNote(56, QuarterNotes(0.5), QuarterNotes(0.25), 90));
+                   })},
+                  {"a note accented", nullptr, notes([](auto& n) { n[3].velocity = 127; })},
+                  {"its seed changed", [](const std::string& t) { return nudged(t, "Seed: ", 1); },
+                   nullptr},
+                  {"its complexity changed",
+                   [](const std::string& t) { return nudged(t, "Complexity: ", 50); }, nullptr}}));
+}
+
+// The notes a hand-made file's MIDI file holds come back with Restore, as a part of their
+// own titled for them, and the page's line says where they went.
+TEST_F(DrumsTest, TheNotesOfADifferingMIDIFileComeBackFromRecentlyDeleted) {
+    settle();
+    Library library = *model->library();
+    SongParts(library).savePartNotes(everyVelocity(notes("Beat 1"), 100), std::nullopt, beat(),
+                                     songFolder);
+    const std::string saved = readFile(midiFile("Beat 1"));
+    const std::string drumBytes = drumText();
+    drums->reloadGrid(beatID);
+    ASSERT_TRUE(drums->hasGrid(beat(), song()));
+    EXPECT_EQ(drums->notice(beatID), QString::fromUtf8(DrumsModel::differsText));
+    settle();
+    EXPECT_TRUE(RecentlyDeleted(library).recentlyDeleted().empty()) << "opening never writes";
+
+    drums->setSwing(beat(), song(), "Swing", 20);
+    EXPECT_EQ(drums->notice(beatID),
+              QStringLiteral("The saved notes are in Recently Deleted as \u201CBeat 1 \u2013 saved "
+                             "notes\u201D."));
+    drums->setSwing(beat(), song(), "Swing", 30);
+    EXPECT_EQ(drums->notice(beatID), std::nullopt) << "said at the change that kept them";
+    const auto items = RecentlyDeleted(library).recentlyDeleted();
+    ASSERT_EQ(items.size(), 1u) << "kept once, before the first write";
+    EXPECT_EQ(items[0].title, "Beat 1 \u2013 saved notes");
+    RecentlyDeleted(library).restore(items[0]);
+    loadLibraryNow(*model);
+    const InstrumentPart back = part("Beat 1 \u2013 saved notes");
+    EXPECT_EQ(readFile(songFolder / "parts" / back.file), saved);
+    EXPECT_EQ(readFile(*DrumParts::drumFileURL(back, songFolder)), drumBytes);
+    EXPECT_EQ(stored().swing, 30) << "the part keeps its change";
 }
 
 // A chain of a million entries is longer than a record can hold: a damaged file, shown

@@ -111,6 +111,12 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
 
     column->addLayout(buildHeader());
     pageMenu_->setMenu(buildPageMenu());
+    keptLine_ = new QLabel;
+    keptLine_->setFont(Font::text(Font::label));
+    keptLine_->setWordWrap(true);
+    Color::setTextColor(keptLine_, Color::mutedInk());
+    keptLine_->hide();
+    column->addWidget(keptLine_);
 
     regionLane_ = new DrummerRegionLane(environment_);
     column->addWidget(regionLane_);
@@ -261,6 +267,9 @@ void DrumPartView::refresh() {
     stack_->setCurrentIndex(machine ? 1 : 0);
     if (!machine) return;
     title_->setText(QString::fromStdString(part_.title));
+    const auto kept = environment_.drums->notice(part_.id);
+    keptLine_->setText(kept.value_or(QString()));
+    keptLine_->setVisible(kept.has_value());
     const auto click = song_.meta.clickPart();
     const QColor accent = PageAccent::of(this);
     clickTag_->setVisible(click && click->id == part_.id);

@@ -81,6 +81,9 @@ class DrumPartView : public QWidget, public PageHistory {
     QPushButton* playButton() const { return play_; }
     QPushButton* backButton() const { return back_; }
     QLabel* notice() const { return notice_; }
+    // The line under the title saying the beat differs from its saved notes, or where a
+    // change kept what it replaced (DrumsModel::notice); hidden when there is none.
+    QLabel* keptLine() const { return keptLine_; }
     QLabel* clickLabel() const { return clickLabel_; }
     QLabel* clickIcon() const { return clickIcon_; }
     DrummerRegionLane* regionLane() const { return regionLane_; }
@@ -143,6 +146,7 @@ class DrumPartView : public QWidget, public PageHistory {
     QLabel* notice_ = nullptr;
     QPushButton* back_ = nullptr;
     QLabel* title_ = nullptr;
+    QLabel* keptLine_ = nullptr;
     // The "Click" label with its symbol.
     QWidget* clickTag_ = nullptr;
     QLabel* clickIcon_ = nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -37,6 +38,8 @@
 #include "app/window/WindowNotice.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/PackageFolders.h"
+#include "core/library/RecentlyDeleted.h"
+#include "core/library/SongParts.h"
 
 using namespace cadrillo;
 
@@ -99,6 +102,25 @@ void dropFile(QWidget& target, const fs::path& file) {
 
 class PartRowsApp : public testsupport::LibraryWindowAppTest {
   protected:
+    // Recently Deleted as the sidebar shows it, holding the one item with the title.
+    RecentlyDeletedView* showRecentlyDeleted(MainWindow& window, const std::string& title) {
+        app->delegate().models().selection.setSelection(SidebarItem::recentlyDeleted());
+        pump();
+        auto* deleted = window.findChild<RecentlyDeletedView*>();
+        EXPECT_TRUE(deleted);
+        if (!deleted) return nullptr;
+        EXPECT_EQ(deleted->items().size(), 1u);
+        if (deleted->items().size() != 1) return nullptr;
+        EXPECT_EQ(deleted->items()[0].title, title);
+        return deleted;
+    }
+    // Clicks the first item's Restore.
+    void restoreFirst(RecentlyDeletedView& deleted) {
+        auto* restore = deleted.findChild<QPushButton*>(QStringLiteral("restore"));
+        ASSERT_TRUE(restore);
+        QTest::mouseClick(restore, Qt::LeftButton);
+        pump();
+    }
     // Drops the file on the song page and keeps the song's tempo when asked.
     void dropOnSongPage(MainWindow& window, const fs::path& file) {
         auto* page = window.findChild<SongView*>();
@@ -299,9 +321,11 @@ TEST_F(PartRowsApp, ADrumPartsRowLeadsToItsDrumPage) {
     app.reset();
 }
 
-// "Drummer" replaces a pattern made by hand at one click. Undo brings it back while the
-// application runs; after a restart the steps are in Recently Deleted, as the drum file
-// was, and Restore puts them back byte for byte as a part beside the changed one.
+// "Drummer" replaces a pattern made by hand at one click, and the page says where the steps
+// went. Undo brings them back while the application runs and takes their copy back, so
+// tries taken back leave nothing; after a restart the steps of the switch kept are in
+// Recently Deleted under a title that says what they are, as the drum file was, and Restore
+// puts them back byte for byte as a part beside the changed one, told apart by its title.
 TEST_F(PartRowsApp, StepsTheDrummerReplacedComeBackFromRecentlyDeletedAfterARestart) {
     Library library = makeLibrary(dir / "Lib");
     PackageFolders folders(library);
@@ -321,35 +345,44 @@ TEST_F(PartRowsApp, StepsTheDrummerReplacedComeBackFromRecentlyDeletedAfterARest
         pump();
         ASSERT_EQ(grid.contents().steps[0][2], DrumStep::on);
         steps = readFile(drumFile);
-        drums->modeButton(true)->click();
-        pump();
-        ASSERT_NE(readFile(drumFile).find("Drummer: Rock"), std::string::npos);
+        RecentlyDeleted deleted(library);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            drums->modeButton(true)->click();
+            pump();
+            ASSERT_NE(readFile(drumFile).find("Drummer: Rock"), std::string::npos);
+            ASSERT_EQ(deleted.recentlyDeleted().size(), 1u) << attempt;
+            EXPECT_TRUE(drums->keptLine()->isVisible());
+            EXPECT_EQ(drums->keptLine()->text(),
+                      QStringLiteral("The steps before the Drummer are in Recently Deleted as "
+                                     "\u201CBeat 1 \u2013 steps before the Drummer\u201D."));
+            if (attempt == 0) savePicture(window, "app-drum-page-drummer-switch-line");
+            if (attempt == 2) break;
+            drums->undo();
+            pump();
+            EXPECT_EQ(readFile(drumFile), steps);
+            EXPECT_TRUE(deleted.recentlyDeleted().empty()) << "an undone try leaves nothing";
+            EXPECT_FALSE(drums->keptLine()->isVisible());
+        }
         app.reset();
     }
 
     MainWindow& window = openOnSong(library, folder);
     LibraryModels& models = app->delegate().models();
-    models.selection.setSelection(SidebarItem::recentlyDeleted());
-    pump();
-    auto* deleted = window.findChild<RecentlyDeletedView*>();
+    auto* deleted = showRecentlyDeleted(window, "Beat 1 \u2013 steps before the Drummer");
     ASSERT_TRUE(deleted);
-    ASSERT_EQ(deleted->items().size(), 1u);
-    EXPECT_EQ(deleted->items()[0].title, "Beat 1");
     EXPECT_TRUE(
         RecentlyDeletedView::detailLine(deleted->items()[0], std::chrono::system_clock::now())
             .endsWith(QStringLiteral("from Song")));
     savePicture(window, "app-recently-deleted-replaced-steps");
-    auto* restore = deleted->findChild<QPushButton*>(QStringLiteral("restore"));
-    ASSERT_TRUE(restore);
-    QTest::mouseClick(restore, Qt::LeftButton);
-    pump();
+    restoreFirst(*deleted);
     EXPECT_TRUE(deleted->items().empty());
 
     EXPECT_EQ(readFile(folder / "parts" / "Beat 1 2.drums"), steps) << "byte for byte";
     EXPECT_NE(readFile(drumFile).find("Drummer: Rock"), std::string::npos) << "the part stays";
     SidebarView& sidebar = *root->sidebar();
     EXPECT_EQ(partRows(sidebar, songID),
-              (std::vector<QString>{QStringLiteral("Beat 1"), QStringLiteral("Beat 1")}));
+              (std::vector<QString>{QStringLiteral("Beat 1"),
+                                    QStringLiteral("Beat 1 \u2013 steps before the Drummer")}));
     const InstrumentPart back = models.model.snapshot().song(songID)->parts().back();
     clickRow(sidebar, sidebar.rows()->index(SidebarItem::part(songID, back.id)));
     PartPage* page = shownPartPage(window);
@@ -359,6 +392,60 @@ TEST_F(PartRowsApp, StepsTheDrummerReplacedComeBackFromRecentlyDeletedAfterARest
     ASSERT_TRUE(drums && drums->grid());
     EXPECT_EQ(drums->grid()->contents().steps[0][2], DrumStep::on);
     savePicture(window, "app-drum-page-restored-steps");
+    app.reset();
+}
+
+// A starter of the library made by hand: its MIDI file plays every hit at velocity 100
+// where the grid plays 90. Its page opens as its grid with one line saying so; the first
+// step clicked keeps both files in Recently Deleted, and Restore brings the notes back byte
+// for byte as a part beside it.
+TEST_F(PartRowsApp, AHandMadeStarterOpensAsItsGridAndItsSavedNotesCanBeRestored) {
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const fs::path folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    const InstrumentPart beat = DrumParts(library).createDrumPart(folder, false, 7);
+    std::vector<PartNote> loud = DrumMachine::starter().notes(TimeSignature::fourFour);
+    for (PartNote& note : loud)
+        note.velocity = 100;
+    SongParts(library).savePartNotes(loud, std::nullopt, beat, folder);
+    const std::string saved = readFile(folder / "parts" / "Beat 1.mid");
+
+    MainWindow& window = openOnSong(library, folder);
+    SidebarView& sidebar = *root->sidebar();
+    clickRow(sidebar, sidebar.rows()->index(SidebarItem::part(songID, beat.id)));
+    PartPage* page = shownPartPage(window);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->content(), PartPage::Content::drums) << "opened, not refused";
+    auto* drums = qobject_cast<DrumPartView*>(page->shown());
+    ASSERT_TRUE(drums && drums->grid());
+    EXPECT_TRUE(drums->keptLine()->isVisible());
+    EXPECT_EQ(drums->keptLine()->text(), QString::fromUtf8(DrumsModel::differsText));
+    savePicture(window, "app-drum-page-differs-from-saved-notes");
+
+    DrumStepGrid& grid = *drums->grid();
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.cellRect(0, 2).center().toPoint());
+    pump();
+    EXPECT_EQ(grid.contents().steps[0][2], DrumStep::on);
+    EXPECT_EQ(drums->keptLine()->text(),
+              QStringLiteral("The saved notes are in Recently Deleted as \u201CBeat 1 \u2013 saved "
+                             "notes\u201D."));
+    savePicture(window, "app-drum-page-saved-notes-kept");
+
+    auto* deleted = showRecentlyDeleted(window, "Beat 1 \u2013 saved notes");
+    ASSERT_TRUE(deleted);
+    savePicture(window, "app-recently-deleted-saved-notes");
+    restoreFirst(*deleted);
+    EXPECT_EQ(partRows(sidebar, songID),
+              (std::vector<QString>{QStringLiteral("Beat 1"),
+                                    QStringLiteral("Beat 1 \u2013 saved notes")}));
+    EXPECT_EQ(readFile(folder / "parts" / "Beat 1 2.mid"), saved) << "byte for byte";
+    const InstrumentPart back =
+        app->delegate().models().model.snapshot().song(songID)->parts().back();
+    clickRow(sidebar, sidebar.rows()->index(SidebarItem::part(songID, back.id)));
+    page = shownPartPage(window);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->content(), PartPage::Content::drums);
+    savePicture(window, "app-drum-page-restored-saved-notes");
     app.reset();
 }
 

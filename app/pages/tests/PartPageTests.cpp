@@ -92,15 +92,15 @@ TEST_F(PartPages, ADamagedDrumFileShowsItsNameAndTryAgainReadsItAgain) {
     EXPECT_EQ(page.content(), PartPage::Content::drums);
 }
 
-// A beat whose drum file was cut short is still the part's page: its title above the
-// notice, and the way back to its song, by the button and by Ctrl+[.
+// A beat whose drum file was cut inside a line is still the part's page: its title above
+// the notice, and the way back to its song, by the button and by Ctrl+[.
 TEST_F(PartPages, ACutDrumFilesPageKeepsThePartsTitleAndItsWayBack) {
     const InstrumentPart beat = addBeat();
     const std::string whole = [&] {
         std::ifstream in(drumFile(beat), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
-    writeFile(drumFile(beat), whole.substr(0, whole.find("Kick")));
+    writeFile(drumFile(beat), whole.substr(0, whole.find("Kick") + 16));
     models->selection.setSelection(SidebarItem::part(song().id(), beat.id));
     PartPage& page = open(beat);
     ASSERT_EQ(page.content(), PartPage::Content::notice);

@@ -265,9 +265,10 @@ std::string cutAt(const std::string& text, const std::string& mark,
 }
 
 // A cut at a line break or inside a number can leave what reads as a whole drum file of
-// as many bars as its record; the part's MIDI file still holds the beat and shows that
-// notes were lost, so the file can't be read and nothing is written over the notes.
-TEST(DrumParts, ACutWhoseMIDIFileHoldsNotesItLostCantBeRead) {
+// as many bars as its record, though its MIDI file holds notes it lost. It reads as what is
+// left, saying that it differs; the first save keeps both files as they were in Recently
+// Deleted, restorable as a part of their own, and the next save keeps nothing more.
+TEST(DrumParts, ACutWhoseMIDIFileHoldsNotesItLostReadsAndTheFirstSaveKeepsThem) {
     DrumSong s;
     const InstrumentPart starter = s.drums.createDrumPart(s.song, false, 1);
     const InstrumentPart drummer = s.drums.createDrumPart(s.song, true, 4242);
@@ -304,15 +305,41 @@ TEST(DrumParts, ACutWhoseMIDIFileHoldsNotesItLostCantBeRead) {
         const std::string whole = readFile(file);
         const std::string cut = c.cut(whole);
         ASSERT_TRUE(DrumFile::parseWhole(cut, c.part.bars)) << "whole by its record alone";
+        const fs::path midi = s.parts() / c.part.file;
+        const std::string notes = readFile(midi);
         writeFile(file, cut);
-        try {
-            s.drums.readDrumFile(c.part, s.song);
-            ADD_FAILURE() << "read as whole";
-        } catch (const LibraryError& e) {
-            EXPECT_EQ(e.kind(), LibraryError::Kind::unreadableText);
+        bool differs = false;
+        const auto read = s.drums.readDrumFile(c.part, s.song, &differs);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(differs);
+        EXPECT_EQ(read->machine, DrumFile::parse(cut).machine);
+
+        for (int save = 0; save < 2; ++save) {
+            DrumMachine changed = read->machine;
+            changed.swing = 10 + save;
+            const auto kept = s.drums.saveDrumPart(changed, read->unknownLines, c.part, s.song);
+            EXPECT_EQ(kept.has_value(), save == 0) << save;
         }
+        RecentlyDeleted deleted(s.library);
+        const auto items = deleted.recentlyDeleted();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, c.part.title + " \u2013 saved notes");
+        const fs::path back = deleted.restore(items[0]);
+        EXPECT_EQ(readFile(back), notes);
+        EXPECT_EQ(readFile(back.parent_path() / (back.stem().string() + ".drums")), cut);
+        EXPECT_TRUE(partTitled(s.meta(), c.part.title + " \u2013 saved notes"));
+
+        SongMeta meta = s.meta();
+        std::erase_if(meta.parts,
+                      [&](const InstrumentPart& p) { return p.file == back.filename(); });
+        s.setMeta(meta);
+        fs::remove(back);
+        fs::remove(back.parent_path() / (back.stem().string() + ".drums"));
         writeFile(file, whole);
-        EXPECT_TRUE(s.drums.readDrumFile(c.part, s.song));
+        writeFile(midi, notes);
+        bool wholeDiffers = true;
+        EXPECT_TRUE(s.drums.readDrumFile(c.part, s.song, &wholeDiffers));
+        EXPECT_FALSE(wholeDiffers);
     }
 }
 

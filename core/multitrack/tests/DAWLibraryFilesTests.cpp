@@ -8,9 +8,11 @@
 #include <tuple>
 #include <vector>
 
+#include "core/library/LibraryDocument.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/model/JSONValue.h"
 #include "core/model/MIDIFile.h"
+#include "core/multitrack/DAWDrumsContent.h"
 #include "core/multitrack/DAWSessionCache.h"
 #include "core/multitrack/tests/DAWTestSession.h"
 #include "core/testing/FileSizeLimit.h"
@@ -136,6 +138,65 @@ TEST(DAWLibraryFiles, AFailedWritePutsBackTheClipFilesAndKeepsTheRevision) {
         EXPECT_EQ(s.sessionBytes(), sessionBefore);
         EXPECT_EQ(s.clipFiles(), clipsBefore);
         EXPECT_EQ(s.session().revision, revision);
+    }
+}
+
+// A Drummer clip's file cut at every byte, as a copy, a sync or a power cut that stopped
+// there leaves it, or edited by hand. What reads as a clip (cut at a line break, or inside
+// its seed) takes the next Drummer change, and its bytes are kept beside it before that
+// change writes over them, once; what can't be read refuses the change and stays as it is.
+TEST(DAWLibraryFiles, EveryCutOfADrummerClipFileKeepsItsBytesBeforeTheNextDrummerChange) {
+    SessionLibrary s;
+    constexpr const char* drumLaneID = "AAAAAAAA-0000-0000-0000-000000000003";
+    constexpr const char* beatID = "BBBBBBBB-0000-0000-0000-000000000003";
+    s.apply({DAWEdit::addLane(lane(drumLaneID, DAWLaneKind::drummer, InstrumentPreset::standardKit),
+                              0, {clip(beatID, drumLaneID, 0, 32, "beat.drums")})});
+    const UUID beat = uuidFrom(beatID);
+    DAWDrummerJSON groove(s.files->drummerSettings(s.session().clips.at(0)));
+    groove.seed = 4242;
+    groove.complexity = 7;
+    s.apply({DAWEdit::setDrummer(beat, groove)});
+    const fs::path file = s.sessionFolder() / "beat.drums";
+    const std::string whole = readFile(file);
+    ASSERT_NE(whole.find("Seed: 4242\n"), std::string::npos);
+    const std::string afterStyle = whole.substr(0, whole.find("Drummer: Rock\n") + 14);
+    const std::string insideSeed = whole.substr(0, whole.find("Seed: 4242") + 8);
+    ASSERT_TRUE(DAWDrumsContent::read(afterStyle)) << "a cut at a line break reads";
+    ASSERT_TRUE(DAWDrumsContent::read(insideSeed));
+    EXPECT_FALSE(DAWDrumsContent::isOwnForm(afterStyle));
+    EXPECT_FALSE(DAWDrumsContent::isOwnForm(insideSeed));
+    EXPECT_TRUE(DAWDrumsContent::isOwnForm(whole));
+
+    DAWDrummerJSON change = groove;
+    change.complexity = 3;
+    for (std::size_t size = 0; size <= whole.size(); ++size) {
+        const std::string cut = whole.substr(0, size);
+        SCOPED_TRACE("cut at byte " + std::to_string(size) + ":\n" + cut);
+        writeFile(file, cut);
+        const bool reads = DAWDrumsContent::read(cut).has_value();
+        if (reads) {
+            EXPECT_NO_THROW(s.apply({DAWEdit::setDrummer(beat, change)}));
+            EXPECT_EQ(DAWDrumsContent::read(readFile(file))->settings.complexity, 3);
+        } else {
+            EXPECT_THROW(s.apply({DAWEdit::setDrummer(beat, change)}), DAWError);
+            EXPECT_THROW((void)s.files->drummerSettings(s.session().clips.at(0)), DAWError);
+        }
+        const auto copies = LibraryDocument::damagedCopies(file);
+        const bool kept = std::any_of(copies.begin(), copies.end(),
+                                      [&](const fs::path& copy) { return readFile(copy) == cut; });
+        // A cut that leaves what Cadrillo itself writes (the whole file, or all but its
+        // tempo, which the change stamps from the session) is that file.
+        EXPECT_TRUE(DAWDrumsContent::isOwnForm(cut) || readFile(file) == cut || kept);
+        // A second change keeps nothing more.
+        if (reads) {
+            change.complexity = 4;
+            s.apply({DAWEdit::setDrummer(beat, change)});
+            change.complexity = 3;
+            EXPECT_EQ(LibraryDocument::damagedCopies(file).size(), copies.size());
+        }
+        for (const fs::path& copy : copies)
+            fs::remove(copy);
+        writeFile(file, whole);
     }
 }
 

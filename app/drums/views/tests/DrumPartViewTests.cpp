@@ -12,6 +12,7 @@
 #include "app/testing/MainThreadEvents.h"
 #include "app/testing/Onsets.h"
 #include "app/testing/ShownText.h"
+#include "core/library/RecentlyDeleted.h"
 
 namespace cadrillo {
 using testsupport::DrumPage;
@@ -29,6 +30,41 @@ TEST_F(DrumPage, ACellClickedCyclesOffOnAccentOffOneStepEach) {
     }
     EXPECT_EQ(steps(), 3u);
     EXPECT_EQ(drums().undoName(beatID), "Paint Steps");
+}
+
+// The song goes from 4/4 to 3/4: the page shows the beat in 3/4 and says it was written in
+// 4/4. The first step clicked rewrites it in 3/4, after the beat as it was went to Recently
+// Deleted, and one Undo writes that beat back, fourth beats and all.
+TEST_F(DrumPage, AStepClickedAfterAMeterChangeUndoesToTheBeatAsItWas) {
+    const std::string beat4 = testsupport::readFile(drumFile());
+    {
+        Library library = *models().model.library();
+        library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
+            meta.timeSignature = {3, 4};
+        });
+    }
+    loadLibraryNow(models().model);
+    drums().reloadGrid(beatID);
+    open();
+    EXPECT_EQ(page->grid()->contents().totalSteps, 12);
+    ASSERT_TRUE(page->keptLine()->isVisible());
+    EXPECT_EQ(page->keptLine()->text(),
+              QStringLiteral("This beat was written in 4/4. Your first change keeps it as it was "
+                             "in Recently Deleted."));
+    testsupport::savePicture(page.get(), "meter-changed-line.png");
+
+    click(0, 1);
+    EXPECT_TRUE(testsupport::readFile(drumFile()).starts_with("Meter: 3/4\n"));
+    EXPECT_EQ(page->keptLine()->text(),
+              QStringLiteral("The saved notes are in Recently Deleted as \u201CBeat 1 \u2013 saved "
+                             "notes\u201D."));
+    testsupport::savePicture(page.get(), "meter-changed-first-step.png");
+    page->undo();
+    pump();
+    EXPECT_EQ(testsupport::readFile(drumFile()), beat4);
+    EXPECT_EQ(page->grid()->contents().totalSteps, 12) << "shown in the song's meter again";
+    Library library = *models().model.library();
+    EXPECT_TRUE(RecentlyDeleted(library).recentlyDeleted().empty());
 }
 
 TEST_F(DrumPage, ADragPaintsWhatItsFirstCellBecameAndKeepsToItsRow) {
