@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/SoundLoader.h"
+#include "app/base/AppBundle.h"
 #include "app/drums/DrumsModel.h"
 #include "app/drums/views/DrumPartView.h"
 #include "app/entry/AppDelegate.h"
@@ -311,6 +313,79 @@ TEST_F(BeatLeftPlayingInTheApp, KeepsItsOwnSongsTempoWhenAnotherSongIsPicked) {
     pump();
     EXPECT_EQ(metronome().settings().bpm, MeterBPM(120)) << "the song picked, once it stopped";
     EXPECT_FALSE(metronome().pendingSong());
+}
+
+// The song's drum part "Beat 1" is its click.
+class BeatClickInTheApp : public HeaderTempoInTheApp {
+  protected:
+    void addToLibrary(Library& library, const std::filesystem::path&) override {
+        const InstrumentPart beat = DrumParts(library).createDrumPart(song, false, 7);
+        library.updateMeta<SongMeta>(song, [&](SongMeta& meta) { meta.setClickPart(beat.id); });
+    }
+};
+
+// A take whose click part can't sound, for want of Cadrillo's instrument sounds or of its
+// kit's, has the plain click all through, count-in and take, and the window says so once.
+TEST_F(BeatClickInTheApp, ATakeWhoseBeatCantSoundFallsBackToThePlainClickAndSaysSoOnce) {
+    const auto resources = AppBundle::resourcesFolder();
+    ASSERT_TRUE(resources);
+    const std::filesystem::path withoutKits = dir / "sounds without kits";
+    std::filesystem::create_directories(withoutKits);
+    for (const auto& entry : std::filesystem::directory_iterator(*resources / "sounds"))
+        if (entry.path().stem().string().find("Kit") == std::string::npos)
+            std::filesystem::create_symlink(entry.path(), withoutKits / entry.path().filename());
+    struct Case {
+        const char* what;
+        std::filesystem::path sounds;
+        const char* why;
+    };
+    // The beat is the take's click from its downbeat, the plain click only counts in.
+    MetronomeSettings settings = metronome().settings();
+    settings.countInBars = 1;
+    settings.clickWhileRecording = false;
+    metronome().setSettings(settings);
+    TakesModel& takes = app->delegate().takes();
+    for (const Case& c :
+         {Case{"no instrument sounds", dir / "no sounds",
+               "Cadrillo's installation is incomplete: its instrument sounds are missing. "
+               "Install Cadrillo again."},
+          Case{"no sound of its kit", withoutKits, "The Standard Kit sound isn't in the app."}}) {
+        SCOPED_TRACE(c.what);
+        SoundLoader loader(c.sounds);
+        PartsModel parts(app->delegate().models().model, app->delegate().models().records,
+                         metronome(), InstrumentEngine::Sounds{loader, c.sounds});
+        AppDelegate::linkParts(takes, parts);
+        std::vector<QString> said;
+        const auto tell = [&](const std::optional<QString>& text) {
+            if (text) said.push_back(*text);
+        };
+        QObject::connect(&parts, &PartsModel::errorMessageChanged,
+                         [&] { tell(parts.errorMessage()); });
+        const auto told = QObject::connect(&takes, &TakesModel::errorMessageChanged,
+                                           [&] { tell(takes.errorMessage()); });
+        const std::size_t from = rendered.size();
+        takes.toggleRecording(songID, {});
+        for (int cycles = 0; cycles < 400 && takes.phase() != TakesModel::Phase::recording;
+             ++cycles)
+            renderAlong(0.05);
+        ASSERT_EQ(takes.phase(), TakesModel::Phase::recording)
+            << takes.errorMessage().value_or("").toStdString();
+        renderAlong(3);
+        takes.toggleRecording(songID, {});
+        for (int cycles = 0; cycles < 400 && takes.phase() != TakesModel::Phase::idle; ++cycles)
+            renderAlong(0.05);
+        EXPECT_EQ(takes.phase(), TakesModel::Phase::idle);
+        QObject::disconnect(told);
+        AppDelegate::linkParts(takes, app->delegate().parts());
+
+        const auto intervals = beatIntervals(from);
+        ASSERT_GE(intervals.size(), 7u) << "four of the count-in, then the take's";
+        for (const double interval : intervals)
+            EXPECT_NEAR(interval, 0.6, 1.0 / rate) << "every beat clicks at 100 a minute";
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].toStdString(), std::string("The beat couldn't play as the click: ") +
+                                             c.why + " The take has the plain click instead.");
+    }
 }
 
 TEST_F(MetronomeApp, TheLibraryWindowsCircleOpensTheApplicationsMetronome) {
