@@ -18,6 +18,9 @@ class SongPlayer {
 
     virtual const std::optional<Queue>& queue() const = 0;
     virtual void setQueue(std::optional<Queue> queue) = 0;
+    // The queue just set plays one take on its own, from its row: the player names that
+    // take, not its song, until another queue is set.
+    virtual void nameTheTake() = 0;
     virtual bool isPlaying() const = 0;
     virtual bool withLayers() const = 0;
     virtual void setWithLayers(bool on) = 0;

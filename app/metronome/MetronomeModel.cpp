@@ -65,6 +65,7 @@ void MetronomeModel::save() {
 }
 
 void MetronomeModel::setPendingSong(std::optional<PendingSong> song) {
+    pendingUntilPartsStop_ = false;
     pendingSong_ = std::move(song);
     emit pendingSongChanged();
 }
@@ -83,6 +84,8 @@ void MetronomeModel::setPanelOpen(bool open) {
 
 void MetronomeModel::setPlaying(bool playing) {
     if (playing == isPlaying_) return;
+    // A song that waited for the parts now waits for the click as well.
+    if (playing) pendingUntilPartsStop_ = false;
     isPlaying_ = playing;
     emit isPlayingChanged();
 }
@@ -168,7 +171,10 @@ void MetronomeModel::start(QuarterNotes quarter) {
 
 void MetronomeModel::stopParts() {
     setPartsPlaying(false);
-    if (!isPlaying_) stopTransport();
+    if (isPlaying_) return;
+    stopTransport();
+    // The song selected while only the parts played is the click's from now on.
+    if (pendingUntilPartsStop_) switchToPendingSong();
 }
 
 void MetronomeModel::tap() {
@@ -189,10 +195,13 @@ void MetronomeModel::tap() {
 void MetronomeModel::adoptSong(const UUID& id, const SongMeta& meta) {
     setPendingSong(std::nullopt);
     if (!meta.bpm || settings_.matches(meta)) return;
-    if (isPlaying_)
+    if (isPlaying_ || partsPlaying_) {
+        // Playing parts keep their own song's tempo, as a playing click does.
         setPendingSong(PendingSong{id, meta});
-    else
+        pendingUntilPartsStop_ = !isPlaying_;
+    } else {
         setSettings(settings_.withSong(meta));
+    }
 }
 
 void MetronomeModel::switchToPendingSong() {

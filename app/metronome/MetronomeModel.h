@@ -82,7 +82,8 @@ class MetronomeModel : public QObject {
     // The parts stopped; the transport stops unless the click plays.
     void stopParts();
     // The song the selection became: its tempo becomes the settings, or the pending
-    // song while the click plays; a song without a tempo changes nothing.
+    // song while the click or parts play (taken over once parts that played without the
+    // click stop); a song without a tempo changes nothing.
     void adoptSong(const UUID& id, const SongMeta& meta);
     // Takes over the pending song's tempo, meter, subdivision and accents.
     void switchToPendingSong();
@@ -116,6 +117,8 @@ class MetronomeModel : public QObject {
     bool isPlaying_ = false;
     bool partsPlaying_ = false;
     std::optional<PendingSong> pendingSong_;
+    // The pending song waits only for the parts, not for a click the user started.
+    bool pendingUntilPartsStop_ = false;
     std::optional<TapTempo::Steadiness> tapSteadiness_;
     std::optional<QString> errorMessage_;
     bool panelOpen_ = false;

@@ -120,8 +120,9 @@ QString PartsModel::errorTitle(const QString& message) {
             QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())));
     };
     const InstrumentEngine::Failure missing(InstrumentEngine::Failure::Kind::bankMissing);
-    if (opens(PartsPlayer::playFailurePrefix) || opens(PartsPlayer::clickFailurePrefix) ||
-        opens(PartsPlayer::tabFailurePrefix) || message == QString::fromUtf8(missing.what()))
+    if (opens(PartsPlayer::partFailurePrefix) || opens(PartsPlayer::playFailurePrefix) ||
+        opens(PartsPlayer::clickFailurePrefix) || opens(PartsPlayer::tabFailurePrefix) ||
+        message == QString::fromUtf8(missing.what()))
         return QStringLiteral("Couldn't play");
     if (opens(PartsPlayer::soundFailurePrefix)) return QStringLiteral("Couldn't change the sound");
     if (opens(PartRecording::startFailurePrefix)) return QStringLiteral("Couldn't record");

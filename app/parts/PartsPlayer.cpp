@@ -13,9 +13,19 @@ namespace cadrillo {
 
 namespace {
 
+std::string_view playFailure(std::size_t parts) {
+    return parts == 1 ? PartsPlayer::partFailurePrefix : PartsPlayer::playFailurePrefix;
+}
+
 QString described(std::string_view prefix, const std::exception& error) {
     return QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())) +
            QString::fromStdString(error.what());
+}
+
+// The take goes on with the plain click in the beat's place, and says so.
+QString clickFailed(const std::exception& error) {
+    return described(PartsPlayer::clickFailurePrefix, error) +
+           QStringLiteral(" The take has the plain click instead.");
 }
 
 // A tab's chords are stacked notes as a part's are: softened the same way, or six strings
@@ -170,8 +180,8 @@ void PartsPlayer::requestPart(const SongNode& song, std::optional<UUID> partID) 
     }
     whenSoundsIn(schedule,
                  partID ? PartsModel::Playing::part(*partID) : PartsModel::Playing::song(song.id()),
-                 [this, song, partID](std::exception_ptr error) {
-                     if (error) return failed(playFailurePrefix, error);
+                 [this, song, partID, parts = schedule.size()](std::exception_ptr error) {
+                     if (error) return failed(playFailure(parts), error);
                      // The notes as they are now: they may have been edited meanwhile.
                      startPart(song, partID, playbackSchedule(song, partID));
                  });
@@ -188,11 +198,12 @@ void PartsPlayer::startPart(const SongNode& song, std::optional<UUID> partID,
             if (document && document->cursor < partLength(part, song)) at = document->cursor;
         }
     }
+    playingParts_ = schedule.size();
     try {
         start(schedule, at, barLength(song.meta.timeSignature),
               partID ? PartsModel::Playing::part(*partID) : PartsModel::Playing::song(song.id()));
     } catch (const std::exception& error) {
-        parts_.setErrorMessage(described(playFailurePrefix, error));
+        parts_.setErrorMessage(described(playFailure(schedule.size()), error));
     }
 }
 
@@ -342,10 +353,12 @@ bool PartsPlayer::playBeatAsClick(const InstrumentPart& part, const SongNode& so
     const auto notes = parts_.notes(part, song);
     if (!notes || notes->empty()) return false;
     try {
-        parts_.metronome().start(QuarterNotes(0));
+        // Handed over before the transport counts the parts in, so a beat that can't sound
+        // leaves no transport running for it.
         parts_.instruments().setSchedule(playbackSchedule(song, part.id), std::nullopt, origin);
+        parts_.metronome().start(QuarterNotes(0));
     } catch (const std::exception& error) {
-        parts_.setErrorMessage(described(clickFailurePrefix, error));
+        parts_.setErrorMessage(clickFailed(error));
         return false;
     }
     origin_ = origin;
@@ -356,11 +369,17 @@ bool PartsPlayer::playBeatAsClick(const InstrumentPart& part, const SongNode& so
 
 bool PartsPlayer::clickPartReady(const InstrumentPart& part, std::function<void(bool)> then) {
     try {
-        return parts_.instruments().prepare({Entry{part.id, part.preset(), PartLoop()}},
-                                            [this, then](std::exception_ptr error) {
-                                                if (error) failed(clickFailurePrefix, error);
-                                                then(!error);
-                                            });
+        return parts_.instruments().prepare(
+            {Entry{part.id, part.preset(), PartLoop()}}, [this, then](std::exception_ptr error) {
+                if (error) {
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const std::exception& failure) {
+                        parts_.setErrorMessage(clickFailed(failure));
+                    }
+                }
+                then(!error);
+            });
     } catch (const std::exception&) {
         // Said by the play as the click, which fails on it too.
         return true;
@@ -459,7 +478,7 @@ void PartsPlayer::deviceFailed(const QString& reason) {
     const std::string_view prefix = playingAsClick_ ? clickFailurePrefix
                                     : playing_->kind == PartsModel::Playing::Kind::tab
                                         ? tabFailurePrefix
-                                        : playFailurePrefix;
+                                        : playFailure(playingParts_);
     stop();
     parts_.setErrorMessage(text(prefix));
 }

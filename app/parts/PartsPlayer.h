@@ -34,6 +34,8 @@ class PartsPlayer {
   public:
     using Entry = InstrumentEngine::Entry;
 
+    // A play of one part, and of several.
+    static constexpr std::string_view partFailurePrefix = "The part couldn't play: ";
     static constexpr std::string_view playFailurePrefix = "The parts couldn't play: ";
     static constexpr std::string_view clickFailurePrefix = "The beat couldn't play as the click: ";
     static constexpr std::string_view tabFailurePrefix = "The tab couldn't play: ";
@@ -145,6 +147,8 @@ class PartsPlayer {
     std::optional<PartsModel::Playing> playing_;
     QuarterNotes origin_{0};
     bool playingAsClick_ = false;
+    // How many parts the play holds, for its failure's words.
+    std::size_t playingParts_ = 0;
     bool clickStartedForCountIn_ = false;
     std::optional<Waiting> waiting_;
     // Starts asked for so far; a stop counts as one, so what waited is dropped.

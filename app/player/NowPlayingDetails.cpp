@@ -44,6 +44,14 @@ QString NowPlayingDetails::currentContext() const {
            (location->album ? QString::fromStdString(location->album->title()) : unsortedTitle);
 }
 
+QString NowPlayingDetails::currentTitle() const {
+    const SongNode* song = currentSong();
+    if (!song) return {};
+    if (player_.namesTake())
+        if (const auto take = currentTake()) return QString::fromStdString(take->title);
+    return QString::fromStdString(song->title());
+}
+
 std::optional<std::filesystem::path> NowPlayingDetails::currentArtURL() const {
     const SongNode* song = currentSong();
     if (!song) return std::nullopt;

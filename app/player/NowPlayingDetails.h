@@ -51,6 +51,9 @@ class NowPlayingDetails : public QObject {
     std::optional<Take> currentTake() const;
     // "Project · Album" ("Unsorted" outside albums); empty when the song is not found.
     QString currentContext() const;
+    // The current song's title, or its take's where the player names the take; empty
+    // without a song.
+    QString currentTitle() const;
     std::optional<std::filesystem::path> currentArtURL() const;
     std::vector<Take> stemTakes() const;
     // The playing position as a second of that take's file; none unless it is current.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/library/LibraryModels.h"
 #include "app/player/AssignObserved.h"
@@ -51,8 +52,15 @@ AppModel& NowPlayingModel::model() const {
 }
 
 void NowPlayingModel::setQueue(std::optional<Queue> queue) {
+    // Another queue plays songs; moving along the same one keeps its name.
+    if (!queue || !queue_ || queue->items != queue_->items) namesTake_ = false;
     // The queue has no equality of its own: every write announces itself.
     queue_ = std::move(queue);
+    emit queueChanged();
+}
+
+void NowPlayingModel::nameTheTake() {
+    if (std::exchange(namesTake_, true)) return;
     emit queueChanged();
 }
 
@@ -92,6 +100,7 @@ void NowPlayingModel::playWithOverlay(const Take& take, const SongNode& song,
     mixer_->prepareOverlay(overlay);
     mixer_->setOverlay(std::move(overlay));
     setQueue(Queue({QueueItem{song.id(), take.id}}, 0, false));
+    nameTheTake();
     loadCurrent(Seconds(std::max(0.0, fileSecond.value() - take.latencyOffset.value())));
 }
 
@@ -149,7 +158,7 @@ void NowPlayingModel::loadCurrentTrying(Seconds second, std::int64_t triesLeft) 
         engine_->play(second);
         setIsPlaying(true);
     } catch (const std::exception& error) {
-        setErrorMessage(QStringLiteral("“") + QString::fromStdString(song->title()) +
+        setErrorMessage(QStringLiteral("“") + details_->currentTitle() +
                         QStringLiteral("” couldn't be played: ") + QString::fromUtf8(error.what()));
         setIsPlaying(false);
     }

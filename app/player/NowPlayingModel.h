@@ -66,6 +66,10 @@ class NowPlayingModel : public QObject, public SongPlayer {
     // Replaces the queue as it stands (shuffle, repeat and Up Next act on it in place);
     // nothing reloads.
     void setQueue(std::optional<Queue> queue) override;
+    void nameTheTake() override;
+    // What plays is named by its take's title (a take played from its row or with an
+    // overlay), not by its song's.
+    bool namesTake() const { return namesTake_; }
     bool isPlaying() const override { return isPlaying_; }
     bool withLayers() const override { return withLayers_; }
     void setWithLayers(bool on) override;
@@ -115,6 +119,7 @@ class NowPlayingModel : public QObject, public SongPlayer {
     LibraryModels& models_;
     std::unique_ptr<MusicEngine> engine_;
     std::optional<Queue> queue_;
+    bool namesTake_ = false;
     bool isPlaying_ = false;
     bool withLayers_ = true;
     Seconds duration_{0};

@@ -250,6 +250,8 @@ void TakeRecording::startTitledTake(const UUID& songID, std::shared_ptr<const So
     clickSilentDuringTake_ = !plan.clickDuringTake;
     const std::optional<InstrumentPart> clickPart =
         withClickPart ? clickPartOf(song, plan.usesClick) : std::nullopt;
+    // A click part whose sound didn't come leaves the take the plain click, not silence.
+    if (!withClickPart && clickPartOf(song, plan.usesClick)) clickSilentDuringTake_ = false;
     ClickEngine& engine = takes_.metronome().engine();
     ClickRenderer& renderer = engine.renderer();
     if (clickPart || clickSilentDuringTake_) renderer.setQuietAfterDownbeat(true);
@@ -384,10 +386,14 @@ void TakeRecording::playClickPart(const UUID& take, const InstrumentPart& part,
                                   std::optional<QuarterNotes> downbeat,
                                   std::function<void()> then) {
     const auto play = [this, take, part, song](bool known, QuarterNotes at) {
-        if (known && isRecordingTake(take) && playBeatAsClick && playBeatAsClick(part, *song, at))
+        const bool recording = known && isRecordingTake(take);
+        if (recording && playBeatAsClick && playBeatAsClick(part, *song, at)) {
             clickPartID_ = part.id;
-        else
-            takes_.metronome().engine().renderer().setQuietAfterDownbeat(clickSilentDuringTake_);
+            return;
+        }
+        // The beat can't sound: the take has the plain click in its place.
+        if (recording) clickSilentDuringTake_ = false;
+        takes_.metronome().engine().renderer().setQuietAfterDownbeat(clickSilentDuringTake_);
     };
     if (downbeat) {
         play(true, *downbeat);

@@ -112,6 +112,26 @@ void TakesModel::setErrorMessage(std::optional<QString> message) {
     emit errorMessageChanged();
 }
 
+QString TakesModel::errorTitle(const QString& message) {
+    const auto opens = [&](std::string_view prefix) {
+        return message.startsWith(
+            QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())));
+    };
+    if (message.contains(QStringLiteral(" recordings couldn't be recovered.")))
+        return QStringLiteral("Couldn't recover recordings");
+    if (message.contains(QStringLiteral(" couldn't be recovered.")))
+        return QStringLiteral("Couldn't recover a recording");
+    if (message.startsWith(QStringLiteral("The song for ")) &&
+        message.contains(QStringLiteral(" wasn't found, so it was saved to the Inbox")))
+        return QStringLiteral("A recording's song wasn't found");
+    if (message.startsWith(QStringLiteral("The disk is full, so ")))
+        return QStringLiteral("Couldn't file the recording");
+    if (opens(startFailurePrefix)) return QStringLiteral("Couldn't record");
+    if (opens(TakeRecording::layersFailurePrefix))
+        return QStringLiteral("Couldn't play the layers");
+    return QStringLiteral("Recording");
+}
+
 void TakesModel::makeCurrent(std::optional<Take> take, UUID songID) {
     const SongNode* song = model_.snapshot().song(songID);
     const bool followed = song && song->meta.followIsOn();

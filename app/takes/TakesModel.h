@@ -71,6 +71,8 @@ class TakesModel : public QObject {
     void setPhase(Phase phase);
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);
+    // The heading of the alert that shows the message: what failed.
+    static QString errorTitle(const QString& message);
 
     // Links set by the application once both ends exist; they never keep the other
     // model alive.

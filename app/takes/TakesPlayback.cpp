@@ -27,6 +27,7 @@ void TakesModel::playTake(const Take& take, const SongNode& song, bool withLayer
     player.setWithLayers(withLayers);
     player.clearOverlay();
     player.setQueue(SongPlayer::Queue({QueueItem{song.id(), take.id}}, 0, false));
+    player.nameTheTake();
     const Seconds second = from.value_or(Seconds(0)) - take.latencyOffset;
     player.loadCurrent(std::max(second, Seconds(0)));
 }

@@ -1,5 +1,6 @@
 #include "app/window/LibraryRootView.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -125,7 +126,7 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     addAlert(QStringLiteral("Couldn't split into parts"), environment_.stems);
     addAlert(QStringLiteral("Parts"), environment_.parts, &PartsModel::errorTitle);
     addAlert(QStringLiteral("Drums"), environment_.drums);
-    addAlert(QStringLiteral("Recording"), environment_.takes);
+    addAlert(QStringLiteral("Recording"), environment_.takes, &TakesModel::errorTitle);
     addAlert(QStringLiteral("Metronome"), environment_.metronome);
     errors_.push_back({QStringLiteral("Something went wrong"),
                        [&models] { return models.model.errorMessage(); },
@@ -380,6 +381,11 @@ void LibraryRootView::presentAlert() {
         box->setText(title);
         box->setInformativeText(*text);
         box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        // The box is as wide as its heading asks, so a short heading would wrap the text
+        // below it into a column of a few words: it gets a paragraph's width.
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+            grid->addItem(new QSpacerItem(box->fontMetrics().averageCharWidth() * 56, 0),
+                          grid->rowCount(), 0, 1, grid->columnCount());
         alert_ = box;
         alertSource_ = index;
         connect(box, &QDialog::finished, this, [this, index] {
@@ -406,8 +412,12 @@ void LibraryRootView::followFullPlayer() {
     if (wanted) {
         if (fullPlayer_) fullPlayer_->deleteLater();
         LibraryModels& models = *environment_.models;
+        // A take played on its own opens beside its lyrics, which follow it where it is
+        // followed; songs open on the player alone.
+        const auto panel =
+            player->namesTake() ? std::optional(FullPlayer::Panel::lyrics) : std::nullopt;
         fullPlayer_ = new FullPlayer(*player, *environment_.metronome, models.model, models.texts,
-                                     models.art, std::nullopt, this);
+                                     models.art, panel, this);
     }
     FullPlayer* full = fullPlayer_;
     if (!full) return;

@@ -81,6 +81,26 @@ std::optional<std::pair<int, int>> noteWord(std::string_view word) {
     return std::pair{*string, *fret};
 }
 
+// The start of a word the writer writes, cut short: a note's string without its fret ("1",
+// "1:"), or the first letters of a technique, an effect or "tie".
+bool cutShort(std::string_view word) {
+    const auto colon = word.find(':');
+    const auto string = word.substr(0, colon);
+    if (!string.empty() && string.size() <= 2 &&
+        std::all_of(string.begin(), string.end(), isDigit) &&
+        (colon == std::string_view::npos || colon + 1 == word.size()))
+        return true;
+    const auto begins = [&](std::string_view whole) {
+        return whole.size() > word.size() && whole.starts_with(word);
+    };
+    if (begins("tie")) return true;
+    for (const TabTechnique t : TabTechniques::all)
+        if (begins(TabTechniques::code(t))) return true;
+    for (const TabBeatEffect e : TabBeatEffects::all)
+        if (begins(TabBeatEffects::code(e))) return true;
+    return false;
+}
+
 // "Title" written as kept, else the part's own value.
 const std::string* unread(const TabPart& part, const std::string& key) {
     const auto it = part.unreadHeader.find(key);
@@ -278,6 +298,11 @@ TabPart read(std::string_view text) {
         }
         TabMeasure& measure = part.measures.back();
         if (auto beat = parseBeat(line)) {
+            // A file cut inside a beat ends in part of a word: kept, it would be written
+            // back with every later save.
+            if (feed == std::string_view::npos && !beat->extras.empty() &&
+                beat->extras.back().word == words(line).back() && cutShort(words(line).back()))
+                beat->extras.pop_back();
             measure.beats.push_back(std::move(*beat));
         } else if (!parseMeasureLine(line, measure)) {
             measure.extraLines.emplace_back(line);

@@ -4,7 +4,8 @@
 // (title, tuning, capo, sound and any other lines), an empty line, and per measure a
 // "| n" line followed by its section, repeat marks and one line per beat. Reading never
 // fails and keeps every line and word it does not understand, so that a file edited by
-// hand or by another version comes back unchanged but for spacing and order.
+// hand or by another version comes back unchanged but for spacing and order; only a note or
+// code cut short at the end of a file cut inside a beat is dropped.
 
 #include <optional>
 #include <string>

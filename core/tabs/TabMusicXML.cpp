@@ -196,12 +196,20 @@ std::string document(const TabPart& part, const std::string& title, std::int64_t
                 "      <direction placement=\"above\"><direction-type><rehearsal "
                 "enclosure=\"square\">" +
                 escaped(*m.section) + "</rehearsal></direction-type></direction>\n";
-        if (m.beats.empty())
+        // A bar of nothing but plain rests (an empty one too) is one rest of the whole bar,
+        // as notation writes it, whatever the rests it was made of add up to.
+        const bool silent = std::all_of(m.beats.begin(), m.beats.end(), [](const TabBeat& b) {
+            return b.isRest() && !b.chord && b.effects.empty();
+        });
+        if (silent) {
             out += "      <note><rest measure=\"yes\"/><duration>" +
                    std::to_string(TabMeasure::fullTicks(meter).value()) +
                    "</duration><voice>1</voice></note>\n";
-        for (const auto& beat : m.beats)
-            beatLines(out, part, beat, flat++, neighbours, key);
+            flat += m.beats.size();
+        } else {
+            for (const auto& beat : m.beats)
+                beatLines(out, part, beat, flat++, neighbours, key);
+        }
         if (m.repeatEnd) {
             out +=
                 "      <barline location=\"right\"><bar-style>light-heavy</bar-style><repeat "

@@ -523,12 +523,18 @@ void DrummerRegionLane::paintLane(QPainter& painter) {
                                         : DrummerWidgets::text(displayName(settings->style));
         painter.setFont(Font::text(Font::caption, Font::bold));
         painter.setPen(Color::ink());
-        const QRectF titleBox = block.adjusted(7, 5, -7, 0);
+        QRectF titleBox = block.adjusted(7, 5, -7, 0);
         const bool manual = settings && settings->manual;
         const QFontMetricsF metrics(painter.font(), painter.device());
-        // Whole words, then "…"; never a name cut to a few letters that read as another.
-        const QString shown =
-            elideAtWords(title, metrics, titleBox.width() - (manual ? handRoom : 0.0));
+        // Whole words, then "…", so a name is not cut to a few letters that read as another.
+        QString shown = elideAtWords(title, metrics, titleBox.width() - (manual ? handRoom : 0.0));
+        if (shown.isEmpty()) {
+            // A block too short for a whole word (a one-bar region) still names its groove:
+            // its first letters, marked as cut, closer to the edges.
+            titleBox = block.adjusted(3, 5, -3, 0);
+            shown = metrics.elidedText(title, Qt::ElideRight,
+                                       titleBox.width() - (manual ? handRoom : 0.0));
+        }
         titlesDrawn_[i] = shown;
         painter.save();
         painter.setClipPath(shape);

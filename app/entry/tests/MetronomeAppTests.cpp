@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -13,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/SoundLoader.h"
+#include "app/base/AppBundle.h"
+#include "app/drums/DrumsModel.h"
+#include "app/drums/views/DrumPartView.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/kit/DetailView.h"
@@ -20,14 +25,20 @@
 #include "app/metronome/views/MetronomeCircle.h"
 #include "app/metronome/views/MetronomePanel.h"
 #include "app/metronome/views/MetronomePanelLayer.h"
+#include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
 #include "app/shell/MainWindow.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/SongView.h"
 #include "app/takes/TakesModel.h"
 #include "app/testing/LibraryWindowAppFixture.h"
+#include "app/testing/Onsets.h"
+#include "app/testing/Pictures.h"
 #include "app/tuner/TunerModel.h"
 #include "app/tuner/views/TunerButton.h"
 #include "app/window/LibraryRootView.h"
+#include "core/drums/DrumMachine.h"
+#include "core/drums/DrumParts.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
 #include "core/render/HostClock.h"
@@ -52,9 +63,11 @@ class HeaderTempoInTheApp : public testsupport::LibraryWindowAppTest {
                            {}});
         Library library = makeLibrary(dir / "Lib");
         PackageFolders folders(library);
-        song = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        const auto band = folders.createProject("Band");
+        song = folders.createSong("Song", band, std::nullopt);
         library.updateMeta<SongMeta>(song, [](SongMeta& meta) { meta.bpm = MeterBPM(100); });
         songID = library.readMeta<SongMeta>(song).meta.id;
+        addToLibrary(library, band);
         app = std::make_unique<CadrillworkApp>(*defaults, services());
         await(app->delegate().models().opening.open(dir / "Lib", false));
         app->mainWindow().resize(1100, 700);
@@ -77,6 +90,8 @@ class HeaderTempoInTheApp : public testsupport::LibraryWindowAppTest {
         app.reset();
     }
 
+    // What a fixture of its own adds to the library before the application opens it.
+    virtual void addToLibrary(Library&, const std::filesystem::path& /*project*/) {}
     MetronomeModel& metronome() { return app->delegate().metronome(); }
     LibraryRootView& root() { return *app->mainWindow().findChild<LibraryRootView*>(); }
     // Types the tempo into the song page's header, as a user does, Return included.
@@ -218,6 +233,159 @@ TEST_F(HeaderTempoInTheApp, AClickPlayingAsTheTempoIsTypedOffersTheSwitchToIt) {
         EXPECT_NEAR(intervals[i], 60.0 / 90, 1.0 / rate);
     EXPECT_EQ(panelOffer(), "");
     metronome().toggle();
+}
+
+// The song at 100 a minute with the drum part "Beat 1", a kick on every beat, and the song
+// "Paper Boats" at 120 beside it.
+class BeatLeftPlayingInTheApp : public HeaderTempoInTheApp {
+  protected:
+    void addToLibrary(Library& library, const std::filesystem::path& project) override {
+        beatID = DrumParts(library).createDrumPart(song, false, 7).id;
+        const auto other = PackageFolders(library).createSong("Paper Boats", project, std::nullopt);
+        library.updateMeta<SongMeta>(other, [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
+        paperBoatsID = library.readMeta<SongMeta>(other).meta.id;
+    }
+    // The gaps between the beats rendered from `from` on, in seconds.
+    std::vector<double> beatGaps(std::size_t from) const {
+        const auto heard = testsupport::onsets(
+            std::vector<float>(rendered.begin() + static_cast<long>(from), rendered.end()), rate);
+        std::vector<double> gaps;
+        // The first may be a sound that began before `from`.
+        for (std::size_t i = 2; i < heard.size(); ++i)
+            gaps.push_back(heard[i] - heard[i - 1]);
+        return gaps;
+    }
+
+    UUID beatID, paperBoatsID;
+};
+
+// A beat left playing while another song is picked in the sidebar keeps its own song's
+// tempo for as long as it plays; the song picked waits as the one to switch to, and becomes
+// the click's once the beat stops.
+TEST_F(BeatLeftPlayingInTheApp, KeepsItsOwnSongsTempoWhenAnotherSongIsPicked) {
+    LibraryModels& models = app->delegate().models();
+    models.selection.setSelection(SidebarItem::part(songID, beatID));
+    pump();
+    auto* page = app->mainWindow().findChild<DrumPartView*>();
+    ASSERT_TRUE(page);
+    const SongNode drumSong = *models.model.snapshot().song(songID);
+    InstrumentPart beat;
+    for (const InstrumentPart& part : drumSong.parts())
+        if (part.id == beatID) beat = part;
+    ASSERT_TRUE(app->delegate().drums().change(beat, drumSong, "Steps", [](DrumMachine& m) {
+        DrumPattern& a = *m.pattern("A");
+        a.rows.clear();
+        std::vector<DrumStep> kick(16, DrumStep::off);
+        for (const std::size_t step : {0u, 4u, 8u, 12u})
+            kick[step] = DrumStep::on;
+        a.rows[DrumVoice::kick] = kick;
+    }));
+    pump();
+    PartsModel& parts = app->delegate().parts();
+    page->playButton()->click();
+    // The kit loads on its own thread, some seconds under the sanitizers.
+    const auto loadEnds = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (parts.playing() != PartsModel::Playing::part(beatID) &&
+           std::chrono::steady_clock::now() < loadEnds)
+        renderAlong(0.05);
+    ASSERT_EQ(parts.playing(), PartsModel::Playing::part(beatID))
+        << parts.errorMessage().value_or("").toStdString();
+    const std::size_t started = rendered.size();
+    renderAlong(2);
+    for (const double gap : beatGaps(started))
+        EXPECT_NEAR(gap, 0.6, 0.01) << "100 a minute";
+
+    models.selection.setSelection(SidebarItem::song(paperBoatsID));
+    pump();
+    const std::size_t picked = rendered.size();
+    renderAlong(3);
+    EXPECT_EQ(parts.playing(), PartsModel::Playing::part(beatID)) << "it plays on";
+    const auto gaps = beatGaps(picked);
+    ASSERT_GE(gaps.size(), 3u);
+    for (const double gap : gaps)
+        EXPECT_NEAR(gap, 0.6, 0.01) << "still 100 a minute";
+    EXPECT_EQ(metronome().settings().bpm, MeterBPM(100));
+    ASSERT_TRUE(metronome().pendingSong());
+    EXPECT_EQ(metronome().pendingSong()->id, paperBoatsID);
+    EXPECT_EQ(panelOffer(), "\u201cPaper Boats\u201d is 120 BPM: switch to it");
+
+    parts.player().stop();
+    pump();
+    EXPECT_EQ(metronome().settings().bpm, MeterBPM(120)) << "the song picked, once it stopped";
+    EXPECT_FALSE(metronome().pendingSong());
+}
+
+// The song's drum part "Beat 1" is its click.
+class BeatClickInTheApp : public HeaderTempoInTheApp {
+  protected:
+    void addToLibrary(Library& library, const std::filesystem::path&) override {
+        const InstrumentPart beat = DrumParts(library).createDrumPart(song, false, 7);
+        library.updateMeta<SongMeta>(song, [&](SongMeta& meta) { meta.setClickPart(beat.id); });
+    }
+};
+
+// A take whose click part can't sound, for want of Cadrillo's instrument sounds or of its
+// kit's, has the plain click all through, count-in and take, and the window says so once.
+TEST_F(BeatClickInTheApp, ATakeWhoseBeatCantSoundFallsBackToThePlainClickAndSaysSoOnce) {
+    const auto resources = AppBundle::resourcesFolder();
+    ASSERT_TRUE(resources);
+    const std::filesystem::path withoutKits = dir / "sounds without kits";
+    std::filesystem::create_directories(withoutKits);
+    for (const auto& entry : std::filesystem::directory_iterator(*resources / "sounds"))
+        if (entry.path().stem().string().find("Kit") == std::string::npos)
+            std::filesystem::create_symlink(entry.path(), withoutKits / entry.path().filename());
+    struct Case {
+        const char* what;
+        std::filesystem::path sounds;
+        const char* why;
+    };
+    // The beat is the take's click from its downbeat, the plain click only counts in.
+    MetronomeSettings settings = metronome().settings();
+    settings.countInBars = 1;
+    settings.clickWhileRecording = false;
+    metronome().setSettings(settings);
+    TakesModel& takes = app->delegate().takes();
+    for (const Case& c :
+         {Case{"no instrument sounds", dir / "no sounds",
+               "Cadrillo's installation is incomplete: its instrument sounds are missing. "
+               "Install Cadrillo again."},
+          Case{"no sound of its kit", withoutKits, "The Standard Kit sound isn't in the app."}}) {
+        SCOPED_TRACE(c.what);
+        SoundLoader loader(c.sounds);
+        PartsModel parts(app->delegate().models().model, app->delegate().models().records,
+                         metronome(), InstrumentEngine::Sounds{loader, c.sounds});
+        AppDelegate::linkParts(takes, parts);
+        std::vector<QString> said;
+        const auto tell = [&](const std::optional<QString>& text) {
+            if (text) said.push_back(*text);
+        };
+        QObject::connect(&parts, &PartsModel::errorMessageChanged,
+                         [&] { tell(parts.errorMessage()); });
+        const auto told = QObject::connect(&takes, &TakesModel::errorMessageChanged,
+                                           [&] { tell(takes.errorMessage()); });
+        const std::size_t from = rendered.size();
+        takes.toggleRecording(songID, {});
+        for (int cycles = 0; cycles < 400 && takes.phase() != TakesModel::Phase::recording;
+             ++cycles)
+            renderAlong(0.05);
+        ASSERT_EQ(takes.phase(), TakesModel::Phase::recording)
+            << takes.errorMessage().value_or("").toStdString();
+        renderAlong(3);
+        takes.toggleRecording(songID, {});
+        for (int cycles = 0; cycles < 400 && takes.phase() != TakesModel::Phase::idle; ++cycles)
+            renderAlong(0.05);
+        EXPECT_EQ(takes.phase(), TakesModel::Phase::idle);
+        QObject::disconnect(told);
+        AppDelegate::linkParts(takes, app->delegate().parts());
+
+        const auto intervals = beatIntervals(from);
+        ASSERT_GE(intervals.size(), 7u) << "four of the count-in, then the take's";
+        for (const double interval : intervals)
+            EXPECT_NEAR(interval, 0.6, 1.0 / rate) << "every beat clicks at 100 a minute";
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].toStdString(), std::string("The beat couldn't play as the click: ") +
+                                             c.why + " The take has the plain click instead.");
+    }
 }
 
 TEST_F(MetronomeApp, TheLibraryWindowsCircleOpensTheApplicationsMetronome) {

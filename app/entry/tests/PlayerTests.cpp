@@ -28,6 +28,7 @@
 #include "app/player/views/PlayAllButtons.h"
 #include "app/player/views/SymbolButton.h"
 #include "app/shell/MainWindow.h"
+#include "app/song/views/TakeRow.h"
 #include "app/testing/ShellFixture.h"
 #include "app/window/LibraryRootView.h"
 #include "core/library/PackageFolders.h"
@@ -170,6 +171,67 @@ TEST_F(Player, PlayAllFillsTheMiniPlayerWhoseBarOpensTheFullPlayer) {
         [&] { return player.engine().engine().currentOutputDevice() == "second"; }, 5000));
     EXPECT_TRUE(player.isPlaying());
     player.pause();
+}
+
+// A take played from its row is the take the player names: a failure to play it says which
+// take, and the full player is titled with it, its song in the line below, and opens beside
+// the take's lyrics rather than with half the window empty.
+TEST_F(Player, ATakePlayedFromItsRowIsNamedByItsTake) {
+    openLibrary([](SongMeta& meta, const fs::path& song) {
+        testsupport::writeFile(song / "takes" / "broken.wav", "not audio at all");
+        meta.takes.push_back(Take(UUID::random(), "broken.wav", "Take 2", Date{}));
+    });
+    LibraryModels& models = app_->delegate().models();
+    const SongNode* recorded = nullptr;
+    for (const auto& project : models.model.snapshot().projects)
+        for (const auto& album : project.albums)
+            for (const auto& song : album.songs)
+                if (song.meta.title == "Recorded") recorded = &song;
+    ASSERT_TRUE(recorded);
+    models.selection.setSelection(SidebarItem::song(recorded->id()));
+    const auto row = [&](const std::string& title) -> TakeRow* {
+        for (TakeRow* each : window().findChildren<TakeRow*>())
+            if (each->take().title == title) return each;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            QApplication::processEvents();
+            return row("Take 1") && row("Take 2");
+        },
+        20000));
+    NowPlayingModel& player = app_->delegate().nowPlaying();
+
+    QTest::mouseClick(row("Take 2")->widgets().playButton, Qt::LeftButton);
+    settle();
+    QApplication::processEvents();
+    ASSERT_TRUE(player.errorMessage());
+    EXPECT_TRUE(player.errorMessage()->startsWith(
+        QStringLiteral("\u201CTake 2\u201D couldn't be played: ")))
+        << player.errorMessage()->toStdString();
+    ASSERT_TRUE(root().alert());
+    root().alert()->buttons()[0]->click();
+    QApplication::processEvents();
+
+    QTest::mouseClick(row("Take 1")->widgets().playButton, Qt::LeftButton);
+    settle();
+    QApplication::processEvents();
+    EXPECT_FALSE(player.errorMessage());
+    EXPECT_TRUE(player.isPlaying());
+    player.pause();
+    QTest::mouseClick(root().miniPlayer()->bar(), Qt::LeftButton, {}, QPoint(60, 20));
+    QApplication::processEvents();
+    FullPlayer& full = *root().fullPlayer();
+    for (QAbstractAnimation* animation : full.findChildren<QAbstractAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running)
+            animation->setCurrentTime(animation->totalDuration());
+    QApplication::processEvents();
+    EXPECT_EQ(full.panel(), FullPlayer::Panel::lyrics) << "the take beside its lyrics";
+    EXPECT_TRUE(full.isWideLayout());
+    EXPECT_EQ(full.titleLabel()->text(), "Take 1");
+    EXPECT_EQ(full.contextLabel()->text(), "Recorded \u00B7 Band \u00B7 Loud");
+    savePicture(testsupport::grabbed(full), "full-player-take");
 }
 
 TEST_F(Player, TheFullPlayersLyricsFollowAFollowedTakeWithItsChordStrip) {

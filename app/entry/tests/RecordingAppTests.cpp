@@ -123,7 +123,7 @@ TEST_F(RecordingInTheApp, TheLibraryWindowFilesLeftRecordingsAndSaysWhereAnOrpha
 
     auto* root = window.findChild<LibraryRootView*>();
     ASSERT_TRUE(root && root->alert());
-    EXPECT_EQ(root->alert()->text(), "Recording");
+    EXPECT_EQ(root->alert()->text(), "A recording's song wasn't found");
     EXPECT_EQ(root->alert()->informativeText(),
               QStringLiteral("The song for “Take 7 (recovered)” wasn't found, so it was saved to "
                              "the Inbox folder."));
@@ -171,7 +171,7 @@ TEST_F(RecordingInTheApp, TheWindowSaysWhichRecordingCouldntBeRecoveredAndWhereI
     EXPECT_EQ(testsupport::readFile(caf), lost);
     auto* root = window.findChild<LibraryRootView*>();
     ASSERT_TRUE(root && root->alert());
-    EXPECT_EQ(root->alert()->text(), "Recording");
+    EXPECT_EQ(root->alert()->text(), "Couldn't recover a recording");
     EXPECT_EQ(
         root->alert()->informativeText(),
         QStringLiteral("\u201CTake 1\u201D couldn't be recovered. Its file is kept in \u201C") +

@@ -283,5 +283,65 @@ TEST_F(Metronome, AdoptingASongTakesItsTempoOrKeepsItPendingWhileTheClickPlays) 
     EXPECT_EQ(*stored().find("bpm")->asNumber(), 400);
 }
 
+// Parts playing on the transport keep their own song's tempo as a playing click does; the
+// song selected meanwhile is taken over once they stop, unless the user's click still plays
+// (then it waits as any pending song does).
+TEST_F(Metronome, ASongSelectedWhilePartsPlayWaitsUntilTheyStop) {
+    enum class Step { parts, click, adopt, stopParts, stopClick };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int bpmAfter;
+        bool pendingAfter;
+    };
+    const Case cases[] = {
+        {"parts alone", {Step::parts, Step::adopt, Step::stopParts}, 96, false},
+        {"the click joined after the selection",
+         {Step::parts, Step::adopt, Step::click, Step::stopParts},
+         120,
+         true},
+        {"the click joined, then stopped before the parts",
+         {Step::parts, Step::adopt, Step::click, Step::stopClick, Step::stopParts},
+         120,
+         true},
+        {"parts over the click",
+         {Step::click, Step::parts, Step::adopt, Step::stopParts},
+         120,
+         true},
+    };
+    const UUID id = UUID::random();
+    SongMeta song;
+    song.bpm = MeterBPM(96);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetronomeModel& m = make();
+        m.setSettings(MetronomeSettings());  // 120 a minute
+        for (const Step step : c.steps) {
+            switch (step) {
+                case Step::parts:
+                    m.start(QuarterNotes(0));
+                    break;
+                case Step::click:
+                    m.toggle();
+                    break;
+                case Step::adopt:
+                    m.adoptSong(id, song);
+                    EXPECT_EQ(m.settings().bpm, MeterBPM(120)) << "the playing parts' tempo";
+                    ASSERT_TRUE(m.pendingSong());
+                    break;
+                case Step::stopParts:
+                    m.stopParts();
+                    break;
+                case Step::stopClick:
+                    m.stop();
+                    break;
+            }
+        }
+        EXPECT_EQ(m.settings().bpm, MeterBPM(c.bpmAfter));
+        EXPECT_EQ(m.pendingSong().has_value(), c.pendingAfter);
+        if (m.isPlaying()) m.toggle();
+    }
+}
+
 }  // namespace
 }  // namespace cadrillo

@@ -115,13 +115,25 @@ TEST_F(Playback, ATabWithCountInStartsAtItsBeginningOneClickBarLater) {
     EXPECT_FALSE(metronome->partsPlaying());
 }
 
+// Said of the one part or of the parts the play held.
 TEST_F(Playback, AFailedStartSaysWhy) {
+    addPart("Bass", InstrumentPreset::bass, startNotes());
     makeParts(dir / "no sounds");
-    parts->player().playPart(song(), keys.id);
-    ASSERT_TRUE(parts->errorMessage());
-    EXPECT_TRUE(parts->errorMessage()->startsWith("The parts couldn't play: "));
-    EXPECT_EQ(parts->playing(), std::nullopt);
-    EXPECT_FALSE(metronome->partsPlaying()) << "no transport runs for nothing";
+    struct Case {
+        std::optional<UUID> part;
+        const char* said;
+    };
+    for (const Case& c : {Case{keys.id, "The part couldn't play: "},
+                          Case{std::nullopt, "The parts couldn't play: "}}) {
+        SCOPED_TRACE(c.said);
+        parts->setErrorMessage(std::nullopt);
+        parts->player().playPart(song(), c.part);
+        ASSERT_TRUE(parts->errorMessage());
+        EXPECT_TRUE(parts->errorMessage()->startsWith(c.said));
+        EXPECT_EQ(PartsModel::errorTitle(*parts->errorMessage()), QStringLiteral("Couldn't play"));
+        EXPECT_EQ(parts->playing(), std::nullopt);
+        EXPECT_FALSE(metronome->partsPlaying()) << "no transport runs for nothing";
+    }
 }
 
 // Loads that wait until the test lets them go (or, unlet, a while: a play that waited on
@@ -237,7 +249,7 @@ TEST_F(HeldPlayback, AFailedLoadLeavesTheTransportStillAndSaysSo) {
     parts->player().playPart(song(), keys.id);
     answered(true);
     EXPECT_EQ(parts->errorMessage(),
-              QStringLiteral("The parts couldn't play: Couldn't read the Grand Piano sound."));
+              QStringLiteral("The part couldn't play: Couldn't read the Grand Piano sound."));
     EXPECT_EQ(PartsModel::errorTitle(*parts->errorMessage()), QStringLiteral("Couldn't play"));
     EXPECT_EQ(parts->playing(), std::nullopt);
     EXPECT_FALSE(metronome->partsPlaying());

@@ -304,15 +304,19 @@ void FullPlayer::rebuildMixer() {
 
 void FullPlayer::refresh() {
     const SongNode* song = player_.details().currentSong();
-    const QString title = song ? QString::fromStdString(song->meta.title) : QString();
-    const QString context = player_.details().currentContext();
+    const QString songTitle = song ? QString::fromStdString(song->meta.title) : QString();
+    const QString title = player_.details().currentTitle();
+    QString context = player_.details().currentContext();
+    // A take named on its own says whose it is.
+    if (song && player_.namesTake())
+        context = context.isEmpty() ? songTitle : songTitle + QStringLiteral(" · ") + context;
     const auto art = player_.details().currentArtURL();
     title_->setText(title);
     context_->setText(context);
     smallTitle_->setText(title);
     smallContext_->setText(context);
-    artwork_->setArt(art, title);
-    smallArtwork_->setArt(art, title);
+    artwork_->setArt(art, songTitle);
+    smallArtwork_->setArt(art, songTitle);
     const bool playing = player_.isPlaying();
     artwork_->setPlaying(playing);
     playPause_->setSymbol(playing ? "pause.fill" : "play.fill");

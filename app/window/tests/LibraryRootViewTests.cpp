@@ -325,7 +325,7 @@ TEST_F(RootView, EverySixModelsErrorsWaitTheirTurnInTheTablesOrder) {
 }
 
 // A part played where Cadrillo's instrument sounds are missing: the alert's heading says
-// what happened, as the other alerts' do, and its text why.
+// what happened, as the other alerts' do, and its text why, of the one part.
 TEST_F(RootView, APlayWithoutTheInstrumentSoundsIsHeadedCouldntPlay) {
     Library library = makeLibrary(dir / "Lib");
     PackageFolders folders(library);
@@ -351,8 +351,13 @@ TEST_F(RootView, APlayWithoutTheInstrumentSoundsIsHeadedCouldntPlay) {
     ASSERT_NE(view.alert(), nullptr);
     EXPECT_EQ(view.alert()->text(), QStringLiteral("Couldn't play"));
     EXPECT_EQ(view.alert()->informativeText(),
-              QStringLiteral("The parts couldn't play: Cadrillo's installation is incomplete: its "
+              QStringLiteral("The part couldn't play: Cadrillo's installation is incomplete: its "
                              "instrument sounds are missing. Install Cadrillo again."));
+    // The text wraps as a paragraph, some fifty letters a line, not a column of a few words.
+    const auto* words =
+        view.alert()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(words);
+    EXPECT_GE(words->width(), words->fontMetrics().averageCharWidth() * 40);
     savePicture(view.alert(), "missing-sounds-alert.png");
     view.alert()->buttons()[0]->click();
     pump();

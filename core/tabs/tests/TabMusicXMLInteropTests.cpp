@@ -59,6 +59,7 @@ std::vector<Export> exports() {
         {"no measures, capo 2, 6/8", withHeader(TabPart{}, Tuning{{38, 45, 50, 55, 59, 64}}, 2), 6,
          8, -1, true},
         {"one empty bar", tab("| 1\n"), 4, 4, 0, false},
+        {"one quarter rest", tab("| 1\n4\n"), 4, 4, 0, false},
         {"one bar", tab("| 1\n4 6:0\n4 5:2\n2 1:0\n"), 4, 4, 0, false},
     };
 }

@@ -251,3 +251,17 @@ TEST(TabMusicXML, PartWithoutMeasures) {
         "      <barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n");
     EXPECT_TRUE(has(doc, "<capo>2</capo></staff-details>"));
 }
+
+// A bar of plain rests only, as the editor leaves an emptied tab, is one rest of the whole
+// bar; a rest that carries a chord or an effect keeps its own place.
+TEST(TabMusicXML, ABarOfRestsIsAWholeBarRest) {
+    const std::string wholeBar =
+        "      <note><rest measure=\"yes\"/><duration>3840</duration><voice>1</voice></note>\n"
+        "      <barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n";
+    for (const char* text : {"| 1\n4\n", "| 1\n4\n4\n4\n4\n", "| 1\n2\n8\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(measureBody(xml(tab(text))), wholeBar);
+    }
+    EXPECT_TRUE(has(xml(tab("| 1\n4 chord=C\n")), "<note><rest/><duration>960</duration>"));
+    EXPECT_TRUE(has(xml(tab("| 1\n4 pm\n")), "<note><rest/><duration>960</duration>"));
+}

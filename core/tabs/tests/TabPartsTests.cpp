@@ -180,6 +180,42 @@ TEST_F(TabPartsTest, ATabNotInItsOwnFormIsKeptBeforeItIsWrittenOver) {
     EXPECT_EQ(readFile(file), whole);
 }
 
+// A tab cut inside a beat, opened and changed: a note or code cut short where it ends is not
+// written back, while a whole word the beat keeps stays; the old bytes are kept as ".damaged".
+TEST_F(TabPartsTest, ATabCutInsideABeatDropsTheCutWordAtTheNextSave) {
+    const TabPartRef tab = parts.createTabPart(false, song);
+    const fs::path file = tabs / "Guitar 1.tab";
+    const std::string head = readFile(file).substr(0, readFile(file).find("| 1"));
+    struct Case {
+        const char* what;
+        std::string last, saved;
+    };
+    const Case cases[] = {
+        {"a note cut after its string", "4  1:", "4  1:9\n"},
+        {"a note cut before its colon", "4  2:7 1", "4  1:9 2:7\n"},
+        {"a technique cut short", "4  2:7 nh ta", "4  1:9 2:7 nh\n"},
+        {"cut after a whole note", "4  2:7", "4  1:9 2:7\n"},
+        {"a kept word before the cut", "4  zz 2:", "4  zz 1:9\n"},
+        {"a whole word it keeps", "4  2:7 zz", "4  1:9 2:7 zz\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cut = head + "| 1\n" + c.last;
+        writeFile(file, cut);
+        TabPart part = parts.readTabPart(tab, song);
+        ASSERT_EQ(part.measures.size(), 1u);
+        ASSERT_EQ(part.measures[0].beats.size(), 1u);
+        part.measures[0].beats[0].notes.emplace_back(1, 9);
+        std::stable_sort(part.measures[0].beats[0].notes.begin(),
+                         part.measures[0].beats[0].notes.end(),
+                         [](const TabNote& a, const TabNote& b) { return a.string < b.string; });
+        parts.writeTab(part, tab, song);
+        EXPECT_EQ(readFile(file), head + "| 1\n" + c.saved);
+        EXPECT_EQ(readFile(tabs / "Guitar 1.tab.damaged"), cut);
+        fs::remove(tabs / "Guitar 1.tab.damaged");
+    }
+}
+
 TEST_F(TabPartsTest, StoredNamesStayInsideTheTabsFolder) {
     parts.createTabPart(false, song);
     writeFile(song / "x.tab", "cadrillo-tab 1\ntitle: Outside\n");

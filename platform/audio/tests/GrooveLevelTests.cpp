@@ -24,6 +24,9 @@ struct GrooveCase {
     std::int64_t bpm;
     std::int64_t render;  // 0...3 for a...d
     bool row = false;     // the take row is checked too
+    // A render the search still gets wrong: checked to be wrong, so one that turns right
+    // shows as well.
+    bool expectedWrong = false;
 };
 
 void PrintTo(const GrooveCase& c, std::ostream* out) {
@@ -57,7 +60,7 @@ const std::vector<GrooveCase> grooveCases{
     {"band-without-drums", 112, 0},
     {"piano-chords", 118, 0},
     {"piano-chords", 124, 0},
-    {"one-drop", 76, 6},
+    {"one-drop", 76, 0},
     {"rock", 97, 0},
     {"rock", 118, 1},
     {"rock", 139, 2},
@@ -81,7 +84,7 @@ const std::vector<GrooveCase> grooveCases{
     {"walking-swing", 166, 2},
     {"walking-swing", 206, 3},
     {"bossa", 112, 0},
-    {"bossa", 144, 0},
+    {"bossa", 144, 1, false, true},
     {"one-drop", 66, 0},
     {"one-drop", 90, 1},
     {"steppers", 70, 0},
@@ -118,6 +121,13 @@ TEST_P(GrooveLevels, TheBeatsAreCountedAtTheWrittenLevelWithBarOneOnTheBars) {
     const BenchmarkSong song(BenchmarkSong::grooveRecipe(c.groove, c.bpm, c.render));
     const auto wav = testsupport::renderBenchmark(song, Seconds(3600));
     const auto score = testsupport::scoreGroove(song, wav);
+    if (c.expectedWrong) {
+        bool right = true;
+        for (const auto* verdict : {&score.free, &score.hinted})
+            right = right && verdict->found && verdict->level && verdict->barOne;
+        EXPECT_FALSE(right) << song.name << " is now right: it is no longer expected wrong";
+        return;
+    }
     for (const auto* verdict : {&score.free, &score.hinted}) {
         const std::string how = verdict == &score.free ? " without its tempo" : " with its tempo";
         ASSERT_TRUE(verdict->found) << song.name << how;

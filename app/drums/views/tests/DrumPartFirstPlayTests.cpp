@@ -79,7 +79,15 @@ TEST_F(DrumPartFirstPlay, WaitsForItsKitWithoutHoldingTheWindowAndBeginsOnBeatOn
     page->show();
     heartbeat.reset();
     page->playButton()->click();
-    // The press came back while the kit loads, and said so; a second press is the same one.
+    // The press came back while the kit loads, and said so.
+    EXPECT_EQ(parts.player().loading(), playing);
+    EXPECT_EQ(parts.playing(), std::nullopt);
+    EXPECT_EQ(page->playButton()->text(), QStringLiteral("Loading…"));
+    // A second press while the load is held (its answer comes by a queued call, which no
+    // event ran for yet) is the same play: no other load, no stop, still loading.
+    const int loads = SoundLoader::shared().loadsStarted();
+    page->playButton()->click();
+    EXPECT_EQ(SoundLoader::shared().loadsStarted(), loads);
     EXPECT_EQ(parts.player().loading(), playing);
     EXPECT_EQ(parts.playing(), std::nullopt);
     EXPECT_EQ(page->playButton()->text(), QStringLiteral("Loading…"));

@@ -346,9 +346,10 @@ TEST_F(DrummerEditor, TheLaneIsMeasuredInBarsOf28Points) {
     EXPECT_EQ(drums().undoName(beatID), "Add Region");
 }
 
-// A block as short as a bar has no room for "Rock": it shows no title rather than "Ro".
-// Longer blocks show their style's whole words, then "…" where the next would not fit.
-TEST_F(DrummerEditor, ARegionsTitleShowsWholeWordsOrNothingButNeverAFewLetters) {
+// Blocks show their style's whole words, then "…" where the next would not fit; a block as
+// short as a bar, with no room for "Rock", shows its first letters marked as cut ("Ro…"),
+// never bare letters that read as another word, nor nothing.
+TEST_F(DrummerEditor, ARegionsTitleShowsWholeWordsOrLettersMarkedAsCut) {
     drums().change(beat(), song(), "Setup", [](DrumMachine& m) {
         m = DrumMachine::drummerStarter(5);
         m.setRegion(0, 0, 1);
@@ -361,7 +362,6 @@ TEST_F(DrummerEditor, ARegionsTitleShowsWholeWordsOrNothingButNeverAFewLetters) 
     open(1100);
     lane()->canvas()->grab();
     testsupport::savePicture(page.get(), "drummer-region-titles.png");
-    EXPECT_EQ(lane()->titleDrawn(0), QString()) << "a one-bar Rock region";
     EXPECT_EQ(lane()->titleDrawn(1), QStringLiteral("Rock"));
     EXPECT_EQ(lane()->titleDrawn(4), QStringLiteral("Slow Brushed Rock"));
     const QFontMetricsF metrics(Font::text(Font::caption, Font::bold));
@@ -370,14 +370,17 @@ TEST_F(DrummerEditor, ARegionsTitleShowsWholeWordsOrNothingButNeverAFewLetters) 
         const QString name = i < 2 ? QStringLiteral("Rock") : QStringLiteral("Slow Brushed Rock");
         const QString shown = lane()->titleDrawn(i);
         SCOPED_TRACE(std::to_string(i) + ": " + shown.toStdString());
-        const double room =
-            DrummerRegionLane::blockRect(0, DrummerRegionLane::regionLength(m, i)).width() - 14;
+        const std::int64_t bars = DrummerRegionLane::regionLength(m, i);
+        const double room = DrummerRegionLane::blockRect(0, bars).width() - (bars == 1 ? 6 : 14);
         EXPECT_LE(metrics.horizontalAdvance(shown), room) << "whole, not cut at the edge";
-        if (shown == name || shown.isEmpty()) continue;
+        if (shown == name) continue;
         ASSERT_TRUE(shown.endsWith(QStringLiteral("\u2026")));
         const QString kept = shown.chopped(1);
-        EXPECT_TRUE(name.startsWith(kept) && name.at(kept.size()) == u' ')
-            << "a word cut to a few letters reads as another";
+        ASSERT_FALSE(kept.isEmpty()) << "the title shows";
+        EXPECT_TRUE(name.startsWith(kept)) << "the name's own beginning";
+        if (bars > 1) {
+            EXPECT_EQ(name.at(kept.size()), u' ') << "whole words where one fits";
+        }
     }
 }
 
