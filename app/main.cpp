@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -22,14 +23,15 @@ int main(int argc, char** argv) {
     }
     // A second start brings the running Cadrillo forward and leaves: two instances never
     // write one library. Without a private runtime folder it can't here, and says why;
-    // the library's own lock still meets the running one below.
+    // the locks of the user's settings and of the library still meet the running one
+    // below. Asked briefly: one that does not answer at once is waited for in a window.
     const auto runtime = cadrillo::RuntimeFolder::find();
     if (!runtime.folder) std::fprintf(stderr, "Cadrillo: %s\n", runtime.problem.c_str());
     const auto socket = runtime.folder
                             ? std::optional(cadrillo::SignInHandoff::socketIn(*runtime.folder))
                             : std::nullopt;
-    const auto instance = cadrillo::SignInHandoff::claim(socket);
-    if (instance.handedOver) return 0;
+    if (socket && cadrillo::SignInHandoff::activate(*socket, std::chrono::milliseconds(300)))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cadrillo"));
     QApplication::setOrganizationDomain(QStringLiteral("cadrillo.app"));
@@ -39,35 +41,40 @@ int main(int argc, char** argv) {
     cadrillo::CadrillworkApp cadrillo;
     const bool quitAfterFirstPaint =
         argc == 2 && std::strcmp(argv[1], "--quit-after-first-paint") == 0;
-    // For checks of the start: say when a start waits for the last Cadrillo.
+    // The same, but the window stays: for checks of starts that meet it.
+    const bool reportFirstPaint =
+        quitAfterFirstPaint || (argc == 2 && std::strcmp(argv[1], "--report-first-paint") == 0);
+    // For checks of the start: say when a start waits for another Cadrillo.
     std::function<void(QWidget&)> waiting;
-    if (quitAfterFirstPaint)
+    if (reportFirstPaint)
         waiting = [](QWidget& shown) {
             shown.repaint();
             std::printf("waiting\n");
             std::fflush(stdout);
         };
-    // The library's lock: held by a running Cadrillo, which came forward, or given up
-    // waiting for the last one.
+    // The user's and the library's locks: held by a running Cadrillo, which came forward,
+    // or given up waiting for it.
     if (!cadrillo.claimStartingLibrary(socket, runtime.problem, waiting)) return 0;
     cadrillo::MainWindow& window = cadrillo.mainWindow();
     window.show();
     // For checks of the start: once the start-up has settled, say what the window shows
-    // after painting it, and quit.
+    // after painting it, and quit when asked to.
     QTimer settled;
-    if (quitAfterFirstPaint) {
-        QObject::connect(&settled, &QTimer::timeout, &app, [&window, &settled] {
-            // The library window's root, alone or behind the cloud gate.
-            const QWidget* content = window.centralWidget();
-            if (auto* library = content->findChild<cadrillo::LibraryRootView*>()) content = library;
-            const char* shown = cadrillo::LibraryRootView::contentName(content);
-            if (std::strcmp(shown, "startup") == 0 || std::strcmp(shown, "ground") == 0) return;
-            settled.stop();
-            window.repaint();
-            std::printf("%s\n", shown);
-            std::fflush(stdout);
-            QApplication::quit();
-        });
+    if (reportFirstPaint) {
+        QObject::connect(
+            &settled, &QTimer::timeout, &app, [&window, &settled, quitAfterFirstPaint] {
+                // The library window's root, alone or behind the cloud gate.
+                const QWidget* content = window.centralWidget();
+                if (auto* library = content->findChild<cadrillo::LibraryRootView*>())
+                    content = library;
+                const char* shown = cadrillo::LibraryRootView::contentName(content);
+                if (std::strcmp(shown, "startup") == 0 || std::strcmp(shown, "ground") == 0) return;
+                settled.stop();
+                window.repaint();
+                std::printf("%s\n", shown);
+                std::fflush(stdout);
+                if (quitAfterFirstPaint) QApplication::quit();
+            });
         settled.start(20);
     }
     return app.exec();

@@ -18,6 +18,7 @@
 #include "app/tabs/TabsModel.h"
 #include "app/takes/TakesModel.h"
 #include "app/tuner/TunerModel.h"
+#include "core/library/LibraryLock.h"
 #include "core/library/SongNode.h"
 
 namespace cadrillo {
@@ -149,6 +150,8 @@ void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
     quitting_ = true;
+    // A start meanwhile waits for this one to finish rather than for an answer.
+    LibraryLock::setStage(LibraryLock::Stage::finishing);
     models_->texts.flushPendingSaves();
     // Nothing else is awaited: no sync pass, recording or export holds the quit.
     models_->model.clock()->singleShot(terminationDelay, this, [this] {

@@ -1,15 +1,18 @@
 #include "app/entry/CadrillworkApp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <utility>
 
 #include "app/account/views/RootView.h"
 #include "app/base/AppBundle.h"
@@ -69,17 +72,47 @@ namespace {
 // How long a second start's question waits for the main thread; a start that hears
 // nothing waits for the library and asks again.
 constexpr std::chrono::seconds activationPatience{2};
-// How often a waiting start looks at the library's lock, and asks its holder to come
-// forward every so many looks.
+// How long a start asks the holder of a lock before its own window shows: never seconds.
+constexpr std::chrono::milliseconds firstAskPatience{1000};
+// How often a waiting start looks at the lock, and asks its holder to come forward every
+// so many looks (every other one while the holder is still starting).
 constexpr std::chrono::milliseconds lockLook{100};
 constexpr int asksEvery = 10;
+// A holder that is starting mostly comes forward soon: no window for so long.
+constexpr std::chrono::milliseconds startingGrace{400};
 
-// Where the holder of a library's lock answers a second start, unless that is this
-// process itself.
+// Where the holder of a lock answers a second start, unless that is this process itself.
 std::optional<fs::path> holderToAsk(const LibraryLock::Attempt& attempt) {
     if (!attempt.holderHandOver || attempt.holderHandOver == LibraryLock::handOver())
         return std::nullopt;
     return attempt.holderHandOver;
+}
+
+// Starts of the user meet at this folder before any library is chosen: the folder of the
+// settings that remember it (the organisation main() names).
+fs::path userLockFolder() {
+    return fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                        .toStdString()) /
+           "cadrillo.app";
+}
+
+// What a start waits for, as the lock says and as the holder answered.
+LibraryWaitWindow::Wait waitOf(const LibraryLock::Attempt& attempt, const QString& library,
+                               bool unanswered) {
+    using Reason = LibraryWaitWindow::Reason;
+    const LibraryLock::Holder& holder = attempt.holder;
+    LibraryWaitWindow::Wait wait{Reason::openElsewhere, library, holder.pid.value_or(0),
+                                 QString::fromStdString(holder.host),
+                                 QString::fromStdString(holder.user)};
+    if (attempt.outcome == LibraryLock::Attempt::Outcome::heldByOtherUser)
+        wait.reason = Reason::otherUser;
+    else if (holder.stage == LibraryLock::Stage::finishing)
+        wait.reason = Reason::finishing;
+    else if (holder.stage == LibraryLock::Stage::starting)
+        wait.reason = Reason::starting;
+    else if (holderToAsk(attempt) && unanswered)
+        wait.reason = Reason::notAnswering;
+    return wait;
 }
 
 // Both windows prefer the dark colour scheme.
@@ -147,6 +180,7 @@ CadrillworkApp::CadrillworkApp(UserDefaults& defaults, AppModel::Services servic
 CadrillworkApp::~CadrillworkApp() {
     // From now on a second start waits for the library, whose lock goes only after the
     // last work: it is not handed over to a window that goes.
+    LibraryLock::setStage(LibraryLock::Stage::finishing);
     {
         const std::lock_guard lock(activation_->mutex);
         activation_->closing = true;
@@ -158,6 +192,7 @@ CadrillworkApp::~CadrillworkApp() {
         LibraryLock::setHandOver(std::nullopt);
     }
     // The windows show the models: they go first.
+    waitWindow_.reset();
     settings_.reset();
     window_.reset();
 }
@@ -223,6 +258,7 @@ MainWindow& CadrillworkApp::mainWindow() {
     updateCommands_ = new UpdateCommands(*window_, updater_);
     if (!instance_) instance_ = SignInHandoff::current();
     if (instance_) instance_->onActivate([this] { return comeForward(); });
+    LibraryLock::setStage(LibraryLock::Stage::open);
     connect(window_.get(), &MainWindow::settingsRequested, this, &CadrillworkApp::showSettings);
     connect(window_.get(), &MainWindow::aboutRequested, this, [this] {
         QMessageBox::about(window_.get(), QStringLiteral("About Cadrillo"),
@@ -237,11 +273,13 @@ bool CadrillworkApp::comeForward() {
     QMetaObject::invokeMethod(
         this,
         [this, activation, answer] {
-            const bool shown = window_ && !delegate_->isQuitting();
-            if (shown) bringForward(*window_);
+            QWidget* shown = delegate_->isQuitting() ? nullptr
+                             : window_               ? static_cast<QWidget*>(window_.get())
+                                                     : waitWindow_.get();
+            if (shown) bringForward(*shown);
             {
                 const std::lock_guard lock(activation->mutex);
-                *answer = shown;
+                *answer = shown != nullptr;
             }
             activation->changed.notify_all();
         },
@@ -255,60 +293,125 @@ bool CadrillworkApp::comeForward() {
 bool CadrillworkApp::claimStartingLibrary(const std::optional<fs::path>& socket,
                                           const std::string& problem,
                                           const std::function<void(QWidget&)>& waiting) {
-    instance_ = SignInHandoff::current();
-    LibraryLock::setHandOver(instance_ ? std::optional(instance_->socket()) : std::nullopt);
+    LibraryLock::setStage(LibraryLock::Stage::starting);
+    const fs::path own = userLockFolder();
+    std::error_code ignored;
+    fs::create_directories(own, ignored);
+    const Waited user = waitForLock(
+        [&] {
+            LibraryLock::Attempt attempt = LibraryLock::hold(own);
+            userLock_ = attempt.lock;
+            return attempt;
+        },
+        {}, waiting);
+    if (user == Waited::handedOver || user == Waited::givenUp) return endWait(false);
+    // The user's one starting Cadrillo from here: it hears the next starts.
+    if (!listen(socket, problem)) return endWait(false);
     LibraryOpening& opening = delegate_->models().opening;
-    opening.setHandOverProblem(instance_ ? std::string() : problem);
-    const auto attempt = opening.holdStartingLibrary();
-    if (!attempt || attempt->outcome != LibraryLock::Attempt::Outcome::heldElsewhere) return true;
-    if (const auto holder = holderToAsk(*attempt); holder && SignInHandoff::activate(*holder))
-        return false;
-    if (!waitForLibrary(waiting)) return false;
-    // The last Cadrillo kept its socket until its end: this start listens there now.
+    if (!opening.startingFolder()) return endWait(true);
+    const Waited library =
+        waitForLock([&] { return *opening.holdStartingLibrary(); },
+                    QString::fromStdString(opening.startingFolder()->filename().string()), waiting);
+    if (library == Waited::handedOver || library == Waited::givenUp) return endWait(false);
+    if (library == Waited::anyway) opening.openAnyway(*opening.startingFolder());
+    // A Cadrillo of another session kept its socket until its end: this start listens there
+    // now.
+    return endWait(listen(socket, problem));
+}
+
+bool CadrillworkApp::listen(const std::optional<fs::path>& socket, const std::string& problem) {
+    if (!instance_) instance_ = SignInHandoff::current();
     if (!instance_ && socket) {
-        if (const SignInHandoff::Claim again = SignInHandoff::claim(socket); again.listener) {
-            instance_ = again.listener;
-            LibraryLock::setHandOver(socket);
-            opening.setHandOverProblem({});
-        }
+        SignInHandoff::Claim claim = SignInHandoff::claim(socket);
+        if (claim.handedOver) return false;
+        instance_ = std::move(claim.listener);
     }
+    if (instance_) instance_->onActivate([this] { return comeForward(); });
+    LibraryLock::setHandOver(instance_ ? std::optional(instance_->socket()) : std::nullopt);
+    delegate_->models().opening.setHandOverProblem(instance_ ? std::string() : problem);
     return true;
 }
 
-bool CadrillworkApp::waitForLibrary(const std::function<void(QWidget&)>& waiting) {
-    LibraryOpening& opening = delegate_->models().opening;
-    LibraryWaitWindow window(QString::fromStdString(opening.startingFolder()->filename().string()));
+bool CadrillworkApp::endWait(bool answer) {
+    waitWindow_.reset();
+    return answer;
+}
+
+CadrillworkApp::Waited CadrillworkApp::waitForLock(
+    const std::function<LibraryLock::Attempt()>& hold, const QString& library,
+    const std::function<void(QWidget&)>& waiting) {
+    using Held = LibraryLock::Attempt::Outcome;
+    // Free, of no use, or another user's where only a library's lock counts.
+    const auto settled = [&](const LibraryLock::Attempt& attempt) {
+        return attempt.outcome == Held::held || attempt.outcome == Held::unavailable ||
+               (attempt.outcome == Held::heldByOtherUser && library.isEmpty());
+    };
+    LibraryLock::Attempt attempt = hold();
+    if (settled(attempt)) return Waited::free;
+    // Asked at once, and briefly: a holder that answers comes forward before any window
+    // shows here, and one that hangs leaves no start blank for long.
+    auto unanswered = std::make_shared<bool>(false);
+    if (const auto holder = holderToAsk(attempt);
+        holder && attempt.holder.stage != LibraryLock::Stage::finishing) {
+        if (SignInHandoff::activate(*holder, firstAskPatience)) return Waited::handedOver;
+        *unanswered = attempt.holder.stage == LibraryLock::Stage::open;
+    }
+    if (!waitWindow_)
+        waitWindow_ = std::make_unique<LibraryWaitWindow>(waitOf(attempt, library, *unanswered));
+    LibraryWaitWindow& window = *waitWindow_;
+    QElapsedTimer waited;
+    waited.start();
+    const auto show = [&] {
+        window.setWait(waitOf(attempt, library, *unanswered));
+        if (window.isVisible() || (window.wait().reason == LibraryWaitWindow::Reason::starting &&
+                                   waited.elapsed() < startingGrace.count()))
+            return;
+        window.show();
+        if (waiting && !std::exchange(toldWaiting_, true)) waiting(window);
+    };
     QEventLoop loop;
     const QPointer<QEventLoop> running(&loop);
-    bool opened = false;
+    Waited ended = Waited::givenUp;
     auto asking = std::make_shared<bool>(false);
     int looks = 0;
     QTimer look;
     connect(&look, &QTimer::timeout, &loop, [&] {
-        const auto attempt = opening.holdStartingLibrary();
-        if (!attempt || attempt->outcome != LibraryLock::Attempt::Outcome::heldElsewhere) {
-            opened = true;
-            loop.quit();
-            return;
+        attempt = hold();
+        if (settled(attempt)) {
+            ended = Waited::free;
+            return loop.quit();
         }
-        const auto holder = holderToAsk(*attempt);
-        if (!holder || *asking || ++looks % asksEvery != 0) return;
+        show();
+        const auto holder = holderToAsk(attempt);
+        const int every = attempt.holder.stage == LibraryLock::Stage::starting ? 2 : asksEvery;
+        if (!holder || *asking || ++looks % every != 0) return;
         // Asked off the main thread: the answer may take the holder's patience.
         *asking = true;
         runInBackground(
             delegate_->model().pool(), this, TaskPriority::userInitiated,
             [holder = *holder] { return SignInHandoff::activate(holder); },
-            [asking, running](Outcome<bool> cameForward) {
+            [asking, unanswered, running, &ended](Outcome<bool> cameForward) {
                 *asking = false;
-                if (running && !cameForward.failed() && *cameForward.value) running->quit();
+                const bool came = !cameForward.failed() && *cameForward.value;
+                *unanswered = !came;
+                if (!came || !running) return;
+                ended = Waited::handedOver;
+                running->quit();
             });
     });
-    connect(&window, &LibraryWaitWindow::givenUp, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection givenUp =
+        connect(&window, &LibraryWaitWindow::givenUp, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection anyway =
+        connect(&window, &LibraryWaitWindow::openAnyway, &loop, [&] {
+            ended = Waited::anyway;
+            loop.quit();
+        });
     look.start(lockLook);
-    window.show();
-    if (waiting) waiting(window);
+    show();
     loop.exec();
-    return opened;
+    disconnect(givenUp);
+    disconnect(anyway);
+    return ended;
 }
 
 SettingsView& CadrillworkApp::settingsWindow() {

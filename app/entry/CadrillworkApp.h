@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/library/LibraryModels.h"
+#include "core/library/LibraryLock.h"
 
 class QWidget;
 
@@ -22,6 +23,7 @@ namespace cadrillo {
 class AppCommands;
 class AppDelegate;
 class DirectUpdater;
+class LibraryWaitWindow;
 class MainWindow;
 class SettingsView;
 class SignInHandoff;
@@ -43,13 +45,14 @@ class CadrillworkApp : public QObject {
 
     AppDelegate& delegate() const { return *delegate_; }
 
-    // One library, one window: takes the lock of the library this start opens. `socket` is
-    // where main() listens for a second start, or tried to, and `problem` says why it has
-    // no runtime folder. When a running Cadrillo holds that library it comes forward and
-    // this answers false: the start ends. When that one does not come forward (mostly the
-    // last one, finishing its work after its window closed), a small window waits for the
-    // library (`waiting` is called once it shows); then this answers true, or false when
-    // the user closes that window.
+    // One library, one window: this start first meets the user's other starts at the lock of
+    // their settings' folder (starts before any library is chosen meet there too), then
+    // claims the hand-over socket `socket` (`problem` says why there is none) and takes the
+    // lock of the library it opens. When a running Cadrillo holds either, it is asked to
+    // come forward, and once it has this answers false: the start ends. When it does not,
+    // a small window says at once what this start waits for (`waiting` is called once it
+    // shows): this answers true once the lock is free, or the user chose to open a library
+    // held by another user anyway; false when the user closes that window.
     bool claimStartingLibrary(const std::optional<std::filesystem::path>& socket,
                               const std::string& problem,
                               const std::function<void(QWidget&)>& waiting = {});
@@ -68,15 +71,26 @@ class CadrillworkApp : public QObject {
 
   private:
     struct Activation;
+    // How a wait for a lock ended.
+    enum class Waited { free, anyway, handedOver, givenUp };
 
-    bool waitForLibrary(const std::function<void(QWidget&)>& waiting);
-    // On the listener's thread: brings the window forward on the main thread, unless the
-    // application is quitting; whether it came forward.
+    // Takes a lock through `hold`, waiting while another Cadrillo holds it; `library` names
+    // the library, empty for the user's own lock.
+    Waited waitForLock(const std::function<LibraryLock::Attempt()>& hold, const QString& library,
+                       const std::function<void(QWidget&)>& waiting);
+    // Listens at `socket` unless this process already does; false when a Cadrillo listening
+    // there came forward instead.
+    bool listen(const std::optional<std::filesystem::path>& socket, const std::string& problem);
+    bool endWait(bool answer);
+    // On the listener's thread: brings the window (or the one that waits) forward on the
+    // main thread, unless the application is quitting; whether it came forward.
     bool comeForward();
 
     std::unique_ptr<UserDefaults> ownDefaults_;
     UserDefaults& defaults_;
     DirectUpdater* updater_;
+    // The lock of the user's settings' folder, held to the end, after the library's.
+    std::shared_ptr<const LibraryLock> userLock_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SettingsView> settings_;
@@ -84,6 +98,9 @@ class CadrillworkApp : public QObject {
     // forward.
     std::shared_ptr<SignInHandoff> instance_;
     std::shared_ptr<Activation> activation_;
+    // The window of a start that waits, while it does; `waiting` is told once.
+    std::unique_ptr<LibraryWaitWindow> waitWindow_;
+    bool toldWaiting_ = false;
     AppCommands* commands_ = nullptr;
     PianoRollCommands* pianoRollCommands_ = nullptr;
     ScoreMarkingCommands* scoreMarkingCommands_ = nullptr;

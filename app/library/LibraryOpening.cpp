@@ -120,21 +120,34 @@ void LibraryOpening::setGuardNotice(std::optional<QString> notice) {
 }
 
 QString LibraryOpening::guardNoticeText(const fs::path& folder, const std::string& lockProblem,
-                                        const std::string& handOverProblem) {
+                                        const std::string& handOverProblem, bool handOver) {
+    QString hearing;
+    if (handOver)
+        hearing = QStringLiteral(
+            "A Cadrillo started from another session, or by another user, "
+            "could still open it beside this window.");
+    else if (handOverProblem.empty())
+        hearing = QStringLiteral(
+            "Nor can it hear a second start of Cadrillo, which could "
+            "open the library again beside this window.");
+    else
+        hearing = QString::fromStdString(handOverProblem);
     return QStringLiteral(
                "Cadrillo can't make sure that \u201C%1\u201D is open in only one "
                "window. %2 %3")
         .arg(QString::fromStdString(folder.filename().string()),
-             QString::fromStdString(lockProblem),
-             handOverProblem.empty()
-                 ? QStringLiteral("Nor can it hear a second start of Cadrillo, which could "
-                                  "open the library again beside this window.")
-                 : QString::fromStdString(handOverProblem));
+             QString::fromStdString(lockProblem), hearing);
 }
 
 std::string LibraryOpening::heldElsewhereMessage(const fs::path& folder) {
     return "Another Cadrillo has \u201C" + folder.filename().string() +
            "\u201D open. Use that window, or close it and open the library here again.";
+}
+
+std::string LibraryOpening::heldByOtherUserMessage(const fs::path& folder,
+                                                   const std::string& user) {
+    return "Another user, " + user + ", has \u201C" + folder.filename().string() +
+           "\u201D open in Cadrillo.";
 }
 
 // ---- Start-up and opening ----
@@ -200,6 +213,18 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
     if (guard.outcome == LibraryLock::Attempt::Outcome::heldElsewhere) {
         model_.reportError(std::runtime_error(heldElsewhereMessage(folder)));
         return done();
+    }
+    if (guard.outcome == LibraryLock::Attempt::Outcome::heldByOtherUser) {
+        const std::string held = heldByOtherUserMessage(folder, guard.holder.user);
+        // Only where the user chose to open it beside theirs.
+        if (openAnyway_ != folder) {
+            model_.reportError(std::runtime_error(
+                held +
+                " Opened by two people at once, one's changes could overwrite the "
+                "other's: open it once they have closed it."));
+            return done();
+        }
+        guard.problem = held;
     }
     Opening opening{Library(folder, nullptr, AppModel::readTimeout),
                     model_.beginOpen(),
@@ -305,10 +330,11 @@ void LibraryOpening::applyWhole(const Opening& opening, Outcome<AppModel::Loaded
     }
     model_.setLibrary(opening.library, opening.lock);
     // Said in the window, where a start from a menu shows it.
-    if (opening.lock || LibraryLock::handOver())
+    if (opening.lock)
         setGuardNotice(std::nullopt);
     else
-        setGuardNotice(guardNoticeText(opening.folder, opening.lockProblem, handOverProblem_));
+        setGuardNotice(guardNoticeText(opening.folder, opening.lockProblem, handOverProblem_,
+                                       LibraryLock::handOver().has_value()));
     model_.applyLoad(std::move(*outcome.value));
     setLoadProgress(std::nullopt);
     pruneAllHistory();

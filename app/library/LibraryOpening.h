@@ -72,15 +72,23 @@ class LibraryOpening : public QObject {
     // Why this process answers no second start (it has no hand-over socket), in plain
     // words; said when the library it opens has no lock either.
     void setHandOverProblem(std::string problem) { handOverProblem_ = std::move(problem); }
-    // The notice that nothing keeps the open library to this window: neither its lock nor
-    // a hand-over could be had. None otherwise.
+    // Opens `folder` although another user's Cadrillo holds its lock, as the user chose.
+    void openAnyway(const std::filesystem::path& folder) { openAnyway_ = folder; }
+    // The notice that the open library is not kept to this window: its lock could not be
+    // had, and a hand-over, when there is one, meets only starts of this session. None
+    // otherwise.
     const std::optional<QString>& guardNotice() const { return guardNotice_; }
     void setGuardNotice(std::optional<QString> notice);
+    // With no hand-over problem: the hand-over guards this session.
     static QString guardNoticeText(const std::filesystem::path& folder,
                                    const std::string& lockProblem,
-                                   const std::string& handOverProblem);
+                                   const std::string& handOverProblem, bool handOver = false);
     // The error of an open whose library another Cadrillo holds.
     static std::string heldElsewhereMessage(const std::filesystem::path& folder);
+    // The error of an open whose library another user's Cadrillo holds, and why a lock
+    // opened anyway is not this window's.
+    static std::string heldByOtherUserMessage(const std::filesystem::path& folder,
+                                              const std::string& user);
 
     // Starts reading the starting folder's outline on the pool, so the start-up's open
     // finds it read or under way while the window is still being built.
@@ -170,6 +178,7 @@ class LibraryOpening : public QObject {
     std::shared_ptr<ReadAhead> readAhead_;
     std::shared_ptr<const LibraryLock> startingLock_;
     std::string handOverProblem_;
+    std::optional<std::filesystem::path> openAnyway_;
     std::optional<QString> guardNotice_;
     OutlineGate outlineGate_;
 };

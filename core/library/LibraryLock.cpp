@@ -1,14 +1,17 @@
 #include "core/library/LibraryLock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -29,14 +32,17 @@ struct LibraryLock::Held {
 
 namespace {
 
-// A hand-over longer than this is no path we wrote.
-constexpr std::size_t longestHandOver = 4096;
+// A lock file longer than this is none we wrote.
+constexpr std::size_t longestText = 8192;
+// Nor is a host or user name longer than this.
+constexpr std::size_t longestName = 255;
 
 struct Registry {
     std::mutex mutex;
     // By the lock file's device and inode: the same file however the library was named.
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<LibraryLock::Held>> held;
     std::optional<fs::path> handOver;
+    LibraryLock::Stage stage = LibraryLock::Stage::open;
 };
 
 // Never destroyed: a lock may be let go by an object that outlives the statics.
@@ -45,35 +51,109 @@ Registry& registry() {
     return *made;
 }
 
-LibraryLock::Attempt unavailable(int error) {
+LibraryLock::Attempt unavailable(const std::string& why) {
     LibraryLock::Attempt attempt;
-    attempt.problem = "Cadrillo can't keep its lock file in the library folder (" +
-                      std::system_category().message(error) + ").";
+    attempt.problem = "Cadrillo can't keep its lock file in the library folder (" + why + ").";
     return attempt;
 }
 
-std::optional<fs::path> readHandOver(int fd) {
-    std::string text(longestHandOver + 1, '\0');
-    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
-    if (n <= 0 || static_cast<std::size_t>(n) > longestHandOver) return std::nullopt;
-    text.resize(static_cast<std::size_t>(n));
-    if (text.find('\0') != std::string::npos) return std::nullopt;
-    return fs::path(text);
+LibraryLock::Attempt unavailable(int error) {
+    return unavailable(std::system_category().message(error));
 }
 
-void writeHandOver(const LibraryLock::Held& held, const std::optional<fs::path>& socket) {
+std::string userName(uid_t uid) {
+    if (const passwd* entry = ::getpwuid(uid)) return entry->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+std::string readText(int fd) {
+    std::string text(longestText + 1, '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    if (n <= 0 || static_cast<std::size_t>(n) > longestText) return {};
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+constexpr std::pair<LibraryLock::Stage, std::string_view> stageNames[] = {
+    {LibraryLock::Stage::starting, "starting"},
+    {LibraryLock::Stage::open, "open"},
+    {LibraryLock::Stage::finishing, "finishing"}};
+
+// The first line is where the holder answers, as the file held nothing else before.
+std::string holderText(const Registry& all) {
+    std::string text = all.handOver ? all.handOver->string() : std::string();
+    text += "\npid=" + std::to_string(::getpid()) + "\nhost=" + hostName() +
+            "\nuser=" + userName(::geteuid()) + "\nstage=";
+    for (const auto& [stage, name] : stageNames)
+        if (stage == all.stage) text += name;
+    return text + "\n";
+}
+
+// Only into a regular file of this user that has no other name, checked on the open
+// descriptor itself: a link made in its place after the open is not written through.
+void writeText(const LibraryLock::Held& held, const std::string& text) {
     if (!held.writable) return;
-    const std::string text = socket ? socket->string() : std::string();
+    struct stat facts {};
+    if (::fstat(held.fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_nlink != 1 ||
+        facts.st_uid != ::geteuid())
+        return;
     // A reader that meets the file between the two sees no hand-over, and asks again.
     if (::ftruncate(held.fd.get(), 0) != 0) return;
     [[maybe_unused]] const ssize_t written = ::pwrite(held.fd.get(), text.data(), text.size(), 0);
 }
 
+// Another user's lock file: never ours to write or keep. Held, their Cadrillo may have the
+// library open; closed to us, nobody can tell, and it counts as held.
+LibraryLock::Attempt heldByOtherUser(const struct stat& facts, int fd) {
+    LibraryLock::Attempt attempt;
+    attempt.outcome = LibraryLock::Attempt::Outcome::heldByOtherUser;
+    if (fd >= 0) attempt.holder = LibraryLock::readHolder(readText(fd));
+    attempt.holder.user = userName(facts.st_uid);
+    attempt.holder.handOver.reset();
+    return attempt;
+}
+
 }  // namespace
+
+LibraryLock::Holder LibraryLock::readHolder(const std::string& text) {
+    Holder holder;
+    if (text.find('\0') != std::string::npos) return holder;
+    const std::size_t firstEnd = text.find('\n');
+    const std::string first = text.substr(0, firstEnd);
+    if (!first.empty() && first.size() <= 4096) holder.handOver = fs::path(first);
+    for (std::size_t at = firstEnd; at != std::string::npos && at + 1 < text.size();) {
+        const std::size_t end = text.find('\n', at + 1);
+        const std::string line = text.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        at = end;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+        if (key == "pid") {
+            char* stop = nullptr;
+            const long pid = std::strtol(value.c_str(), &stop, 10);
+            if (!value.empty() && *stop == '\0' && pid > 0) holder.pid = pid;
+        } else if (key == "host" && value.size() <= longestName) {
+            holder.host = value;
+        } else if (key == "user" && value.size() <= longestName) {
+            holder.user = value;
+        } else if (key == "stage") {
+            for (const auto& [stage, name] : stageNames)
+                if (value == name) holder.stage = stage;
+        }
+    }
+    return holder;
+}
 
 LibraryLock::Attempt LibraryLock::hold(const fs::path& root) {
     const fs::path file = LibraryLayout::lockFile(root);
-    // Never through a link, and a FIFO planted there does not hold the start.
+    // Never through a link, and a FIFO planted there does not hold the start. Never
+    // truncated on open: whatever the name leads to stays as it is until checked.
     constexpr int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     bool writable = true;
     FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | flags, 0600));
@@ -84,10 +164,22 @@ LibraryLock::Attempt LibraryLock::hold(const fs::path& root) {
         fd = FileDescriptor(::open(file.c_str(), O_RDONLY | flags));
         writable = false;
     }
-    if (!fd) return unavailable(error);
     struct stat facts {};
+    if (!fd) {
+        if (error == EACCES && ::lstat(file.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
+            facts.st_uid != ::geteuid())
+            return heldByOtherUser(facts, -1);
+        return unavailable(error);
+    }
     if (::fstat(fd.get(), &facts) != 0) return unavailable(errno);
     if (!S_ISREG(facts.st_mode)) return unavailable(EISDIR);
+    if (facts.st_uid != ::geteuid()) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            return unavailable("it belongs to another user");
+        if (errno != EWOULDBLOCK) return unavailable(errno);
+        return heldByOtherUser(facts, fd.get());
+    }
+    if (facts.st_nlink != 1) return unavailable("it is linked to another file");
 
     Registry& all = registry();
     const std::lock_guard guard(all.mutex);
@@ -102,7 +194,8 @@ LibraryLock::Attempt LibraryLock::hold(const fs::path& root) {
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return unavailable(errno);
         attempt.outcome = Attempt::Outcome::heldElsewhere;
-        attempt.holderHandOver = readHandOver(fd.get());
+        attempt.holder = readHolder(readText(fd.get()));
+        attempt.holderHandOver = attempt.holder.handOver;
         return attempt;
     }
     auto held = std::make_shared<Held>();
@@ -111,7 +204,7 @@ LibraryLock::Attempt LibraryLock::hold(const fs::path& root) {
     held->writable = writable;
     held->key = key;
     held->holders = 1;
-    writeHandOver(*held, all.handOver);
+    writeText(*held, holderText(all));
     all.held.emplace(key, held);
     attempt.outcome = Attempt::Outcome::held;
     attempt.lock.reset(new LibraryLock(std::move(held)));
@@ -123,13 +216,21 @@ void LibraryLock::setHandOver(std::optional<fs::path> socket) {
     const std::lock_guard guard(all.mutex);
     all.handOver = std::move(socket);
     for (const auto& [key, held] : all.held)
-        writeHandOver(*held, all.handOver);
+        writeText(*held, holderText(all));
 }
 
 std::optional<fs::path> LibraryLock::handOver() {
     Registry& all = registry();
     const std::lock_guard guard(all.mutex);
     return all.handOver;
+}
+
+void LibraryLock::setStage(Stage stage) {
+    Registry& all = registry();
+    const std::lock_guard guard(all.mutex);
+    all.stage = stage;
+    for (const auto& [key, held] : all.held)
+        writeText(*held, holderText(all));
 }
 
 LibraryLock::LibraryLock(std::shared_ptr<Held> held) : held_(std::move(held)) {}
@@ -140,7 +241,7 @@ LibraryLock::~LibraryLock() {
     if (--held_->holders > 0) return;
     all.held.erase(held_->key);
     // What it said no longer holds; the lock goes with the descriptor.
-    writeHandOver(*held_, std::nullopt);
+    writeText(*held_, {});
     held_->fd.reset();
 }
 

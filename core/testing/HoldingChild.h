@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -42,7 +43,11 @@ class HoldingChild {
         ::close(letGo[0]);
         release_ = letGo[1];
         char ok = '0';
-        const bool got = ::read(ready[0], &ok, 1) == 1;
+        // A signal to this process (a child of another test ending) may cut the wait short.
+        ssize_t n = 0;
+        while ((n = ::read(ready[0], &ok, 1)) < 0 && errno == EINTR) {
+        }
+        const bool got = n == 1;
         ::close(ready[0]);
         if (!got || ok != '1') {
             release();
@@ -59,7 +64,8 @@ class HoldingChild {
         ::close(release_);
         release_ = -1;
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
     }
 
   private:

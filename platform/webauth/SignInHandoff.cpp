@@ -100,7 +100,8 @@ int connectTo(const fs::path& socket) {
 
 // Sends one line to a listener of this user behind a folder only this user can enter, and
 // waits until it has been dealt with: what it answered, none when it was not delivered.
-std::optional<std::string> sendLine(const fs::path& socket, std::string_view text) {
+std::optional<std::string> sendLine(const fs::path& socket, std::string_view text,
+                                    std::chrono::milliseconds patience = std::chrono::seconds(5)) {
     if (!isPrivateFolder(socket.parent_path())) return std::nullopt;
     Descriptor fd(connectTo(socket));
     if (fd.get() < 0 || !peerIsThisUser(fd.get())) return std::nullopt;
@@ -113,8 +114,10 @@ std::optional<std::string> sendLine(const fs::path& socket, std::string_view tex
         sent += static_cast<std::size_t>(n);
     }
     // The listener closes the connection once it has dealt with the line.
-    const timeval patience{5, 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(patience).count();
+    const timeval wait{static_cast<time_t>(micros / 1000000),
+                       static_cast<suseconds_t>(micros % 1000000)};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     std::string reply;
     char buffer[64];
     for (ssize_t n; reply.size() <= raisedReply.size() &&
@@ -147,8 +150,8 @@ bool SignInHandoff::forward(const fs::path& socket, std::string_view url) {
     return url.size() <= maxURL && sendLine(socket, url).has_value();
 }
 
-bool SignInHandoff::activate(const fs::path& socket) {
-    return sendLine(socket, activateMessage) == raisedReply;
+bool SignInHandoff::activate(const fs::path& socket, std::chrono::milliseconds patience) {
+    return sendLine(socket, activateMessage, patience) == raisedReply;
 }
 
 SignInHandoff::Claim SignInHandoff::claim(const std::optional<fs::path>& socket) {

@@ -8,6 +8,7 @@
 // application one per user: a second start asks the running one to come forward instead.
 // A socket path too long for an address is reached through its folder's descriptor.
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -34,9 +35,10 @@ class SignInHandoff {
     // then dropped) or the socket is not this user's.
     static bool forward(const std::filesystem::path& socket, std::string_view url);
     // Asks the application listening at `socket` to bring its window forward: true once it
-    // has; false when none of this user listens there or it did not come forward (it is
-    // closing).
-    static bool activate(const std::filesystem::path& socket);
+    // has; false when none of this user listens there, it did not come forward (it is
+    // closing or still starting) or it did not answer within `patience`.
+    static bool activate(const std::filesystem::path& socket,
+                         std::chrono::milliseconds patience = std::chrono::seconds(5));
 
     struct Claim {
         std::shared_ptr<SignInHandoff> listener;

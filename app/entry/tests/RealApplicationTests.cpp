@@ -17,11 +17,17 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 
+#include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "app/base/SettingsDefaults.h"
 #include "app/entry/AppCommands.h"
@@ -37,6 +43,7 @@
 #include "app/pages/SetListPage.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/FullPlayer.h"
+#include "app/shell/LibraryWaitWindow.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/SettingsView.h"
 #include "app/song/views/ChecklistView.h"
@@ -50,6 +57,7 @@
 #include "core/library/SetLists.h"
 #include "core/model/LibraryLayout.h"
 #include "core/testing/EnvironmentOverride.h"
+#include "core/testing/HoldingChild.h"
 #include "core/testing/OtherUser.h"
 #include "platform/location/LibraryLocation.h"
 #include "platform/webauth/RuntimeFolder.h"
@@ -255,13 +263,18 @@ struct SecondStart {
     QByteArray shown;
 };
 
-SecondStart startAgain(const std::function<void(QProcessEnvironment&)>& change = {}) {
-    QProcess second;
+// The environment of a start of the application binary, changed by `change`.
+QProcessEnvironment binaryEnvironment(const std::function<void(QProcessEnvironment&)>& change) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     if (change) change(environment);
-    second.setProcessEnvironment(environment);
+    return environment;
+}
+
+SecondStart startAgain(const std::function<void(QProcessEnvironment&)>& change = {}) {
+    QProcess second;
+    second.setProcessEnvironment(binaryEnvironment(change));
     second.start(QStringLiteral(CADRILLO_EXECUTABLE), {QStringLiteral("--quit-after-first-paint")});
     if (!QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000)) {
         second.kill();
@@ -313,6 +326,15 @@ class OneWindow : public RealApplication {
         app_->showSettings();
         window.showMinimized();
         ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() != &window; }));
+    }
+
+    // The alert of a window that can't keep its library to itself, once it shows; none when
+    // it does not.
+    QMessageBox* guardAlert() {
+        auto* root = app_->mainWindow().findChild<LibraryRootView*>();
+        if (!root || !eventually([&] { return root->alert() != nullptr; })) return nullptr;
+        EXPECT_EQ(root->alert()->text(), "This library could open twice");
+        return root->alert();
     }
 
     // The second start handed over: it showed no window, this one came forward, and the
@@ -438,15 +460,250 @@ TEST_F(OneWindow, AWindowNothingKeepsToItselfSaysSo) {
         ASSERT_TRUE(startAsMain());
     }
     ASSERT_FALSE(claim_.listener);
-    auto* root = app_->mainWindow().findChild<LibraryRootView*>();
-    ASSERT_NE(root, nullptr);
-    ASSERT_TRUE(eventually([&] { return root->alert() != nullptr; }));
-    EXPECT_EQ(root->alert()->text(), "This library could open twice");
-    EXPECT_TRUE(root->alert()->informativeText().startsWith(
+    QMessageBox* alert = guardAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().startsWith(
         "Cadrillo can't make sure that \u201CLib\u201D is open in only one window."))
-        << root->alert()->informativeText().toStdString();
-    EXPECT_TRUE(root->alert()->informativeText().contains("belongs to another user"));
-    testsupport::savePicture(root->alert(), "one-window-unguarded-alert.png");
+        << alert->informativeText().toStdString();
+    EXPECT_TRUE(alert->informativeText().contains("belongs to another user"));
+    testsupport::savePicture(alert, "one-window-unguarded-alert.png");
+}
+
+// A Cadrillo of the application binary that keeps running, its environment changed by
+// `change`; up once its window shows what it names (`shown`). It ends with the test.
+class RunningCadrillo {
+  public:
+    explicit RunningCadrillo(const std::function<void(QProcessEnvironment&)>& change = {}) {
+        process_.setProcessEnvironment(binaryEnvironment(change));
+        process_.start(QStringLiteral(CADRILLO_EXECUTABLE),
+                       {QStringLiteral("--report-first-paint")});
+        came_ = QTest::qWaitFor(
+            [&] {
+                shown += process_.readAllStandardOutput();
+                return shown.endsWith("library\n") || shown.endsWith("onboarding\n") ||
+                       process_.state() == QProcess::NotRunning;
+            },
+            60000);
+    }
+    ~RunningCadrillo() {
+        if (stopped_) ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool up() const { return came_ && process_.state() == QProcess::Running; }
+    long pid() const { return static_cast<long>(process_.processId()); }
+    // It stops answering anything, as a Cadrillo that hangs.
+    void hang() { stopped_ = ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP) == 0; }
+
+    QByteArray shown;
+
+  private:
+    QProcess process_;
+    bool came_ = false;
+    bool stopped_ = false;
+};
+
+// A library's lock held by the unprivileged user: its lock file is theirs, as one who can
+// write a shared library folder plants it, and a process of theirs holds it.
+class NobodysLock {
+  public:
+    NobodysLock(const fs::path& file, const std::string& text)
+        : child_(
+              [&] {
+                  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+                  return fd >= 0 &&
+                         ::fchown(fd, testsupport::nobodyUser, testsupport::nobodyGroup) == 0 &&
+                         ::pwrite(fd, text.data(), text.size(), 0) ==
+                             static_cast<ssize_t>(text.size()) &&
+                         ::setgroups(0, nullptr) == 0 &&
+                         ::setresgid(testsupport::nobodyGroup, testsupport::nobodyGroup,
+                                     testsupport::nobodyGroup) == 0 &&
+                         ::setresuid(testsupport::nobodyUser, testsupport::nobodyUser,
+                                     testsupport::nobodyUser) == 0 &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+              },
+              "nobody could not lock " + file.string()) {}
+
+  private:
+    testsupport::HoldingChild child_;
+};
+
+class OneWindowWait : public OneWindow {
+  protected:
+    // Starts as main() does up to its window; `seen` is told of the window that waits, once
+    // it shows, and acts on it from the event loop.
+    bool startWaiting(const std::function<void(LibraryWaitWindow&)>& seen) {
+        const auto runtime = RuntimeFolder::find();
+        const auto socket =
+            runtime.folder ? std::optional(SignInHandoff::socketIn(*runtime.folder)) : std::nullopt;
+        app_ = std::make_unique<CadrillworkApp>();
+        return app_->claimStartingLibrary(socket, runtime.problem, [&](QWidget& shown) {
+            auto* window = qobject_cast<LibraryWaitWindow*>(&shown);
+            ASSERT_NE(window, nullptr);
+            seenWait = window->wait();
+            seenHeadline = window->headlineLabel()->text();
+            seenExplanation = window->explanationLabel()->text();
+            QTimer::singleShot(0, window, [window, seen] { seen(*window); });
+        });
+    }
+
+    std::optional<LibraryWaitWindow::Wait> seenWait;
+    QString seenHeadline, seenExplanation;
+};
+
+std::string thisHost() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// A start meeting a running Cadrillo that does not come forward says at once what it waits
+// for, as the lock says: one that has no hand-over (its runtime folder refused) is open and
+// can't be asked to come forward, and one that hangs is not answering. Neither is waited
+// for "to finish".
+TEST_F(OneWindowWait, AStartSaysWhyTheRunningCadrilloDoesNotComeForward) {
+    fs::permissions(dir / "home" / "run", fs::perms::owner_all);
+    const fs::path refused = dir / "home" / "shared-tmp";
+    nobodysFolder(refused / ("runtime-" + std::string(::getpwuid(::geteuid())->pw_name)));
+    const auto close = [](LibraryWaitWindow& window) { window.close(); };
+    {
+        RunningCadrillo unheard([&](QProcessEnvironment& environment) {
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(refused.string()));
+        });
+        ASSERT_TRUE(unheard.up()) << unheard.shown.toStdString();
+        EXPECT_FALSE(startWaiting(close));
+        ASSERT_TRUE(seenWait);
+        EXPECT_EQ(seenWait->reason, LibraryWaitWindow::Reason::openElsewhere);
+        EXPECT_EQ(seenHeadline, "Cadrillo is open in another window");
+        EXPECT_EQ(seenExplanation.toStdString(),
+                  "That Cadrillo (process " + std::to_string(unheard.pid()) + " on " + thisHost() +
+                      ") can't be brought forward from here. Use its window; Cadrillo opens "
+                      "here as soon as it has closed.");
+    }
+    app_.reset();
+    seenWait.reset();
+    {
+        RunningCadrillo hung;
+        ASSERT_TRUE(hung.up()) << hung.shown.toStdString();
+        hung.hang();
+        EXPECT_FALSE(startWaiting(close));
+        ASSERT_TRUE(seenWait);
+        EXPECT_EQ(seenWait->reason, LibraryWaitWindow::Reason::notAnswering);
+        EXPECT_EQ(seenHeadline, "Another Cadrillo is not answering");
+        EXPECT_EQ(seenWait->pid, hung.pid());
+    }
+}
+
+// A lock file another local user planted in a shared library and holds keeps its owner
+// waiting no longer than the owner wants: the start says whose it is and opens the library
+// anyway when asked, and the window says that it is not kept to itself.
+TEST_F(OneWindowWait, ALibraryHeldByAnotherUserOpensAnywayWhenAsked) {
+    fs::permissions(dir / "home" / "run", fs::perms::owner_all);
+    const NobodysLock planted(LibraryLayout::lockFile(dir / "Lib"),
+                              "\npid=4242\nhost=box\nuser=root\nstage=open\n");
+    ASSERT_TRUE(startWaiting([](LibraryWaitWindow& window) {
+        QTest::mouseClick(window.openAnywayButton(), Qt::LeftButton);
+    }));
+    ASSERT_TRUE(seenWait);
+    EXPECT_EQ(seenHeadline, "\u201CLib\u201D is held by another user");
+    EXPECT_TRUE(seenExplanation.startsWith("nobody has it open in Cadrillo (process 4242 on box)."))
+        << seenExplanation.toStdString();
+    MainWindow& window = app_->mainWindow();
+    window.show();
+    ASSERT_TRUE(eventually([&] { return app_->delegate().model().library().has_value(); }));
+    EXPECT_FALSE(app_->delegate().model().holdsLibraryLock());
+    QMessageBox* alert = guardAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().contains(
+        "Another user, nobody, has \u201CLib\u201D open in Cadrillo."))
+        << alert->informativeText().toStdString();
+    testsupport::savePicture(alert, "one-window-other-user-alert.png");
+}
+
+// Where the library's lock can't be had (a folder in its place, a second name of another
+// file planted there) but the hand-over can, the window says that its guard is partial, a
+// planted link is never written through, and a start from another session still meets this
+// Cadrillo and brings it forward.
+TEST_F(OneWindow, AWindowWithoutItsLibrarysLockSaysSoAndStillMeetsOtherSessions) {
+    fs::permissions(dir / "home" / "run", fs::perms::owner_all);
+    const fs::path notes = dir / "home" / "notes.txt";
+    const fs::path file = LibraryLayout::lockFile(dir / "Lib");
+    const std::vector<std::tuple<const char*, std::function<void()>, const char*>> plantings{
+        {"a folder", [&] { fs::create_directory(file); }, "(Is a directory)"},
+        {"a second name of another file",
+         [&] {
+             writeFile(notes, "my notes");
+             fs::create_hard_link(notes, file);
+         },
+         "(it is linked to another file)"},
+    };
+    for (const auto& [name, plant, why] : plantings) {
+        SCOPED_TRACE(name);
+        plant();
+        ASSERT_TRUE(startAsMain());
+        ASSERT_TRUE(claim_.listener);
+        QMessageBox* alert = guardAlert();
+        ASSERT_NE(alert, nullptr);
+        const QString said = alert->informativeText();
+        EXPECT_TRUE(said.contains(why)) << said.toStdString();
+        EXPECT_TRUE(
+            said.endsWith("A Cadrillo started from another session, or by another "
+                          "user, could still open it beside this window."))
+            << said.toStdString();
+        alert->accept();
+        putAside();
+        const auto before = testsupport::folderContents(dir / "Lib");
+        expectHandedOver(startAgain([](QProcessEnvironment& environment) {
+                             environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+                         }),
+                         before);
+        app_.reset();
+        claim_ = {};
+        fs::remove_all(file);
+    }
+    EXPECT_EQ(readFile(notes), "my notes");
+}
+
+// Six starts at once before any library is chosen meet at the user's own lock: one window
+// opens, and every other start ends without one of its own.
+TEST_F(RealApplication, SixStartsAtOnceBeforeAnyLibraryIsChosenOpenOneWindow) {
+    fs::permissions(dir / "home" / "run", fs::perms::owner_all);
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 6; ++i) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(binaryEnvironment({}));
+        starts.back()->start(QStringLiteral(CADRILLO_EXECUTABLE),
+                             {QStringLiteral("--report-first-paint")});
+    }
+    std::vector<QByteArray> shown(starts.size());
+    const auto windows = [&] {
+        int count = 0;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            shown[i] += starts[i]->readAllStandardOutput();
+            count += shown[i].endsWith("onboarding\n") ? 1 : 0;
+        }
+        return count;
+    };
+    const auto ended = [&] {
+        return std::count_if(starts.begin(), starts.end(), [](const auto& start) {
+            return start->state() == QProcess::NotRunning;
+        });
+    };
+    EXPECT_TRUE(eventually([&] { return windows() == 1 && ended() == 5; }));
+    // Nothing else is on its way: a start that showed no window has ended.
+    EXPECT_EQ(windows(), 1);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (shown[i].endsWith("onboarding\n")) continue;
+        EXPECT_EQ(starts[i]->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(starts[i]->exitCode(), 0);
+        EXPECT_TRUE(shown[i].isEmpty() || shown[i] == "waiting\n") << shown[i].toStdString();
+    }
+    for (const auto& start : starts) {
+        start->kill();
+        start->waitForFinished();
+    }
 }
 
 // Moves every animation of the application by hand, so a test can stop at any moment of one.

@@ -12,6 +12,7 @@
 #include "core/library/LibraryLoad.h"
 #include "core/model/LibraryLayout.h"
 #include "core/testing/OtherHolder.h"
+#include "core/testing/OtherUser.h"
 
 using namespace cadrillo;
 using testsupport::AppModelTest;
@@ -309,8 +310,9 @@ TEST_F(Startup, TheLibrarysLockGoesWithTheOpenLibraryAndOneHeldElsewhereIsNotOpe
     EXPECT_NO_THROW(testsupport::OtherHolder(LibraryLayout::lockFile(dir / "B"), ""));
 }
 
-// A library the window cannot keep to itself (no lock, no hand-over of a second start)
-// says so; either guard alone keeps it quiet.
+// A library the window cannot keep to itself says so: with no lock and no hand-over of a
+// second start, and with a hand-over alone, which meets only starts of this session; its
+// lock alone keeps it quiet.
 TEST_F(Startup, ALibraryNothingKeepsToThisWindowSaysSo) {
     makeLibrary(dir / "Guarded");
     makeLibrary(dir / "Open");
@@ -333,8 +335,41 @@ TEST_F(Startup, ALibraryNothingKeepsToThisWindowSaysSo) {
 
     LibraryLock::setHandOver(fs::path("/run/me/sign-in"));
     await(models->opening.open(dir / "Open", false));
+    EXPECT_EQ(models->opening.guardNotice(),
+              "Cadrillo can't make sure that \u201COpen\u201D is open in only one window. Cadrillo "
+              "can't keep its lock file in the library folder (Is a directory). A Cadrillo "
+              "started from another session, or by another user, could still open it beside "
+              "this window.");
+    await(models->opening.open(dir / "Guarded", false));
     LibraryLock::setHandOver(std::nullopt);
     EXPECT_FALSE(models->opening.guardNotice());
+}
+
+// A library another user's Cadrillo holds is opened only where the user chose to open it
+// anyway, and then says that it is not kept to this window.
+TEST_F(Startup, ALibraryOfAnotherUsersCadrilloOpensOnlyWhenChosen) {
+    makeLibrary(dir / "Shared");
+    AppModel& m = makeModel();
+    const fs::path file = LibraryLayout::lockFile(dir / "Shared");
+    testsupport::OtherHolder other(file, "\npid=4242\nhost=box\nuser=nobody\nstage=open\n");
+    ASSERT_EQ(::lchown(file.c_str(), testsupport::nobodyUser, testsupport::nobodyGroup), 0);
+    await(models->opening.open(dir / "Shared", false));
+    EXPECT_FALSE(m.library());
+    EXPECT_EQ(m.errorMessage(),
+              "Another user, nobody, has \u201CShared\u201D open in Cadrillo. Opened by two "
+              "people at once, one's changes could overwrite the other's: open it once they "
+              "have closed it.");
+    m.setErrorMessage(std::nullopt);
+
+    models->opening.openAnyway(dir / "Shared");
+    await(models->opening.open(dir / "Shared", false));
+    ASSERT_TRUE(m.library());
+    EXPECT_FALSE(m.holdsLibraryLock());
+    EXPECT_EQ(models->opening.guardNotice(),
+              "Cadrillo can't make sure that \u201CShared\u201D is open in only one window. "
+              "Another user, nobody, has \u201CShared\u201D open in Cadrillo. Nor can it hear a "
+              "second start of Cadrillo, which could open the library again beside this "
+              "window.");
 }
 
 TEST_F(Startup, TheStartingFolderFollowsTheCloudSettingsTheAccountAndTheBookmark) {

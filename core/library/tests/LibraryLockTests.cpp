@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,17 +40,30 @@ int attemptElsewhere(const fs::path& root, Outcome expected, const std::string& 
         const ssize_t n = ::pread(fd, text, sizeof text, 0);
         if (held != (expected == Outcome::heldElsewhere)) ::_exit(1);
         const std::string written(text, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        ::_exit(held && written != handOver ? 2 : 0);
+        // Its first line, where the holder answers.
+        ::_exit(held && written.substr(0, written.find('\n')) != handOver ? 2 : 0);
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 
+// What this process writes into a lock it holds: where it answers, then who and how far it
+// is.
+std::string ownText(const std::string& handOver, const char* stage = "open") {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return handOver + "\npid=" + std::to_string(::getpid()) + "\nhost=" + host +
+           "\nuser=" + ::getpwuid(::geteuid())->pw_name + "\nstage=" + stage + "\n";
+}
+
 // The process's hand-over goes back to none after each test.
 class LibraryLockTest : public ::testing::Test {
   protected:
-    ~LibraryLockTest() override { LibraryLock::setHandOver(std::nullopt); }
+    ~LibraryLockTest() override {
+        LibraryLock::setHandOver(std::nullopt);
+        LibraryLock::setStage(LibraryLock::Stage::open);
+    }
 
     testsupport::TempLibrary lib;
     fs::path root = lib.library.root();
@@ -66,7 +80,7 @@ TEST_F(LibraryLockTest, OneProcessHoldsOneLockWhichAnotherMeetsWithItsHandOver) 
     fs::create_directory_symlink(root, lib.dir / "Link");
     LibraryLock::Attempt second = LibraryLock::hold(lib.dir / "Link" / ".");
     ASSERT_EQ(second.outcome, Outcome::held);
-    EXPECT_EQ(testsupport::readFile(file), "/run/user/1000/app.cadrillo.Cadrillo/sign-in");
+    EXPECT_EQ(testsupport::readFile(file), ownText("/run/user/1000/app.cadrillo.Cadrillo/sign-in"));
     struct stat facts {};
     ASSERT_EQ(::stat(file.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0600u);
@@ -101,7 +115,7 @@ TEST_F(LibraryLockTest, AnotherProcesssLockStaysItsOwnUntilItEnds) {
     other.release();
     const LibraryLock::Attempt mine = LibraryLock::hold(root);
     EXPECT_EQ(mine.outcome, Outcome::held);
-    EXPECT_EQ(testsupport::readFile(file), "/mine/sign-in");
+    EXPECT_EQ(testsupport::readFile(file), ownText("/mine/sign-in"));
 }
 
 // Where no lock can be had, the attempt says why in plain words, and nothing is made or
@@ -142,6 +156,124 @@ TEST_F(LibraryLockTest, WhereNoLockCanBeHadItSaysWhy) {
                                  attempt.problem ==
                                      "Cadrillo can't keep its lock file in the library folder "
                                      "(Permission denied)."
+                             ? 0
+                             : 1;
+              }),
+              0);
+}
+
+// The holder says in the file how far it is, and another start reads who holds it; a file
+// as written before the holder said more reads as its hand-over alone, and lines it does
+// not know are passed over.
+TEST_F(LibraryLockTest, TheFileSaysWhoHoldsItAndHowFarItIs) {
+    LibraryLock::setHandOver(fs::path("/mine/sign-in"));
+    LibraryLock::setStage(LibraryLock::Stage::starting);
+    LibraryLock::Attempt mine = LibraryLock::hold(root);
+    ASSERT_EQ(mine.outcome, Outcome::held) << mine.problem;
+    EXPECT_EQ(testsupport::readFile(file), ownText("/mine/sign-in", "starting"));
+    LibraryLock::setStage(LibraryLock::Stage::finishing);
+    LibraryLock::setHandOver(std::nullopt);
+    EXPECT_EQ(testsupport::readFile(file), ownText("", "finishing"));
+    mine.lock.reset();
+    EXPECT_EQ(testsupport::readFile(file), "") << "what it said no longer holds";
+
+    using Stage = LibraryLock::Stage;
+    struct Case {
+        std::string text;
+        std::optional<fs::path> handOver;
+        std::optional<long> pid;
+        std::string host, user;
+        Stage stage;
+    };
+    const std::vector<Case> cases{
+        {"", std::nullopt, std::nullopt, "", "", Stage::open},
+        {"/theirs/sign-in", fs::path("/theirs/sign-in"), std::nullopt, "", "", Stage::open},
+        {"/theirs/sign-in\npid=4242\nhost=studio\nuser=ann\nstage=finishing\n",
+         fs::path("/theirs/sign-in"), 4242, "studio", "ann", Stage::finishing},
+        {"\npid=17\nstage=starting\ncolour=blue\nnonsense\n", std::nullopt, 17, "", "",
+         Stage::starting},
+        {"\npid=-3\nstage=asleep\n", std::nullopt, std::nullopt, "", "", Stage::open},
+        {"\npid=12x\n", std::nullopt, std::nullopt, "", "", Stage::open},
+        {"\nhost=" + std::string(300, 'h') + "\nuser=ann\n", std::nullopt, std::nullopt, "", "ann",
+         Stage::open},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const LibraryLock::Holder holder = LibraryLock::readHolder(c.text);
+        EXPECT_EQ(holder.handOver, c.handOver);
+        EXPECT_EQ(holder.pid, c.pid);
+        EXPECT_EQ(holder.host, c.host);
+        EXPECT_EQ(holder.user, c.user);
+        EXPECT_EQ(holder.stage, c.stage);
+    }
+
+    // Another process's words reach the start that meets its lock.
+    testsupport::OtherHolder other(file, cases[2].text);
+    const LibraryLock::Attempt met = LibraryLock::hold(root);
+    ASSERT_EQ(met.outcome, Outcome::heldElsewhere);
+    EXPECT_EQ(met.holder.pid, 4242);
+    EXPECT_EQ(met.holder.stage, Stage::finishing);
+    EXPECT_EQ(met.holderHandOver, fs::path("/theirs/sign-in"));
+}
+
+// A second name of another file planted as the lock file is never written through: not
+// when it is met, and not when the name is made while the lock is held.
+TEST_F(LibraryLockTest, ALinkedLockFileIsNeverWrittenThrough) {
+    const fs::path precious = lib.dir / "notes.txt";
+    testsupport::writeFile(precious, "my notes");
+    ASSERT_EQ(::link(precious.c_str(), file.c_str()), 0);
+    LibraryLock::setHandOver(fs::path("/mine/sign-in"));
+    const LibraryLock::Attempt planted = LibraryLock::hold(root);
+    EXPECT_EQ(planted.outcome, Outcome::unavailable);
+    EXPECT_FALSE(planted.lock);
+    EXPECT_EQ(planted.problem,
+              "Cadrillo can't keep its lock file in the library folder (it is "
+              "linked to another file).");
+    EXPECT_EQ(testsupport::readFile(precious), "my notes");
+    fs::remove(file);
+
+    LibraryLock::Attempt held = LibraryLock::hold(root);
+    ASSERT_EQ(held.outcome, Outcome::held);
+    ASSERT_EQ(::link(file.c_str(), (lib.dir / "second-name").c_str()), 0);
+    LibraryLock::setHandOver(fs::path("/elsewhere/sign-in"));
+    LibraryLock::setStage(LibraryLock::Stage::finishing);
+    held.lock.reset();
+    EXPECT_EQ(testsupport::readFile(lib.dir / "second-name"), ownText("/mine/sign-in"));
+}
+
+// Another user's lock file is never written or kept: held, their Cadrillo may have the
+// library open, and the start says whose it is (the file's owner, whatever its text
+// claims); not held, it is no lock of ours; closed to us, it counts as held.
+TEST_F(LibraryLockTest, AnotherUsersLockFileIsTheirs) {
+    const std::string theirs = "/their/sign-in\npid=4242\nhost=box\nuser=root\nstage=open\n";
+    {
+        testsupport::OtherHolder other(file, theirs);
+        ASSERT_EQ(::lchown(file.c_str(), testsupport::nobodyUser, testsupport::nobodyGroup), 0);
+        const LibraryLock::Attempt met = LibraryLock::hold(root);
+        EXPECT_EQ(met.outcome, Outcome::heldByOtherUser);
+        EXPECT_FALSE(met.lock);
+        EXPECT_EQ(met.holder.user, "nobody");
+        EXPECT_EQ(met.holder.pid, 4242);
+        EXPECT_EQ(met.holder.host, "box");
+        EXPECT_FALSE(met.holder.handOver) << "no hand-over to another user's socket";
+        EXPECT_FALSE(met.holderHandOver);
+    }
+    LibraryLock::setHandOver(fs::path("/mine/sign-in"));
+    const LibraryLock::Attempt stale = LibraryLock::hold(root);
+    EXPECT_EQ(stale.outcome, Outcome::unavailable);
+    EXPECT_EQ(stale.problem,
+              "Cadrillo can't keep its lock file in the library folder (it "
+              "belongs to another user).");
+    EXPECT_EQ(testsupport::readFile(file), theirs);
+    EXPECT_EQ(attemptElsewhere(root, Outcome::held), 0) << "nothing of it is kept";
+
+    // Root's own file, closed to everyone, as nobody meets it.
+    ASSERT_EQ(::lchown(file.c_str(), 0, 0), 0);
+    ::chmod(file.c_str(), 0600);
+    fs::permissions(root, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(testsupport::asNobody([&] {
+                  const LibraryLock::Attempt closed = LibraryLock::hold(root);
+                  return closed.outcome == Outcome::heldByOtherUser && closed.holder.user == "root"
                              ? 0
                              : 1;
               }),
