@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "core/analysis/TempoDetector.h"
 #include "core/model/RecordCoding.h"
@@ -268,18 +269,23 @@ struct Accents {
     bool heard() const { return !low.empty() && !high.empty(); }
 };
 
-Accents accentsOf(const Bands& bands, double fps) {
+// `smoothed` is the envelope's, taken for the whole band's when the two are the same.
+Accents accentsOf(const Bands& bands, double fps, std::span<const float> envelope,
+                  const std::vector<float>& smoothed) {
     if (bands.low.empty() || bands.lowMid.empty() || bands.full.empty()) return {};
-    Accents out{TempoDetector::smooth(bands.low, fps), TempoDetector::smooth(bands.full, fps)};
+    const bool fullIsEnvelope =
+        bands.full.data() == envelope.data() ||
+        std::equal(bands.full.begin(), bands.full.end(), envelope.begin(), envelope.end());
+    Accents out{TempoDetector::smooth(bands.low, fps),
+                fullIsEnvelope ? smoothed : TempoDetector::smooth(bands.full, fps)};
     const auto lowMid = TempoDetector::smooth(bands.lowMid, fps);
     for (std::size_t i = 0; i < out.high.size(); ++i)
         out.high[i] = std::max(0.0f, out.high[i] - (i < lowMid.size() ? lowMid[i] : 0.0f));
     return out;
 }
 
-// Pulse::backbeat of the level at bpm, its beats found on the smoothed envelope.
-double backbeatOf(std::span<const float> smoothed, const Accents& accents, double fps, double bpm) {
-    const auto beat = TempoDetector::bestPulse(smoothed, fps, bpm);
+// Pulse::backbeat of the level whose beats the smoothed envelope's best pulse near it found.
+double backbeatOf(const TempoDetector::Pulse& beat, const Accents& accents, double fps) {
     if (!(beat.strength > 0)) return 0;
     const double period = 60 * fps / beat.bpm;
     const double low = evenOverOdd(beatPeaks(accents.low, beat.phase, period, fps));
@@ -287,10 +293,29 @@ double backbeatOf(std::span<const float> smoothed, const Accents& accents, doubl
     return low * high < 0 ? std::min(std::fabs(low), std::fabs(high)) : 0;
 }
 
+// How strongly the low band pulses at each tempo asked, each measured once: a level's half is
+// mostly another level measured.
+class LowPulses {
+  public:
+    LowPulses(const Accents& accents, double fps) : accents_(accents), fps_(fps) {}
+
+    double at(double bpm) {
+        for (const auto& [tempo, strength] : known_)
+            if (tempo == bpm) return strength;
+        known_.emplace_back(bpm, TempoDetector::pulseStrength(accents_.low, fps_, bpm));
+        return known_.back().second;
+    }
+
+  private:
+    const Accents& accents_;
+    double fps_;
+    std::vector<std::pair<double, double>> known_;
+};
+
 // Pulse::bass of the level at bpm.
-double bassOf(const Accents& accents, double fps, double bpm) {
-    const double at = TempoDetector::pulseStrength(accents.low, fps, bpm);
-    return at > 0 ? TempoDetector::pulseStrength(accents.low, fps, bpm / 2) / at : 0;
+double bassOf(LowPulses& low, double bpm) {
+    const double at = low.at(bpm);
+    return at > 0 ? low.at(bpm / 2) / at : 0;
 }
 
 }  // namespace
@@ -301,15 +326,16 @@ Evidence measure(std::span<const float> envelope, double fps, double bpm,
     const auto smoothed = TempoDetector::smooth(envelope, fps);
     const bool harmony = !chroma.empty() && chromaFPS > 0;
     const auto changes = harmony ? chordChanges(chroma, chromaFPS) : std::vector<double>();
-    const Accents accents = accentsOf(bands, fps);
+    const Accents accents = accentsOf(bands, fps, envelope, smoothed);
+    LowPulses low(accents, fps);
     for (double f : multiples) {
         const double c = bpm * f;
         if (c < 30 || c > 330) continue;
-        out.pulses.push_back({c, TempoDetector::pulseStrength(smoothed, fps, c),
-                              TempoDetector::betweenBeats(smoothed, fps, c),
+        const auto beat = TempoDetector::bestPulse(smoothed, fps, c);
+        out.pulses.push_back({c, beat.strength, TempoDetector::betweenBeats(smoothed, fps, c),
                               harmony ? combOver(changes, 4 * 60 * chromaFPS / c) : 0,
-                              accents.heard() ? backbeatOf(smoothed, accents, fps, c) : 0,
-                              accents.heard() ? bassOf(accents, fps, c) : 0});
+                              accents.heard() ? backbeatOf(beat, accents, fps) : 0,
+                              accents.heard() ? bassOf(low, c) : 0});
     }
     const auto moving = TempoDetector::windowTempos(envelope, fps);
     out.holds = !moving || !moving->moves();
