@@ -135,12 +135,24 @@ bool accented(const Pulse& pulse) {
 // The quarter-note levels the accents tell from their double, and the doubles.
 constexpr double slowestBackbeat = 70, fastestBackbeat = 120;
 
+// Where the double is the beat, its kick and snare alternate more sharply than the level's by
+// this factor: fast rock's half, a kick on both of its beats and at random between, reads
+// 0.07-0.15 above the mark, its own beats 1.5-2.1 times that; a slow funk groove's eighths read
+// at most 0.95 times its own beats.
+constexpr double sharperDouble = 1.2;
+
+// The backbeat is rather its double's than the level's: the level's kick and snare do not
+// alternate, or they alternate clearly more sharply on its double's beats.
+bool backbeatOnDouble(const Pulse& here, const Pulse& twice) {
+    return here.backbeat < backbeatContrast || twice.backbeat >= sharperDouble * here.backbeat;
+}
+
 // The backbeat of a fast song heard as the beat of a slow one: the double pulses nearly as
 // strongly as the level, is divided itself, lands where this level's midpoints sound about as
 // loud as its beats, and nothing accents this level (its beats are all kicks, the snare
-// between them): no backbeat, nor a bass on every other beat that makes them alternate strong
-// and weak. A slow groove whose sixteenths fill its midpoints keeps its level: the snare falls
-// on every other beat of it.
+// between them): no backbeat of its own against its double's, nor a bass on every other beat
+// that makes them alternate strong and weak. A slow groove whose sixteenths fill its midpoints
+// keeps its level: the snare falls on every other beat of it.
 bool doubles(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* twice = at(evidence, 2 * level);
@@ -149,19 +161,33 @@ bool doubles(const Evidence& evidence, double level) {
         return false;
     const bool accentedBass = here->bass >= bassOnEveryOther && ownBackbeat(evidence, level);
     return twice->strength >= 0.8 * here->strength && twice->between >= divided &&
-           here->between >= 0.69 && here->backbeat < backbeatContrast && !accentedBass;
+           here->between >= 0.69 && backbeatOnDouble(*here, *twice) && !accentedBass;
+}
+
+// A half-time groove's written beats are divided as eighths are, more than a slow song's
+// eighths are by its sixteenths (these reach 0.37, half-time's beats 0.55 and more).
+constexpr double dividedAsBeats = 0.45;
+
+// A level whose kick and bass sound on every other of its beats while its hi-hat divides each
+// of them and its snare falls with the kick's beats, not between them (the kick on one, the
+// snare on three): a half-time groove, kept at the level it is written in. A slow funk
+// groove's eighths alternate its kick and snare.
+bool halfTimeFeel(const Pulse& pulse) {
+    return pulse.bass >= bassOnEveryOther && pulse.between >= dividedAsBeats &&
+           pulse.backbeat < backbeatContrast;
 }
 
 // A slow groove heard at its sixteenths' eighths: the half, a quarter-note level the accents
 // tell, pulses more strongly than the level, its beats alternate strong and weak and a player
-// accents them.
+// accents them, unless the level has a half-time feel of its own.
 bool backbeatBelow(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* half = at(evidence, level / 2);
     if (!evidence.holds || !here || !half || half->bpm < slowestBackbeat ||
         half->bpm > fastestBackbeat)
         return false;
-    return half->strength >= here->strength && ownBackbeat(evidence, half->bpm) && accented(*half);
+    return half->strength >= here->strength && ownBackbeat(evidence, half->bpm) &&
+           accented(*half) && !halfTimeFeel(*here);
 }
 
 // The pulse nearest the expected tempo within 8 % that pulses at least half as strongly as
