@@ -137,14 +137,19 @@ constexpr double slowestBackbeat = 70, fastestBackbeat = 120;
 
 // Where the double is the beat, its kick and snare alternate more sharply than the level's by
 // this factor: fast rock's half, a kick on both of its beats and at random between, reads
-// 0.07-0.15 above the mark, its own beats 1.5-2.1 times that; a slow funk groove's eighths read
+// 0.07-0.15 above the mark, its own beats 1.4-2.1 times that; a slow funk groove's eighths read
 // at most 0.95 times its own beats.
 constexpr double sharperDouble = 1.2;
+
+// A level's kick and snare alternate, and clearly more sharply than another level's.
+bool sharperBackbeat(const Pulse& level, const Pulse& other) {
+    return level.backbeat >= backbeatContrast && level.backbeat >= sharperDouble * other.backbeat;
+}
 
 // The backbeat is rather its double's than the level's: the level's kick and snare do not
 // alternate, or they alternate clearly more sharply on its double's beats.
 bool backbeatOnDouble(const Pulse& here, const Pulse& twice) {
-    return here.backbeat < backbeatContrast || twice.backbeat >= sharperDouble * here.backbeat;
+    return here.backbeat < backbeatContrast || sharperBackbeat(twice, here);
 }
 
 // The backbeat of a fast song heard as the beat of a slow one: the double pulses nearly as
@@ -179,7 +184,8 @@ bool halfTimeFeel(const Pulse& pulse) {
 
 // A slow groove heard at its sixteenths' eighths: the half, a quarter-note level the accents
 // tell, pulses more strongly than the level, its beats alternate strong and weak and a player
-// accents them, unless the level has a half-time feel of its own.
+// accents them, unless the level has a half-time feel of its own or its own kick and snare
+// alternate more sharply than the half's (fast rock's half, 0.15, beside its beats' 0.21).
 bool backbeatBelow(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* half = at(evidence, level / 2);
@@ -187,7 +193,7 @@ bool backbeatBelow(const Evidence& evidence, double level) {
         half->bpm > fastestBackbeat)
         return false;
     return half->strength >= here->strength && ownBackbeat(evidence, half->bpm) &&
-           accented(*half) && !halfTimeFeel(*here);
+           accented(*half) && !halfTimeFeel(*here) && !sharperBackbeat(*here, *half);
 }
 
 // The pulse nearest the expected tempo within 8 % that pulses at least half as strongly as
