@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
-#include <utility>
 
 #include "core/analysis/TempoDetector.h"
 #include "core/model/RecordCoding.h"
@@ -325,29 +325,13 @@ double backbeatOf(const TempoDetector::Pulse& beat, const Accents& accents, doub
     return low * high < 0 ? std::min(std::fabs(low), std::fabs(high)) : 0;
 }
 
-// How strongly the low band pulses at each tempo asked, each measured once: a level's half is
-// mostly another level measured.
-class LowPulses {
-  public:
-    LowPulses(const Accents& accents, double fps) : accents_(accents), fps_(fps) {}
-
-    double at(double bpm) {
-        for (const auto& [tempo, strength] : known_)
-            if (tempo == bpm) return strength;
-        known_.emplace_back(bpm, TempoDetector::pulseStrength(accents_.low, fps_, bpm));
-        return known_.back().second;
-    }
-
-  private:
-    const Accents& accents_;
-    double fps_;
-    std::vector<std::pair<double, double>> known_;
-};
-
-// Pulse::bass of the level at bpm.
-double bassOf(LowPulses& low, double bpm) {
-    const double at = low.at(bpm);
-    return at > 0 ? low.at(bpm / 2) / at : 0;
+// Pulse::bass of the level whose tempo and beats the smoothed envelope's best pulse near it
+// found, read at that tempo and its half.
+double bassOf(const Accents& accents, double fps, const TempoDetector::Pulse& beat) {
+    if (!(beat.strength > 0)) return 0;
+    const auto n = static_cast<std::int64_t>(accents.low.size());
+    const double at = TempoDetector::combScore(accents.low, 0, n, beat.bpm, fps, 1);
+    return at > 0 ? TempoDetector::combScore(accents.low, 0, n, beat.bpm / 2, fps, 1) / at : 0;
 }
 
 }  // namespace
@@ -359,7 +343,6 @@ Evidence measure(std::span<const float> envelope, double fps, double bpm,
     const bool harmony = !chroma.empty() && chromaFPS > 0;
     const auto changes = harmony ? chordChanges(chroma, chromaFPS) : std::vector<double>();
     const Accents accents = accentsOf(bands, fps, envelope, smoothed);
-    LowPulses low(accents, fps);
     for (double f : multiples) {
         const double c = bpm * f;
         if (c < 30 || c > 330) continue;
@@ -367,7 +350,7 @@ Evidence measure(std::span<const float> envelope, double fps, double bpm,
         out.pulses.push_back({c, beat.strength, TempoDetector::betweenBeats(smoothed, fps, c),
                               harmony ? combOver(changes, 4 * 60 * chromaFPS / c) : 0,
                               accents.heard() ? backbeatOf(beat, accents, fps) : 0,
-                              accents.heard() ? bassOf(low, c) : 0});
+                              accents.heard() ? bassOf(accents, fps, beat) : 0});
     }
     const auto moving = TempoDetector::windowTempos(envelope, fps);
     out.holds = !moving || !moving->moves();
