@@ -4,18 +4,21 @@
 // and decoding of the file, aubio's beat tracker as a whole program). Then the take
 // model's whole beat search (the beat finder with its settings, reading the file from
 // disk) on a four-minute take, alone and with its Drums stem, beside aubio on the same
-// file, three rounds, medians ("--search-only" runs these rows alone). The songs a split
-// misleads are scored in a table of their own. Then the broadened set, every groove at every
-// few beats a minute in four renders, through the take's beat search without and with the
-// song's tempo: per groove and tempo band how many renders have their level and bar one right,
-// beat F beside aubio's and the speed ("--grooves-only" runs it alone; "--renders FILE" writes
-// a line a render there, to compare two builds render by render). The songs are rendered once
-// into the build folder.
+// file, three rounds, medians, and the take analysis on the same take ("--search-only" runs
+// these rows alone). The songs a split misleads are scored in a table of their own. Then the
+// broadened set, every groove at every few beats a minute in four renders, through the take's beat
+// search without and with the song's tempo: per groove and tempo band how many renders have their
+// level and bar one right, beat F beside aubio's and the speed ("--grooves-only" runs it alone;
+// "--renders FILE" writes a line a render there, to compare two builds render by render). The songs
+// are rendered once into the build folder. "--songs DIR" scores a folder of songs rendered by
+// another hand song by song instead ("--per-song FILE" writes their lines, "--compare BEFORE AFTER"
+// compares two builds' lines song by song).
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -23,8 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/beats/SongFolderScoring.h"
 #include "bench/common/Rounds.h"
 #include "core/analysis/BeatFinder.h"
+#include "core/analysis/TakeAnalysis.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/tests/GrooveScoring.h"
 #include "platform/audio/tests/KnownTruthScoring.h"
@@ -46,6 +51,24 @@ BenchmarkSong fourMinuteSong() {
     recipe.name = "four-minutes";
     recipe.bars = 120;
     return BenchmarkSong(recipe);
+}
+
+// The take analysis the take's row waits for (waveform, onsets, tempo and its levels' evidence)
+// on the same take: five rounds, the median's wall and CPU time.
+void takeAnalysisRow(const std::filesystem::path& take, double audio) {
+    SystemAudioFileOpener opener;
+    std::vector<double> wall, cpu;
+    bool tempo = true;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = Clock::now();
+        const std::clock_t cpuStart = std::clock();
+        tempo = TakeAnalysis::analyze(take, true, opener).tempo.has_value() && tempo;
+        cpu.push_back(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+        wall.push_back(secondsSince(start));
+    }
+    std::printf("%-24s %6.3f s, %.3f s of CPU, on the %.0f s take%s\n", "the take analysis",
+                benchsupport::median(wall), benchsupport::median(cpu), audio,
+                tempo ? "" : " (no tempo)");
 }
 
 void beatSearchRows() {
@@ -87,6 +110,7 @@ void beatSearchRows() {
                     drumsToo ? "with its Drums stem" : "the take alone", audio / took,
                     aubioTime / took, found ? "" : " (no beats)");
     }
+    takeAnalysisRow(mix, audio);
 }
 
 // The broadened set rendered three at a time, as the machine is shared.
@@ -226,14 +250,21 @@ void grooveRows(const std::optional<std::filesystem::path>& perRender) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<std::filesystem::path> perRender;
+    std::optional<std::filesystem::path> perRender, songFolder, perSong;
     bool searchOnly = false, groovesOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
         searchOnly = searchOnly || arg == "--search-only";
         groovesOnly = groovesOnly || arg == "--grooves-only";
         if (arg == "--renders" && i + 1 < argc) perRender = argv[++i];
+        if (arg == "--songs" && i + 1 < argc) songFolder = argv[++i];
+        if (arg == "--per-song" && i + 1 < argc) perSong = argv[++i];
+        // Two builds' song lines, song by song.
+        if (arg == "--compare" && i + 2 < argc)
+            return benchsupport::compareSongLines(argv[i + 1], argv[i + 2]) ? 0 : 1;
     }
+    // "--songs DIR": a folder of songs rendered by another hand alone.
+    if (songFolder) return benchsupport::songFolderRows(*songFolder, perSong) ? 0 : 1;
     // "--search-only": the beat search rows alone.
     if (searchOnly) {
         beatSearchRows();

@@ -30,7 +30,13 @@ std::size_t OnsetEnvelope::binsBelow(double cutoff) const {
 
 std::size_t OnsetEnvelope::addBand(double cutoff) {
     bands_.push_back({std::min(binsBelow(cutoff), topBin_), {}});
-    return bands_.size() - 1;
+    const std::size_t added = bands_.size() - 1;
+    bandsByTop_.insert(std::upper_bound(bandsByTop_.begin(), bandsByTop_.end(), added,
+                                        [&](std::size_t a, std::size_t b) {
+                                            return bands_[a].top < bands_[b].top;
+                                        }),
+                       added);
+    return added;
 }
 
 void OnsetEnvelope::feed(std::span<const float> samples) {
@@ -53,14 +59,20 @@ void OnsetEnvelope::processFrame() {
         frame_[i] = ring_[i - older] * window_[i];
     spectrum_.magnitudes(frame_, magnitudes_);
     float sum = 0;
-    for (std::size_t j = 1; j < topBin_; ++j) {
-        float h = std::log(magnitudes_[j] + 1.0f);
-        if (hasPrevious_) sum += std::max(0.0f, h - previous_[j]);
-        previous_[j] = h;
-        // A band's sum is this one's so far: the same terms in the same order.
-        for (auto& band : bands_)
-            if (band.top == j + 1) band.flux.push_back(sum);
+    std::size_t j = 1;
+    const auto sumBelow = [&](std::size_t top) {
+        for (; j < top; ++j) {
+            float h = std::log(magnitudes_[j] + 1.0f);
+            if (hasPrevious_) sum += std::max(0.0f, h - previous_[j]);
+            previous_[j] = h;
+        }
+    };
+    // A band's sum is this one's up to its top: the same terms in the same order.
+    for (std::size_t band : bandsByTop_) {
+        sumBelow(bands_[band].top);
+        bands_[band].flux.push_back(sum);
     }
+    sumBelow(topBin_);
     hasPrevious_ = true;
     flux_.push_back(sum);
 }

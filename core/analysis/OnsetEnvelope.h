@@ -73,6 +73,7 @@ class OnsetEnvelope {
     std::vector<float> flux_;
     std::size_t topBin_;
     std::vector<Band> bands_;
+    std::vector<std::size_t> bandsByTop_;  // bands_ in rising order of their tops
 };
 
 // The periodic Hann window of n points with peak 1: w[i] = 0.5 (1 - cos(2 pi i / n)).

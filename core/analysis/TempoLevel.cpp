@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include "core/analysis/TempoDetector.h"
@@ -134,12 +135,29 @@ bool accented(const Pulse& pulse) {
 // The quarter-note levels the accents tell from their double, and the doubles.
 constexpr double slowestBackbeat = 70, fastestBackbeat = 120;
 
+// Where the double is the beat, its kick and snare alternate more sharply than the level's by
+// this factor: fast rock's half, a kick on both of its beats and at random between, reads
+// 0.07-0.15 above the mark, its own beats 1.4-2.1 times that; a slow funk groove's eighths read
+// at most 0.95 times its own beats.
+constexpr double sharperDouble = 1.2;
+
+// A level's kick and snare alternate, and clearly more sharply than another level's.
+bool sharperBackbeat(const Pulse& level, const Pulse& other) {
+    return level.backbeat >= backbeatContrast && level.backbeat >= sharperDouble * other.backbeat;
+}
+
+// The backbeat is rather its double's than the level's: the level's kick and snare do not
+// alternate, or they alternate clearly more sharply on its double's beats.
+bool backbeatOnDouble(const Pulse& here, const Pulse& twice) {
+    return here.backbeat < backbeatContrast || sharperBackbeat(twice, here);
+}
+
 // The backbeat of a fast song heard as the beat of a slow one: the double pulses nearly as
 // strongly as the level, is divided itself, lands where this level's midpoints sound about as
 // loud as its beats, and nothing accents this level (its beats are all kicks, the snare
-// between them): no backbeat, nor a bass on every other beat that makes them alternate strong
-// and weak. A slow groove whose sixteenths fill its midpoints keeps its level: the snare falls
-// on every other beat of it.
+// between them): no backbeat of its own against its double's, nor a bass on every other beat
+// that makes them alternate strong and weak. A slow groove whose sixteenths fill its midpoints
+// keeps its level: the snare falls on every other beat of it.
 bool doubles(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* twice = at(evidence, 2 * level);
@@ -148,19 +166,34 @@ bool doubles(const Evidence& evidence, double level) {
         return false;
     const bool accentedBass = here->bass >= bassOnEveryOther && ownBackbeat(evidence, level);
     return twice->strength >= 0.8 * here->strength && twice->between >= divided &&
-           here->between >= 0.69 && here->backbeat < backbeatContrast && !accentedBass;
+           here->between >= 0.69 && backbeatOnDouble(*here, *twice) && !accentedBass;
+}
+
+// A half-time groove's written beats are divided as eighths are, more than a slow song's
+// eighths are by its sixteenths (these reach 0.37, half-time's beats 0.55 and more).
+constexpr double dividedAsBeats = 0.45;
+
+// A level whose kick and bass sound on every other of its beats while its hi-hat divides each
+// of them and its snare falls with the kick's beats, not between them (the kick on one, the
+// snare on three): a half-time groove, kept at the level it is written in. A slow funk
+// groove's eighths alternate its kick and snare.
+bool halfTimeFeel(const Pulse& pulse) {
+    return pulse.bass >= bassOnEveryOther && pulse.between >= dividedAsBeats &&
+           pulse.backbeat < backbeatContrast;
 }
 
 // A slow groove heard at its sixteenths' eighths: the half, a quarter-note level the accents
 // tell, pulses more strongly than the level, its beats alternate strong and weak and a player
-// accents them.
+// accents them, unless the level has a half-time feel of its own or its own kick and snare
+// alternate more sharply than the half's (fast rock's half, 0.15, beside its beats' 0.21).
 bool backbeatBelow(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* half = at(evidence, level / 2);
     if (!evidence.holds || !here || !half || half->bpm < slowestBackbeat ||
         half->bpm > fastestBackbeat)
         return false;
-    return half->strength >= here->strength && ownBackbeat(evidence, half->bpm) && accented(*half);
+    return half->strength >= here->strength && ownBackbeat(evidence, half->bpm) &&
+           accented(*half) && !halfTimeFeel(*here) && !sharperBackbeat(*here, *half);
 }
 
 // The pulse nearest the expected tempo within 8 % that pulses at least half as strongly as
@@ -268,18 +301,23 @@ struct Accents {
     bool heard() const { return !low.empty() && !high.empty(); }
 };
 
-Accents accentsOf(const Bands& bands, double fps) {
+// `smoothed` is the envelope's, taken for the whole band's when the two are the same.
+Accents accentsOf(const Bands& bands, double fps, std::span<const float> envelope,
+                  const std::vector<float>& smoothed) {
     if (bands.low.empty() || bands.lowMid.empty() || bands.full.empty()) return {};
-    Accents out{TempoDetector::smooth(bands.low, fps), TempoDetector::smooth(bands.full, fps)};
+    const bool fullIsEnvelope =
+        bands.full.data() == envelope.data() ||
+        std::equal(bands.full.begin(), bands.full.end(), envelope.begin(), envelope.end());
+    Accents out{TempoDetector::smooth(bands.low, fps),
+                fullIsEnvelope ? smoothed : TempoDetector::smooth(bands.full, fps)};
     const auto lowMid = TempoDetector::smooth(bands.lowMid, fps);
     for (std::size_t i = 0; i < out.high.size(); ++i)
         out.high[i] = std::max(0.0f, out.high[i] - (i < lowMid.size() ? lowMid[i] : 0.0f));
     return out;
 }
 
-// Pulse::backbeat of the level at bpm, its beats found on the smoothed envelope.
-double backbeatOf(std::span<const float> smoothed, const Accents& accents, double fps, double bpm) {
-    const auto beat = TempoDetector::bestPulse(smoothed, fps, bpm);
+// Pulse::backbeat of the level whose beats the smoothed envelope's best pulse near it found.
+double backbeatOf(const TempoDetector::Pulse& beat, const Accents& accents, double fps) {
     if (!(beat.strength > 0)) return 0;
     const double period = 60 * fps / beat.bpm;
     const double low = evenOverOdd(beatPeaks(accents.low, beat.phase, period, fps));
@@ -287,10 +325,13 @@ double backbeatOf(std::span<const float> smoothed, const Accents& accents, doubl
     return low * high < 0 ? std::min(std::fabs(low), std::fabs(high)) : 0;
 }
 
-// Pulse::bass of the level at bpm.
-double bassOf(const Accents& accents, double fps, double bpm) {
-    const double at = TempoDetector::pulseStrength(accents.low, fps, bpm);
-    return at > 0 ? TempoDetector::pulseStrength(accents.low, fps, bpm / 2) / at : 0;
+// Pulse::bass of the level whose tempo and beats the smoothed envelope's best pulse near it
+// found, read at that tempo and its half.
+double bassOf(const Accents& accents, double fps, const TempoDetector::Pulse& beat) {
+    if (!(beat.strength > 0)) return 0;
+    const auto n = static_cast<std::int64_t>(accents.low.size());
+    const double at = TempoDetector::combScore(accents.low, 0, n, beat.bpm, fps, 1);
+    return at > 0 ? TempoDetector::combScore(accents.low, 0, n, beat.bpm / 2, fps, 1) / at : 0;
 }
 
 }  // namespace
@@ -301,15 +342,15 @@ Evidence measure(std::span<const float> envelope, double fps, double bpm,
     const auto smoothed = TempoDetector::smooth(envelope, fps);
     const bool harmony = !chroma.empty() && chromaFPS > 0;
     const auto changes = harmony ? chordChanges(chroma, chromaFPS) : std::vector<double>();
-    const Accents accents = accentsOf(bands, fps);
+    const Accents accents = accentsOf(bands, fps, envelope, smoothed);
     for (double f : multiples) {
         const double c = bpm * f;
         if (c < 30 || c > 330) continue;
-        out.pulses.push_back({c, TempoDetector::pulseStrength(smoothed, fps, c),
-                              TempoDetector::betweenBeats(smoothed, fps, c),
+        const auto beat = TempoDetector::bestPulse(smoothed, fps, c);
+        out.pulses.push_back({c, beat.strength, TempoDetector::betweenBeats(smoothed, fps, c),
                               harmony ? combOver(changes, 4 * 60 * chromaFPS / c) : 0,
-                              accents.heard() ? backbeatOf(smoothed, accents, fps, c) : 0,
-                              accents.heard() ? bassOf(accents, fps, c) : 0});
+                              accents.heard() ? backbeatOf(beat, accents, fps) : 0,
+                              accents.heard() ? bassOf(accents, fps, beat) : 0});
     }
     const auto moving = TempoDetector::windowTempos(envelope, fps);
     out.holds = !moving || !moving->moves();

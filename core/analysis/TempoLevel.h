@@ -80,11 +80,13 @@ Evidence measure(std::span<const float> envelope, double fps, double bpm,
 // 56. Between a steady level of 70...120 and its double the accents decide: the double gives way
 // to the level when the level pulses more strongly, its own beats alternate strong and weak and
 // the level has a backbeat (a kick and a snare alternating on its beats, the sixteenths of a
-// slow funk groove) or a bass on every other beat; the level gives way to its double when it has
-// no backbeat and no bass on every other of its alternating beats, the double pulses nearly as
-// strongly, is divided itself and falls where this level's midpoints sound as loud as its beats
-// (the backbeat of a fast rock song). A tempo that moves takes another base only from a 3/2 or
-// 2/3 clearly stronger by itself. The found tempo when the evidence holds no pulse.
+// slow funk groove) or a bass on every other beat, unless the double's own kick and bass sound on
+// every other of its beats while its hi-hat divides each (a half-time groove); the level gives way
+// to its double when it has no backbeat, or one clearly weaker than its double's, and no bass on
+// every other of its alternating beats, the double pulses nearly as strongly, is divided itself and
+// falls where this level's midpoints sound as loud as its beats (the backbeat of a fast rock song).
+// A tempo that moves takes another base only from a 3/2 or 2/3 clearly stronger by itself. The
+// found tempo when the evidence holds no pulse.
 double choose(const Evidence& evidence, double found, std::int64_t beatsPerBar,
               std::int64_t beatUnit, std::optional<double> expected);
 

@@ -166,16 +166,22 @@ struct Envelopes {
     TempoLevel::Bands bands() const { return {low, low, full}; }
 };
 
-Envelopes grooveBars(double bpm, const std::vector<Hit>& hits) {
+// With `pickup` beats, the bar's last beats lead in before the first whole bar.
+Envelopes grooveBars(double bpm, const std::vector<Hit>& hits, int pickup = 0) {
     Envelopes out{std::vector<float>(static_cast<std::size_t>(40 * fps), 0.0f),
                   std::vector<float>(static_cast<std::size_t>(40 * fps), 0.0f)};
     const double beat = 60 / bpm;
-    for (double bar = 0.5; bar + 4 * beat < 39.5; bar += 4 * beat)
-        for (const Hit& hit : hits) {
-            const auto i = static_cast<std::size_t>(std::llround((bar + hit.at * beat) * fps));
-            out.full[i] = std::max(out.full[i], hit.strength);
-            if (hit.low) out.low[i] = std::max(out.low[i], hit.strength);
-        }
+    const auto put = [&](double at, const Hit& hit) {
+        const auto i = static_cast<std::size_t>(std::llround(at * fps));
+        out.full[i] = std::max(out.full[i], hit.strength);
+        if (hit.low) out.low[i] = std::max(out.low[i], hit.strength);
+    };
+    const double first = 0.5 + pickup * beat;
+    for (const Hit& hit : hits)
+        if (hit.at >= 4 - pickup) put(first - (4 - hit.at) * beat, hit);
+    for (double bar = first; bar + 4 * beat < 39.5; bar += 4 * beat)
+        for (const Hit& hit : hits)
+            put(bar + hit.at * beat, hit);
     return out;
 }
 
@@ -199,11 +205,13 @@ std::vector<Hit> syncopatedFunk() {
 }
 
 // What a quarter-note beat is, without the song's tempo: its backbeat makes a fast rock song
-// count its own beats, not the halves the likeliest tempo would give; a slow funk groove whose
-// sixteenths fill its off-beats as loud keeps its own, the snare on every other beat of it,
-// and is not counted at its sixteenths' eighths; a slow song's eighths, a ballad's empty
-// off-beats and a level heard across three halves of a beat give way, and a song of chords
-// on every beat is not counted in halves slower than about 56.
+// count its own beats, not the halves the likeliest tempo would give, over an eighth-note bass
+// and a kick between its beats too, and after a pickup; a half-time groove keeps the level it is
+// written in, its snare on three; a slow funk groove whose sixteenths fill its off-beats as loud
+// keeps its own, the snare on every other beat of it, and is not counted at its sixteenths'
+// eighths; a slow song's eighths, a ballad's empty off-beats and a level heard across three
+// halves of a beat give way, and a song of chords on every beat is not counted in halves slower
+// than about 56.
 TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
     const std::vector<Hit> chords{{0, 1.0f}, {1, 0.8f},       {2, 0.8f},
                                   {3, 0.8f}, {0, 0.6f, true}, {2, 0.6f, true}};
@@ -211,12 +219,29 @@ TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
     std::vector<Hit> funk{{0, 1.0f, true}, {1, 0.95f}, {2, 1.0f, true}, {3, 0.95f}};
     for (int i = 1; i < 16; ++i)
         if (i % 4 != 0) funk.push_back({i / 4.0, 0.3f});
+    // Rock over an eighth-note bass, the kick on the and of two too.
+    std::vector<Hit> rockOverBass{
+        {0, 1.0f, true}, {1, 0.95f}, {1.5, 0.8f, true}, {2, 1.0f, true}, {3, 0.95f}};
+    for (int i = 0; i < 8; ++i) {
+        rockOverBass.push_back({i / 2.0, 0.4f});
+        rockOverBass.push_back({i / 2.0, 0.5f, true});
+    }
+    // Rock whose half alternates too: the kick softer on three, the hi-hat opened just after it.
+    const std::vector<Hit> rockOpenOnThree{
+        {0, 1.0f, true}, {1, 1.0f},   {2, 0.85f, true}, {3, 1.0f},    {0.5, 0.4f},
+        {1.5, 0.4f},     {2.5, 0.4f}, {3.5, 0.4f},      {0.02, 0.4f}, {2.02, 0.6f}};
+    // Half-time: the kick on one, a softer snare on three, the hi-hat on the eighths, softer on
+    // two and four, the bass on one and on the and of three.
+    const std::vector<Hit> halfTime{{0, 1.0f, true}, {0.5, 0.4f}, {1, 0.3f},
+                                    {1.5, 0.4f},     {2, 0.7f},   {2.5, 0.4f},
+                                    {3, 0.3f},       {3.5, 0.4f}, {2.5, 0.5f, true}};
     struct Case {
         const char* what;
         double bpm;
         std::vector<Hit> hits;
         double found;
         double level;
+        int pickup = 0;
     };
     const std::vector<Case> cases{
         {"rock at 184", 184, rockHits, 92, 184},
@@ -231,13 +256,25 @@ TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
         {"syncopated funk at 78 found at 156", 78, syncopatedFunk(), 156, 78},
         {"rock at 212", 212, rockHits, 106, 212},
         {"rock at 230", 230, rockHits, 115, 230},
+        {"rock at 172", 172, rockHits, 86, 172},
+        {"rock at 186", 186, rockHits, 93, 186},
+        {"rock at 220", 220, rockHits, 110, 220},
+        {"rock at 172 over an eighth-note bass", 172, rockOverBass, 86, 172},
+        {"rock at 186 over an eighth-note bass", 186, rockOverBass, 93, 186},
+        {"rock at 200 over an eighth-note bass", 200, rockOverBass, 100, 200},
+        {"rock at 220 over an eighth-note bass", 220, rockOverBass, 110, 220},
+        {"rock at 146 after a pickup of two beats", 146, rockHits, 73, 146, 2},
+        {"rock at 172, its half alternating too", 172, rockOpenOnThree, 86, 172},
+        {"rock at 200, its half alternating too", 200, rockOpenOnThree, 100, 200},
+        {"rock at 220, its half alternating too", 220, rockOpenOnThree, 110, 220},
+        {"half-time at 140", 140, halfTime, 70, 140},
         {"slow rock at 60", 60, rockHits, 120, 60},
         {"a ballad at 60, nothing between its beats", 60, ballad, 120, 60},
         {"chords on every beat at 90", 90, chords, 90, 90},
         {"chords on every beat at 110", 110, chords, 110, 110},
     };
     for (const auto& c : cases) {
-        const auto take = grooveBars(c.bpm, c.hits);
+        const auto take = grooveBars(c.bpm, c.hits, c.pickup);
         EXPECT_NEAR(BeatTracker::meterLevel(take.full, fps, c.found, 4, 4, std::nullopt, {}, 0,
                                             take.bands()),
                     c.level, 0.01 * c.level)
