@@ -13,6 +13,7 @@
 #include "app/takes/TakesModel.h"
 #include "core/library/PrivateFolder.h"
 #include "core/library/SongNode.h"
+#include "core/library/WorkFolder.h"
 #include "core/model/FileNaming.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/ml/StemModel.h"
@@ -70,8 +71,9 @@ void StemSplitModel::start(const Take& take, const SongNode& song,
     const auto groups = splitGroups(ticked);
     if (job_ || groups.empty() || take.stemOf) return;
     const auto source = FileNaming::joinStoredName(song.takesFolder(), take.file);
+    const fs::path work = model_.services().workFolder;
     const fs::path folder =
-        model_.services().temporaryFolder / ("CadrilloParts-" + UUID::random().text());
+        work / (std::string(WorkFolder::stemSplitPrefix) + UUID::random().text());
     folder_ = folder;
     setJob(Job{song.meta.id, take.id, take.title, 0});
     task_.emplace();
@@ -85,10 +87,11 @@ void StemSplitModel::start(const Take& take, const SongNode& song,
     };
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
-        [source, name = take.file, groups, folder, progress, load, stop]() -> Written {
+        [source, name = take.file, groups, work, folder, progress, load, stop]() -> Written {
             // A stored name that is no plain file name is never read.
             if (!source) throw StemSeparator::Unreadable(name);
             // Made for this split alone: readable by its owner only.
+            PrivateFolder::ensure(work);
             PrivateFolder::makeNew(folder);
             const SystemAudioFileOpener opener;
             return StemSeparator::separate(*source, groups, folder, progress, load, opener, stop);

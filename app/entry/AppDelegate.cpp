@@ -4,11 +4,13 @@
 #include <QEvent>
 #include <QPointer>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "app/analysis/FollowSplitting.h"
 #include "app/analysis/StemSplitModel.h"
+#include "app/base/BackgroundTask.h"
 #include "app/drums/DrumsModel.h"
 #include "app/follow/TakeFollowing.h"
 #include "app/metronome/MetronomeModel.h"
@@ -20,6 +22,7 @@
 #include "app/tuner/TunerModel.h"
 #include "core/library/LibraryLock.h"
 #include "core/library/SongNode.h"
+#include "platform/log/SystemLog.h"
 
 namespace cadrillo {
 
@@ -29,10 +32,27 @@ AppDelegate::AppDelegate(AppModel::Services services, QObject* parent)
       model_(new AppModel(std::move(services), this)),
       models_(std::make_unique<LibraryModels>(*model_)) {
     metronome_ = new MetronomeModel(defaults_, nullptr, model_->clock(), this);
+    sweepWorkFolder();
     replyToApplicationShouldTerminate = [this] {
         terminating_ = true;
         QCoreApplication::quit();
     };
+}
+
+void AppDelegate::sweepWorkFolder() {
+    workPresence_ = std::make_shared<std::shared_ptr<WorkFolder::Presence>>();
+    runInBackground(
+        model_->pool(), this, TaskPriority::background,
+        [folder = model_->services().workFolder, start = std::chrono::system_clock::now(),
+         presence = workPresence_] { return WorkFolder::claimAndSweep(folder, start, *presence); },
+        [this](Outcome<WorkFolder::Swept> swept) {
+            if (swept.value && !swept.value->removed.empty())
+                SystemLog::write(SystemLog::Level::info,
+                                 SystemLog::format("Work folder: %@ leftovers removed",
+                                                   {SystemLog::Argument::publicValue(std::to_string(
+                                                       swept.value->removed.size()))}));
+            emit workFolderSwept();
+        });
 }
 
 AppDelegate::~AppDelegate() {

@@ -14,6 +14,7 @@
 
 #include "app/kit/ViewEnvironment.h"
 #include "app/library/LibraryModels.h"
+#include "core/library/WorkFolder.h"
 
 namespace cadrillo {
 
@@ -64,7 +65,15 @@ class AppDelegate : public QObject {
     static void linkStems(TakesModel& takes, StemSplitModel& stems);
     static void linkParts(TakesModel& takes, PartsModel& parts);
 
+  signals:
+    // The work folder was swept at start, on the pool (WorkFolder::claimAndSweep).
+    void workFolderSwept();
+
   private:
+    // Marks this Cadrillo as running in the work folder and sweeps what killed runs left
+    // there, when it runs alone.
+    void sweepWorkFolder();
+
     UserDefaults& defaults_;
     AppModel* model_;
     std::unique_ptr<LibraryModels> models_;
@@ -76,6 +85,8 @@ class AppDelegate : public QObject {
     TabsModel* tabs_ = nullptr;
     DrumsModel* drums_ = nullptr;
     TunerModel* tuner_ = nullptr;
+    // Marks this Cadrillo as running for as long as it lives, once the start's sweep took it.
+    std::shared_ptr<std::shared_ptr<WorkFolder::Presence>> workPresence_;
     bool terminating_ = false;
     bool quitting_ = false;
 };

@@ -12,6 +12,7 @@
 #include "core/library/CoordinatedFile.h"
 #include "core/library/FileFacts.h"
 #include "core/library/PrivateFolder.h"
+#include "core/library/WorkFolder.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
@@ -158,8 +159,9 @@ void LyricSheets::finishLyricSheet(std::vector<UUID> songIDs, std::string title,
             entries.push_back(std::move(entry));
         }
         // The folder is the sheet's own: made fresh, readable by this user only.
-        const fs::path folder =
-            PrivateFolder::makeFresh(model_.services().temporaryFolder, "LyricSheet-");
+        const fs::path& work = model_.services().workFolder;
+        PrivateFolder::ensure(work);
+        const fs::path folder = PrivateFolder::makeFresh(work, WorkFolder::lyricSheetPrefix);
         file = folder / (FileNaming::safeName(title) +
                          (withChords ? " \u2014 Lyrics & Chords" : " \u2014 Lyrics") + ".pdf");
     } catch (...) {

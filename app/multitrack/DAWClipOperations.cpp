@@ -12,6 +12,7 @@
 #include "core/library/OfflinePlayback.h"
 #include "core/library/PrivateFolder.h"
 #include "core/library/SongTakes.h"
+#include "core/library/WorkFolder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
 #include "core/multitrack/DAWBounce.h"
@@ -413,7 +414,8 @@ QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
         return readyFuture(std::optional<Take>());
     }
     // The user's mix is theirs alone until it is filed in their library.
-    const auto temporary = model_.workFolder() / ("bounce-" + UUID::random().text() + ".m4a");
+    const auto temporary = model_.workFolder() /
+                           (std::string(WorkFolder::bouncePrefix) + UUID::random().text() + ".m4a");
     try {
         PrivateFolder::ensure(model_.workFolder());
     } catch (const std::exception& error) {
@@ -437,8 +439,10 @@ QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
                           temporary, song = model_.song(), library = model_.library()]() mutable {
                              // Filing moves the file first: a song that has gone fails here.
                              (void)library.readSongMeta(song);
-                             PrivateFolder::giveUsualMode(temporary);
-                             return SongTakes(library).addTake(take, temporary, song);
+                             Take filed = SongTakes(library).addTake(take, temporary, song);
+                             PrivateFolder::giveUsualModeWhereFiled(
+                                 LibraryLayout::takesFolder(song), filed.file);
+                             return filed;
                          },
                          [this, temporary, finish](Outcome<Take> filed) {
                              if (filed.failed()) {

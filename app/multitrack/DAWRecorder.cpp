@@ -61,9 +61,11 @@ DAWRecorder::~DAWRecorder() {
     if (run_) run_->recorder->stop();
 }
 
+// The takes' own Recording folder, where the recovery at start looks.
 std::filesystem::path DAWRecorder::defaultFolder() {
     return std::filesystem::path(
-               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()) /
+               QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                   .toStdString()) /
            "Cadrillwork" / "Recording";
 }
 

@@ -13,6 +13,7 @@
 #include "core/library/PrivateFolder.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongTakes.h"
+#include "core/library/WorkFolder.h"
 #include "core/model/UserError.h"
 #include "core/render/Bounce.h"
 #include "core/render/ChordStaging.h"
@@ -72,8 +73,8 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
             "Nothing would sound in the bounce: the notes are past the end of their part."));
         return;
     }
-    const std::filesystem::path file =
-        parts_.workFolder / ("bounce-" + UUID::random().text() + ".m4a");
+    const std::filesystem::path file = parts_.workFolder / (std::string(WorkFolder::bouncePrefix) +
+                                                            UUID::random().text() + ".m4a");
     bouncing_ = part.id;
     emit parts_.playingChanged();
     auto stop = std::make_shared<std::stop_source>();
@@ -86,7 +87,6 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
             PrivateFolder::ensure(file.parent_path());
             PrivateFolder::createFile(file);
             PartRender::render(voices, file, seconds, sounds, token);
-            PrivateFolder::giveUsualMode(file);
             return true;
         },
         [this, stop, file, title, tempo, song](Outcome<bool> made) {
@@ -119,8 +119,9 @@ void PartBounce::bounce(const InstrumentPart& part, const SongNode& song) {
             if (model.library()) {
                 try {
                     Library library = *model.library();
-                    SongTakes(library).addTake(take, file, song.url);
+                    const Take stored = SongTakes(library).addTake(take, file, song.url);
                     filed = true;
+                    PrivateFolder::giveUsualModeWhereFiled(song.takesFolder(), stored.file);
                 } catch (const std::exception& error) {
                     model.reportError(error);
                 }

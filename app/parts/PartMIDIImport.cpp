@@ -13,6 +13,7 @@
 #include "core/library/CoordinatedFile.h"
 #include "core/library/PrivateFolder.h"
 #include "core/library/SongNode.h"
+#include "core/library/WorkFolder.h"
 #include "core/model/MIDIImport.h"
 #include "core/model/SongMeta.h"
 
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The copy of an imported file lies in a folder of its own, named so.
-constexpr std::string_view importPrefix = "midi-import-";
+constexpr std::string_view importPrefix = WorkFolder::midiImportPrefix;
 
 QString quoted(const std::string& name) {
     return QStringLiteral("\u201C") + QString::fromStdString(name) + QStringLiteral("\u201D");

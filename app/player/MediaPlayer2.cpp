@@ -137,7 +137,8 @@ QVariantMap MediaPlayer2::metadata() {
     if (info->artURL)
         if (const auto file = artFile(*info->artURL))
             map.insert(QStringLiteral("mpris:artUrl"),
-                       QUrl::fromLocalFile(QString::fromStdString(file->string())).toString());
+                       QUrl::fromLocalFile(QString::fromStdString(file->string()))
+                           .toString(QUrl::FullyEncoded));
     return map;
 }
 

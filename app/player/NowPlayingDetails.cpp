@@ -8,13 +8,14 @@
 #include "app/player/MusicEngine.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/NowPlayingSpeed.h"
+#include "core/library/WorkFolder.h"
 
 namespace cadrillo {
 
 NowPlayingDetails::NowPlayingDetails(NowPlayingModel& player, bool publish) : player_(player) {
     if (publish)
         mediaPlayer_ = std::make_unique<MediaPlayer2>(
-            player, player.model().services().workFolder / "Now Playing Art");
+            player, player.model().services().workFolder / WorkFolder::nowPlayingArt);
 }
 
 NowPlayingDetails::~NowPlayingDetails() = default;

@@ -13,6 +13,7 @@
 
 #include "core/analysis/AudioFileError.h"
 #include "core/library/PrivateFolder.h"
+#include "core/library/WorkFolder.h"
 
 namespace cadrillo::AudioExporter {
 
@@ -27,8 +28,9 @@ std::string_view text(Format format) {
     return format == Format::m4a ? "m4a" : "wav";
 }
 
-std::filesystem::path temporaryFolder(const std::filesystem::path& temporary) {
-    return PrivateFolder::makeFresh(temporary, "Export-");
+std::filesystem::path temporaryFolder(const std::filesystem::path& work) {
+    PrivateFolder::ensure(work);
+    return PrivateFolder::makeFresh(work, WorkFolder::exportPrefix);
 }
 
 std::optional<AACFileWriter::Tags::Cover> jpegArt(const std::filesystem::path& image) {

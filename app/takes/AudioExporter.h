@@ -25,9 +25,9 @@ struct Tags {
     std::optional<std::filesystem::path> artURL;
 };
 
-// A new folder "Export-" + a new UUID in `temporary` (the app's temporary folder),
-// readable by its owner only.
-std::filesystem::path temporaryFolder(const std::filesystem::path& temporary);
+// A new folder "Export-" + a new UUID in `work` (the user's work folder, made and checked
+// first), readable by its owner only.
+std::filesystem::path temporaryFolder(const std::filesystem::path& work);
 // Throws what building the mix or writing throws.
 void export_(const TakeMix& mix, Format format, const Tags& tags,
              const std::filesystem::path& destination);

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 
 #include <QFutureWatcher>
+#include <QStringList>
+#include <QTimeZone>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -19,11 +23,13 @@
 #include "app/library/SongRefresh.h"
 #include "app/metronome/MetronomeModel.h"
 #include "core/library/Inbox.h"
+#include "core/library/InboxItem.h"
 #include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongNode.h"
 #include "core/library/SongTakes.h"
 #include "core/model/TakeList.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/audio/RecorderError.h"
 
 namespace cadrillo {
@@ -69,11 +75,28 @@ std::optional<RecordingNote> readNote(const fs::path& file) {
     }
 }
 
+// The note of a recording whose own note is gone: an idea, for the Inbox, named as a new
+// idea made when its file was.
+std::optional<RecordingNote> ideaNote(const fs::path& noteFile,
+                                      const std::optional<fs::path>& audio) {
+    if (!audio) return std::nullopt;
+    const UUID id = UUID::parse(noteFile.stem().string()).value_or(UUID::random());
+    const Date made = creationDate(*audio);
+    return RecordingNote{
+        std::nullopt,
+        Take(id, "", newIdeaTitle(made, QTimeZone::systemTimeZoneId().toStdString()), made)};
+}
+
 }  // namespace
 
 struct TakesModel::Recovery {
-    std::vector<fs::path> notes;
+    // The notes, and where a recording's note is gone, the note it would have.
+    std::vector<std::pair<fs::path, bool>> notes;
     std::size_t next = 0;
+    // The takes filed: their titles and the titles of their songs (none: the Inbox).
+    std::vector<std::pair<std::string, std::optional<std::string>>> recovered;
+    // What filing them had to say.
+    std::vector<QString> said;
     // The recordings left where they are: their titles (empty where the note doesn't read)
     // and files.
     std::vector<std::pair<std::string, fs::path>> unrecovered;
@@ -145,28 +168,35 @@ void TakesModel::makeCurrent(std::optional<Take> take, UUID songID) {
 }
 
 void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) {
+    if (auto message = fileInLibrary(note, file).message) setErrorMessage(std::move(message));
+}
+
+TakesModel::Filing TakesModel::fileInLibrary(const RecordingNote& note, const fs::path& file) {
     fs::path noteFile = file;
     noteFile.replace_extension("json");
-    if (!model_.library()) return;
+    if (!model_.library()) return {};
     Library library = *model_.library();
     const auto toInbox = [&] {
         Inbox(library).moveToInbox(file, note.take.title);
         model_.reloadThen({});
         removeQuietly(noteFile);
     };
+    const auto songTitle = [&](UUID songID) {
+        const SongNode* song = model_.snapshot().song(songID);
+        return song ? std::optional<std::string>(song->title()) : std::nullopt;
+    };
     try {
         if (!note.songID) {
             toInbox();
-            return;
+            return {true, std::nullopt, std::nullopt};
         }
         const UUID songID = *note.songID;
         const auto folder = model_.url(PackageRef::song(songID));
         if (!folder) {
             toInbox();
-            setErrorMessage(QStringLiteral("The song for “") +
-                            QString::fromStdString(note.take.title) +
-                            QStringLiteral("” wasn't found, so it was saved to the Inbox folder."));
-            return;
+            return {true, std::nullopt,
+                    QStringLiteral("The song for “") + QString::fromStdString(note.take.title) +
+                        QStringLiteral("” wasn't found, so it was saved to the Inbox folder.")};
         }
         const Take stored = SongTakes(library).addTake(note.take, file, *folder);
         removeQuietly(noteFile);
@@ -175,24 +205,26 @@ void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) 
         // A take recorded without the click gets its tempo from its analysis.
         if (const SongNode* filed = model_.snapshot().song(songID); filed && !stored.bpm)
             startAnalysis(stored, *filed, true);
+        return {true, songTitle(songID), std::nullopt};
     } catch (const std::exception& error) {
         if (!RecorderError::isDiskFull(error)) {
             model_.reportAndReload(error);
-            return;
+            return {};
         }
         // Where the move into the song went through, the take is there and lists without
         // its details; else it waits in the Recording folder with its note.
         const QString title = QString::fromStdString(note.take.title);
-        if (fs::exists(file)) {
-            setErrorMessage(QStringLiteral("The disk is full, so “") + title +
-                            QStringLiteral("” couldn't be filed yet. It is kept, and filed the "
-                                           "next time Cadrillo opens the library."));
-        } else {
-            removeQuietly(noteFile);
-            setErrorMessage(QStringLiteral("The disk is full, so the details of “") + title +
-                            QStringLiteral("” couldn't be saved. The recording is in its song."));
-        }
         model_.reloadThen({});
+        if (fs::exists(file)) {
+            return {false, std::nullopt,
+                    QStringLiteral("The disk is full, so “") + title +
+                        QStringLiteral("” couldn't be filed yet. It is kept, and filed the "
+                                       "next time Cadrillo opens the library.")};
+        }
+        removeQuietly(noteFile);
+        return {true, note.songID ? songTitle(*note.songID) : std::nullopt,
+                QStringLiteral("The disk is full, so the details of “") + title +
+                    QStringLiteral("” couldn't be saved. The recording is in its song.")};
     }
 }
 
@@ -209,23 +241,35 @@ void TakesModel::recoverUnfinishedRecordings() {
     }
     recovering_ = true;
     auto recovery = std::make_shared<Recovery>();
+    std::set<fs::path> notes;
+    std::set<fs::path> noteless;
     std::error_code listing;
     for (fs::directory_iterator it(recorder_.folder(), listing), end; !listing && it != end;
          it.increment(listing)) {
-        if (it->path().extension() == ".json") recovery->notes.push_back(it->path());
+        const fs::path& path = it->path();
+        if (path.extension() == ".json") notes.insert(path);
+        // A recording whose note a power cut took (its rename not yet on the disk).
+        if (path.extension() == ".caf" || path.extension() == ".m4a")
+            noteless.insert(fs::path(path).replace_extension("json"));
         // A note whose writing was cut short; notes are written on this thread, so none is
         // under way.
-        if (RecordingNote::isTemporary(it->path())) removeQuietly(it->path());
+        if (RecordingNote::isTemporary(path)) removeQuietly(path);
     }
+    for (const auto& note : notes)
+        recovery->notes.emplace_back(note, true);
+    for (const auto& note : noteless)
+        if (!notes.contains(note)) recovery->notes.emplace_back(note, false);
     recoverNext(std::move(recovery));
 }
 
 void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
     while (recovery->next < recovery->notes.size()) {
-        const fs::path noteFile = recovery->notes[recovery->next++];
+        const auto [noteFile, noted] = recovery->notes[recovery->next++];
         // A recording may have started while a conversion ran.
         if (phase_ != Phase::idle) continue;
         if (recorder_.noteURL() == noteFile) continue;
+        // Another recorder's (of a session, or of another running Cadrillo).
+        if (noted && TakeRecorder::isInUse(noteFile)) continue;
         fs::path m4a = noteFile;
         m4a.replace_extension("m4a");
         fs::path caf = noteFile;
@@ -236,19 +280,20 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
         } else if (fs::exists(caf)) {
             audio = caf;
         }
-        auto note = readNote(noteFile);
+        auto note = noted ? readNote(noteFile) : ideaNote(noteFile, audio);
         if (!note) {
             if (audio) recovery->unrecovered.emplace_back(std::string(), *audio);
             continue;
         }
         if (!audio) {
-            removeQuietly(noteFile);
+            if (noted) removeQuietly(noteFile);
             continue;
         }
-        const std::string title = note->take.title;
+        const std::string title = noted ? note->take.title : std::string();
         note->take.title += TakeList::recoveredSuffix;
         note->take.createdAt = creationDate(*audio);
-        // The files are judged, and a CAF converted, in the background.
+        // The files are judged, and a CAF converted, in the background; a note of an earlier
+        // version reads a recording that lost its header with the recorder's settings.
         using Leftover = TakeRecorder::Leftover;
         auto* watcher = new QFutureWatcher<Leftover>(this);
         connect(watcher, &QFutureWatcher<Leftover>::finished, this,
@@ -256,7 +301,10 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
                     watcher->deleteLater();
                     const Leftover left = watcher->result();
                     if (left.kind == Leftover::Kind::audio) {
-                        fileRecording(note, left.file);
+                        Filing filing = fileInLibrary(note, left.file);
+                        if (filing.filed)
+                            recovery->recovered.emplace_back(note.take.title, filing.song);
+                        if (filing.message) recovery->said.push_back(std::move(*filing.message));
                     } else if (left.kind == Leftover::Kind::empty) {
                         removeQuietly(noteFile);
                     } else {
@@ -265,11 +313,15 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
                     recoverNext(recovery);
                 });
         watcher->setFuture(QtConcurrent::run(
-            &model_.pool(), [noteFile] { return TakeRecorder::recoverLeftover(noteFile); }));
+            &model_.pool(), [noteFile, saved = RecordingInputChoice::saved(model_.defaults())] {
+                return TakeRecorder::recoverLeftover(noteFile, [&saved] {
+                    return std::optional(TakeRecorder::settingsFormat(saved));
+                });
+            }));
         return;
     }
     recovering_ = false;
-    tellUnrecovered(*recovery);
+    tellRecovery(*recovery);
     if (std::exchange(recoverAgain_, false)) {
         recoverUnfinishedRecordings();
         return;
@@ -277,27 +329,47 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
     emit recoveryFinished();
 }
 
-void TakesModel::tellUnrecovered(const Recovery& recovery) {
-    std::vector<std::pair<std::string, fs::path>> untold;
-    for (const auto& left : recovery.unrecovered)
-        if (toldUnrecovered_.insert(left.second).second) untold.push_back(left);
-    if (untold.empty()) return;
+void TakesModel::tellRecovery(const Recovery& recovery) {
     const auto quoted = [](const std::string& text) {
         return QStringLiteral("\u201C") + QString::fromStdString(text) + QStringLiteral("\u201D");
     };
+    QStringList notice;
+    if (!recovery.recovered.empty()) {
+        auto recovered = recovery.recovered;
+        std::sort(recovered.begin(), recovered.end());
+        QStringList takes;
+        for (const auto& [title, song] : recovered)
+            takes << quoted(title) + (song ? QStringLiteral(" in ") + quoted(*song)
+                                           : QStringLiteral(" in the Inbox"));
+        const QString listed = takes.size() == 1
+                                   ? takes.front()
+                                   : takes.mid(0, takes.size() - 1).join(QStringLiteral(", ")) +
+                                         QStringLiteral(" and ") + takes.back();
+        notice << (takes.size() == 1
+                       ? QStringLiteral("A recording that didn't finish was recovered: ")
+                       : QString::number(takes.size()) +
+                             QStringLiteral(" recordings that didn't finish were recovered: ")) +
+                      listed + QStringLiteral(".");
+    }
+    notice << QStringList(recovery.said.begin(), recovery.said.end());
+    std::vector<std::pair<std::string, fs::path>> untold;
+    for (const auto& left : recovery.unrecovered)
+        if (toldUnrecovered_.insert(left.second).second) untold.push_back(left);
     const QString where = quoted(recorder_.folder().string());
     const QString again =
         QStringLiteral(", and Cadrillo tries again each time it opens the library.");
     if (untold.size() == 1) {
         const auto& [title, file] = untold.front();
-        setErrorMessage((title.empty() ? QStringLiteral("A recording") : quoted(title)) +
-                        QStringLiteral(" couldn't be recovered. Its file is kept in ") + where +
-                        QStringLiteral(" as ") + quoted(file.filename().string()) + again);
-        return;
+        notice << (title.empty() ? QStringLiteral("A recording") : quoted(title)) +
+                      QStringLiteral(" couldn't be recovered. Its file is kept in ") + where +
+                      QStringLiteral(" as ") + quoted(file.filename().string()) + again;
+    } else if (untold.size() > 1) {
+        notice << QString::number(untold.size()) +
+                      QStringLiteral(
+                          " recordings couldn't be recovered. Their files are kept in ") +
+                      where + again;
     }
-    setErrorMessage(QString::number(untold.size()) +
-                    QStringLiteral(" recordings couldn't be recovered. Their files are kept in ") +
-                    where + again);
+    if (!notice.isEmpty()) setErrorMessage(notice.join(QStringLiteral("\n\n")));
 }
 
 }  // namespace cadrillo

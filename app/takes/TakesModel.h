@@ -93,10 +93,12 @@ class TakesModel : public QObject {
     // keeps the note, so the next recovery files it again.
     void fileRecording(const RecordingNote& note, const std::filesystem::path& file);
     // Files the recordings an interrupted run left (every note in the Recording folder but
-    // the one being recorded), one at a time, converting a CAF to AAC off the main thread
-    // first. Does nothing while a take is recorded. A recording that can't be recovered
-    // stays where it is for the next try, and errorMessage says so and where it is, once a
-    // session for each file. `recoveryFinished` follows.
+    // the one being recorded, and a recording whose note is gone as an idea), one at a time,
+    // converting a CAF to AAC off the main thread first. Does nothing while a take is
+    // recorded. A recording that can't be recovered stays where it is for the next try.
+    // errorMessage then names, in one notice, the takes recovered and where they went, and
+    // the recordings that couldn't be and where they are (once a session for each file).
+    // `recoveryFinished` follows.
     void recoverUnfinishedRecordings();
 
     // ---- Take playback and analyses ----
@@ -138,8 +140,17 @@ class TakesModel : public QObject {
   private:
     struct Recovery;
     void recoverNext(std::shared_ptr<Recovery> recovery);
-    // Tells of the recordings the recovery had to leave, those not told of before.
-    void tellUnrecovered(const Recovery& recovery);
+    // Tells of the takes recovered and of the recordings the recovery had to leave (those
+    // not told of before), in one notice.
+    void tellRecovery(const Recovery& recovery);
+    // What filing a recording did: whether it is in the library, the title of the song it
+    // went into (none: the Inbox), and what the user is told of it.
+    struct Filing {
+        bool filed = false;
+        std::optional<std::string> song;
+        std::optional<QString> message;
+    };
+    Filing fileInLibrary(const RecordingNote& note, const std::filesystem::path& file);
 
     AppModel& model_;
     SongRecords& records_;

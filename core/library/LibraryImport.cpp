@@ -11,6 +11,7 @@
 #include "core/library/PackageFolders.h"
 #include "core/library/PackageKind.h"
 #include "core/library/PrivateFolder.h"
+#include "core/library/WorkFolder.h"
 #include "core/model/CloudPlaceholder.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
@@ -173,7 +174,8 @@ void LibraryImport::withImportFolder(const fs::path& item, const fs::path& workF
                                      const std::function<void(const fs::path&)>& body,
                                      const PackageArchive::Limits& limits) {
     PrivateFolder::ensure(workFolder);
-    const fs::path temporary = PrivateFolder::makeFresh(workFolder, "cadrillo-import-");
+    const fs::path temporary =
+        PrivateFolder::makeFresh(workFolder, WorkFolder::packageImportPrefix);
     struct RemoveTemporary {
         const fs::path& folder;
         ~RemoveTemporary() {

@@ -130,4 +130,20 @@ inline void afterEachPlanting(const std::filesystem::path& at,
     }
 }
 
+// As nobody, in `shared`, a folder everyone may write to with the sticky bit (as the
+// system's temporary folder): makes their folder "theirs" (0777) and their "Cadrillwork",
+// a link to it or a folder (0777). Whether nobody could.
+inline bool plantCadrillworkAsNobody(const std::filesystem::path& shared, bool asLink) {
+    const std::filesystem::path theirs = shared / "theirs";
+    const std::filesystem::path planted = shared / "Cadrillwork";
+    return asNobody([&] {
+               if (::mkdir(theirs.c_str(), 0777) != 0 || ::chmod(theirs.c_str(), 0777) != 0)
+                   return 1;
+               if (asLink) return ::symlink(theirs.c_str(), planted.c_str()) == 0 ? 0 : 2;
+               return ::mkdir(planted.c_str(), 0777) == 0 && ::chmod(planted.c_str(), 0777) == 0
+                          ? 0
+                          : 3;
+           }) == 0;
+}
+
 }  // namespace cadrillo::testsupport

@@ -30,7 +30,8 @@ void AudioInputEngine::select(const std::string& uid) {
     for (const auto& device : AudioInputDevice::all()) {
         if (device.uid != uid) continue;
         selected_ = uid;
-        channels_ = static_cast<unsigned>(std::clamp<std::int64_t>(device.channelCount, 1, 2));
+        channels_ = static_cast<unsigned>(
+            std::clamp<std::int64_t>(device.channelCount, 1, largestChannelCount));
         return;
     }
     throw StartFailure("The input “" + uid + "” isn’t there.");

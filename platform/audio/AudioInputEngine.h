@@ -30,7 +30,13 @@ class AudioInputEngine {
         using UserError::UserError;
     };
 
-    explicit AudioInputEngine(double sampleRate = 48000);
+    // The rate takes record at.
+    static constexpr double defaultSampleRate = 48000;
+    // A stream records at most this many of its device's channels, and as many until a
+    // device is selected.
+    static constexpr unsigned largestChannelCount = 2;
+
+    explicit AudioInputEngine(double sampleRate = defaultSampleRate);
     ~AudioInputEngine();
     AudioInputEngine(const AudioInputEngine&) = delete;
     AudioInputEngine& operator=(const AudioInputEngine&) = delete;
@@ -63,7 +69,7 @@ class AudioInputEngine {
 
     const double sampleRate_;
     std::optional<std::string> selected_;
-    unsigned channels_ = 2;
+    unsigned channels_ = largestChannelCount;
     std::size_t tapFrames_ = 1024;
     Tap tap_;
     std::unique_ptr<RtAudio> audio_;

@@ -1,6 +1,7 @@
 #include "platform/audio/TakeRecorder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,11 +139,60 @@ Judged judgeMisstated(std::optional<CAFDataChunk> chunk) {
     return judged;
 }
 
+// Loud blocks whose frames jump about as far as they swing, or blocks far off zero, are
+// no recording's: a microphone's signal hovers about zero and moves little from one frame
+// to the next at a recording's rate, where text, a repeated byte or random data read as
+// samples sit far off it or change wholly from frame to frame.
+constexpr std::size_t judgedBlock = 4096;
+constexpr double farOffZero = 0.25;
+constexpr double loud = 0.25 * 0.25;
+constexpr double smooth = 0.5;
+
+bool blockSoundsLikeAudio(const AudioBlock& block) {
+    double sum = 0;
+    double squares = 0;
+    double neighbours = 0;
+    std::size_t pairs = 0;
+    for (std::size_t c = 0; c < block.channelCount(); ++c) {
+        const auto samples = block.channel(c);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            sum += samples[i];
+            squares += static_cast<double>(samples[i]) * samples[i];
+            if (i > 0) neighbours += static_cast<double>(samples[i]) * samples[i - 1];
+        }
+        pairs += samples.empty() ? 0 : samples.size() - 1;
+    }
+    const double count = static_cast<double>(block.frameLength() * block.channelCount());
+    const double mean = sum / count;
+    if (std::abs(mean) > farOffZero) return false;
+    const double variance = squares / count - mean * mean;
+    if (variance <= loud || pairs == 0) return true;
+    const double covariance = neighbours / static_cast<double>(pairs) - mean * mean;
+    return covariance >= smooth * variance;
+}
+
+// Whether bytes read under a header that stands for their lost one are a recording: more
+// of their blocks sound like one than not.
+bool soundsLikeAudio(const CAFDataChunk& chunk, const fs::path& caf) {
+    try {
+        const auto reader = chunk.open(caf);
+        AudioBlock block(reader->channelCount(), judgedBlock);
+        std::int64_t balance = 0;
+        while (reader->read(block) > 0)
+            balance += blockSoundsLikeAudio(block) ? 1 : -1;
+        return balance > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // A recording holds the whole frames its data chunk holds, whatever its header says; one
 // whose header is right holds audio when its frames begin to read. One whose header is
 // gone (a power cut can lose a file's first page) holds the audio behind where the header
-// of its note's format ends.
-Judged judgeRecording(const fs::path& caf, const std::optional<RecordingFormat>& format) {
+// of its note's format (or, for an earlier note, of the recorder's settings) ends, where
+// that sounds like a recording.
+Judged judgeRecording(const fs::path& caf, const std::optional<RecordingFormat>& noted,
+                      const TakeRecorder::Settings& settings) {
     if (!present(caf)) return {};
     auto chunk = CAFDataChunk::measure(caf);
     if (chunk && !chunk->statesWhatItHolds()) return judgeMisstated(std::move(chunk));
@@ -157,11 +207,13 @@ Judged judgeRecording(const fs::path& caf, const std::optional<RecordingFormat>&
     } catch (const std::exception&) {
         judged = unreadable(caf);
     }
-    if (judged.holds != Holds::damaged || chunk || !format) return judged;
+    if (judged.holds != Holds::damaged || chunk) return judged;
+    const auto format = noted ? noted : settings ? settings() : std::nullopt;
+    if (!format) return judged;
     std::string header =
         RecordingSink::header(format->sampleRate, static_cast<std::size_t>(format->channels));
     auto standIn = header.empty() ? std::nullopt : CAFDataChunk::measure(caf, std::move(header));
-    if (!standIn) return judged;
+    if (!standIn || !soundsLikeAudio(*standIn, caf)) return judged;
     Judged rebuilt = judgeMisstated(std::move(standIn));
     return rebuilt.holds == Holds::audio ? rebuilt : judged;
 }
@@ -215,6 +267,7 @@ TakeRecorder::Leftover fileMisstated(const fs::path& caf, const fs::path& m4a,
 // The format the note records, none when it has none or doesn't read.
 std::optional<RecordingFormat> formatOfNote(const fs::path& note) {
     std::ifstream in(note, std::ios::binary);
+    if (!in) return std::nullopt;
     std::ostringstream bytes;
     bytes << in.rdbuf();
     try {
@@ -230,6 +283,16 @@ std::string minutesAndSeconds(Seconds length) {
     std::string text = std::to_string(seconds / 60) + ":";
     if (seconds % 60 < 10) text += "0";
     return text + std::to_string(seconds % 60);
+}
+
+// The note locked for as long as the recorder holds its recording; none where the lock
+// can't be had (the recording still runs, as before there were such locks).
+std::shared_ptr<const FileDescriptor> holdNote(const fs::path& note) {
+    auto hold = std::make_shared<FileDescriptor>(::open(note.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!*hold) return nullptr;
+    while (::flock(hold->get(), LOCK_EX) != 0)
+        if (errno != EINTR) return nullptr;
+    return hold;
 }
 
 // Runs a step that makes a file of the recording; its system error becomes a RecorderError
@@ -303,6 +366,7 @@ TakeRecorder::Opened TakeRecorder::open(Opening opening) {
     noted.format = RecordingFormat{
         sampleRate, static_cast<std::int64_t>(std::max<std::size_t>(channelMap.size(), 1))};
     inPlainWords([&] { noted.writeAtomically(noteFile); });
+    auto noteHold = holdNote(noteFile);
 
     std::shared_ptr<RecordingSink> sink;
     try {
@@ -333,7 +397,7 @@ TakeRecorder::Opened TakeRecorder::open(Opening opening) {
         removeQuietly(noteFile);
         throw;
     }
-    return Opened{std::move(engine), std::move(sink), caf, noteFile};
+    return Opened{std::move(engine), std::move(sink), caf, noteFile, std::move(noteHold)};
 }
 
 void TakeRecorder::adopt(Opened opened) {
@@ -342,6 +406,7 @@ void TakeRecorder::adopt(Opened opened) {
     sink_ = std::move(opened.sink);
     cafURL_ = opened.caf;
     noteURL_ = opened.note;
+    noteHold_ = std::move(opened.noteHold);
 }
 
 void TakeRecorder::discard(const Opened& opened) {
@@ -418,14 +483,30 @@ fs::path TakeRecorder::compress(const fs::path& caf) {
     return target;
 }
 
-TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note) {
+RecordingFormat TakeRecorder::settingsFormat(const std::optional<RecordingInput>& saved) {
+    const auto [device, input] = RecordingInputChoice::resolve(saved);
+    std::int64_t channels = AudioInputEngine::largestChannelCount;
+    std::optional<std::vector<std::int64_t>> fallback;
+    // As a start selects the saved device and takes its channels.
+    if (device && input.deviceUID) {
+        channels = std::clamp<std::int64_t>(device->channelCount, 1,
+                                            AudioInputEngine::largestChannelCount);
+        fallback = input.channels;
+    }
+    return RecordingFormat{
+        AudioInputEngine::defaultSampleRate,
+        static_cast<std::int64_t>(RecordingInput::resolvedChannels(channels, fallback).size())};
+}
+
+TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note,
+                                                     const Settings& settings) {
     fs::path m4a = note;
     m4a.replace_extension("m4a");
     fs::path caf = note;
     caf.replace_extension("caf");
     // A mend cut short left a copy; the recording beside it is whole.
     removeQuietly(CAFDataChunk::mendingCopy(caf));
-    const Judged recording = judgeRecording(caf, formatOfNote(note));
+    const Judged recording = judgeRecording(caf, formatOfNote(note), settings);
     const Judged converted = judgeConversion(m4a);
     switch (recording.holds) {
         case Holds::audio:
@@ -454,6 +535,13 @@ TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note) {
             return {Leftover::Kind::unreadable, caf};
     }
     return {Leftover::Kind::unreadable, caf};
+}
+
+bool TakeRecorder::isInUse(const fs::path& note) {
+    const FileDescriptor looked(::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!looked) return false;
+    // Taken for a moment and let go with the descriptor.
+    return ::flock(looked.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 TakeRecorder::Meter TakeRecorder::readMeter() {

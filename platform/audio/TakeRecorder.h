@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/analysis/RecordingInput.h"
+#include "core/library/FileDescriptor.h"
 #include "core/model/TimeUnits.h"
 #include "core/model/UUID.h"
 #include "platform/audio/RecordingNote.h"
@@ -69,6 +70,9 @@ class TakeRecorder {
         std::shared_ptr<RecordingSink> sink;
         std::filesystem::path caf;
         std::filesystem::path note;
+        // A lock on the note, held until the files are handed on: a recovery, of this or
+        // another running Cadrillo, leaves a note that is held (`isInUse`).
+        std::shared_ptr<const FileDescriptor> noteHold;
     };
     Opening opening(const UUID& id, const RecordingNote& note, RecordingSink::StartHost startHost,
                     const std::optional<std::vector<std::int64_t>>& channels = std::nullopt);
@@ -104,16 +108,18 @@ class TakeRecorder {
     // conversion does or the recording holds less than its header says.
     static std::filesystem::path compress(const std::filesystem::path& caf);
 
-    // What an interrupted run left beside the note "<id>.json": a whole AAC when it is as
-    // long as the CAF or the CAF holds no frame (the CAF then removed), else the CAF
-    // converted anew (replacing an AAC cut short), else the CAF itself. The CAF is judged
-    // by the whole frames its data chunk holds, not by its header's count, which a power
-    // cut can leave behind; one whose header was lost whole is read with the header of the
-    // format its note records. Such a CAF is converted from what it holds without a write
-    // to it; where that can't be done it is mended (through a synced copy) to be filed as
-    // it is, and where neither can be done yet, all stays. Only files that hold no frame
-    // go; a file that doesn't read and may hold audio is never removed (a whole AAC beside
-    // such a CAF is filed, and the CAF stays).
+    // What an interrupted run left beside the note "<id>.json" (which may be missing): a
+    // whole AAC when it is as long as the CAF or the CAF holds no frame (the CAF then
+    // removed), else the CAF converted anew (replacing an AAC cut short), else the CAF
+    // itself. The CAF is judged by the whole frames its data chunk holds, not by its
+    // header's count, which a power cut can leave behind; one whose header was lost whole
+    // is read with the header of the format its note records, or for a note of an earlier
+    // version (or none) of the format `settings` gives, and only where what lies behind
+    // that header sounds like a recording. Such a CAF is converted from what it holds
+    // without a write to it; where that can't be done it is mended (through a synced copy)
+    // to be filed as it is, and where neither can be done yet, all stays. Only files that
+    // hold no frame go; a file that doesn't read as audio and may hold some is never
+    // removed (a whole AAC beside such a CAF is filed, and the CAF stays).
     struct Leftover {
         enum class Kind {
             audio,       // `file` is the one to file
@@ -123,7 +129,15 @@ class TakeRecorder {
         Kind kind = Kind::empty;
         std::filesystem::path file;
     };
-    static Leftover recoverLeftover(const std::filesystem::path& note);
+    using Settings = std::function<std::optional<RecordingFormat>()>;
+    static Leftover recoverLeftover(const std::filesystem::path& note,
+                                    const Settings& settings = {});
+    // Whether a recorder still holds the note: its recording runs, or waits to be filed.
+    static bool isInUse(const std::filesystem::path& note);
+    // The format the recorder records in with this saved input: the input engine's rate,
+    // and the channels the saved input's map takes of its device (of the default input's
+    // stream when none is saved or present). Asks the sound system; on any thread.
+    static RecordingFormat settingsFormat(const std::optional<RecordingInput>& saved);
     // Linux asks no permission to record.
     static bool requestMicrophoneAccess() { return true; }
 
@@ -152,6 +166,7 @@ class TakeRecorder {
     void forgetFiles() {
         cafURL_.reset();
         noteURL_.reset();
+        noteHold_.reset();
     }
 
   private:
@@ -164,6 +179,7 @@ class TakeRecorder {
     std::shared_ptr<RecordingSink> sink_;
     std::optional<std::filesystem::path> cafURL_;
     std::optional<std::filesystem::path> noteURL_;
+    std::shared_ptr<const FileDescriptor> noteHold_;
     Seconds stoppedLength_{0};
     RecordingSink::Failure stoppedFailure_ = RecordingSink::Failure::none;
     RecordingSink::Options sinkOptions_;

@@ -27,7 +27,7 @@ TEST_F(StemSplits, ATakeBecomesDrumsBassAndOtherTakesAndItsBeatsAreFoundWithTheD
     // What the folder of the split is like while the model runs.
     std::vector<fs::perms> folders;
     known.onRun = [&](int) {
-        for (const auto& entry : fs::directory_iterator(model->services().temporaryFolder))
+        for (const auto& entry : fs::directory_iterator(model->services().workFolder))
             if (entry.path().filename().string().starts_with("CadrilloParts-"))
                 folders.push_back(entry.status().permissions());
     };
@@ -39,7 +39,7 @@ TEST_F(StemSplits, ATakeBecomesDrumsBassAndOtherTakesAndItsBeatsAreFoundWithTheD
     ASSERT_TRUE(stems->job());
     EXPECT_TRUE(stems->isBusy());
     const auto folder = *stems->folder();
-    EXPECT_EQ(folder.parent_path(), model->services().temporaryFolder);
+    EXPECT_EQ(folder.parent_path(), model->services().workFolder);
     EXPECT_TRUE(folder.filename().string().starts_with("CadrilloParts-"));
     ASSERT_TRUE(waitUntilIdle());
     settle();

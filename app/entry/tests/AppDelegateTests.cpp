@@ -2,6 +2,10 @@
 // make and in what order, the weak links between them, and quitting.
 
 #include <QPointer>
+#include <QTest>
+
+#include <chrono>
+#include <fstream>
 
 #include "app/analysis/StemSplitModel.h"
 #include "app/drums/DrumsModel.h"
@@ -17,6 +21,7 @@
 #include "app/testing/ShellFixture.h"
 #include "app/tuner/TunerModel.h"
 #include "core/library/SongNode.h"
+#include "core/model/UUID.h"
 
 using namespace cadrillo;
 
@@ -176,3 +181,43 @@ TEST_F(Delegate, MainWindowIsTitledAndNoSmallerThanItsMinimum) {
 }
 
 }  // namespace
+
+// What killed runs left in the work folder (five part bounces, an import's copy, a picture
+// of the player) goes at start, once no other Cadrillo runs; a start while another one
+// runs, as a window on another library, leaves it all.
+TEST_F(Delegate, AStartSweepsTheWorkFolderOfWhatKilledRunsLeftOnlyWhenItRunsAlone) {
+    const auto started = [](AppDelegate& delegate) {
+        int swept = 0;
+        QObject::connect(&delegate, &AppDelegate::workFolderSwept, [&] { ++swept; });
+        return QTest::qWaitFor([&] { return swept == 1; }, 20000);
+    };
+    auto running = std::make_unique<AppDelegate>(services());
+    ASSERT_TRUE(started(*running));
+
+    const fs::path work = services().workFolder;
+    std::vector<fs::path> left;
+    for (int bounce = 0; bounce < 5; ++bounce)
+        left.push_back(work / ("bounce-" + UUID::random().text() + ".m4a"));
+    left.push_back(work / ("midi-import-" + UUID::random().text()));
+    left.push_back(work / "Now Playing Art" / (std::string(40, 'b') + ".png"));
+    const fs::path kept = work / "notes.txt";
+    for (const fs::path& file : {left[0], left[1], left[2], left[3], left[4], kept})
+        std::ofstream(file) << "render";
+    fs::create_directories(left[5]);
+    std::ofstream(left[5] / "Song.mid") << "MThd";
+    fs::create_directories(left[6].parent_path());
+    std::ofstream(left[6]) << "png";
+    for (const fs::path& file : left)
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    ASSERT_TRUE(started(app().delegate()));
+    for (const fs::path& file : left)
+        EXPECT_TRUE(fs::exists(file)) << "another Cadrillo runs: " << file;
+
+    app_.reset();
+    running.reset();
+    ASSERT_TRUE(started(app().delegate()));
+    for (const fs::path& file : left)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(kept)) << "not Cadrillo's";
+}

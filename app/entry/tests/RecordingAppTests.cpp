@@ -81,7 +81,7 @@ class RecordingInTheApp : public testsupport::LibraryWindowAppTest {
 };
 
 // Recordings an earlier run left in the application data's Recording folder: one of a
-// song, one of a song deleted since.
+// song, one of a song deleted since. One notice names both and where they went.
 TEST_F(RecordingInTheApp, TheLibraryWindowFilesLeftRecordingsAndSaysWhereAnOrphanWent) {
     Library library = makeLibrary(dir / "Lib");
     PackageFolders folders(library);
@@ -125,8 +125,11 @@ TEST_F(RecordingInTheApp, TheLibraryWindowFilesLeftRecordingsAndSaysWhereAnOrpha
     ASSERT_TRUE(root && root->alert());
     EXPECT_EQ(root->alert()->text(), "A recording's song wasn't found");
     EXPECT_EQ(root->alert()->informativeText(),
-              QStringLiteral("The song for “Take 7 (recovered)” wasn't found, so it was saved to "
-                             "the Inbox folder."));
+              QStringLiteral("2 recordings that didn't finish were recovered: “Take 1 (recovered)” "
+                             "in “Song” and “Take 7 (recovered)” in the Inbox.\n\nThe song for "
+                             "“Take 7 (recovered)” wasn't found, so it was saved to the Inbox "
+                             "folder."));
+    testsupport::savePicture(root->alert(), "recordings-recovered.png");
     root->alert()->buttons()[0]->click();
     pump();
     EXPECT_FALSE(app.delegate().takes().errorMessage());
@@ -138,8 +141,8 @@ TEST_F(RecordingInTheApp, TheLibraryWindowFilesLeftRecordingsAndSaysWhereAnOrpha
     made.reset();
 }
 
-// A recording that can't be recovered (its first 4 KiB lost, its note of an earlier version
-// without the format that would read it) stays as it is, and the window says so and where.
+// A recording that can't be recovered (64 KiB that are no audio where it was, beside the
+// note that tells its format) stays as it is, and the window says so and where.
 TEST_F(RecordingInTheApp, TheWindowSaysWhichRecordingCouldntBeRecoveredAndWhereItIs) {
     Library library = makeLibrary(dir / "Lib");
     PackageFolders folders(library);
@@ -147,15 +150,11 @@ TEST_F(RecordingInTheApp, TheWindowSaysWhichRecordingCouldntBeRecoveredAndWhereI
     const fs::path recording = dir / "data" / "Cadrillwork" / "Recording";
     fs::create_directories(recording);
     const UUID id = UUID::random();
-    RecordingNote{library.readMeta<SongMeta>(song).meta.id, Take(id, "", "Take 1", Date())}
+    RecordingNote{library.readMeta<SongMeta>(song).meta.id, Take(id, "", "Take 1", Date()),
+                  RecordingFormat{48000, 2}}
         .writeAtomically(recording / (id.text() + ".json"));
     const fs::path caf = recording / (id.text() + ".caf");
-    ASSERT_EQ(testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", caf.string(),
-                                    "synth", "1", "sine", "440"})
-                  .status,
-              0);
-    std::string lost = testsupport::readFile(caf);
-    std::fill(lost.begin(), lost.begin() + 4096, '\0');
+    const std::string lost(64 * 1024, 'x');
     testsupport::writeFile(caf, lost);
 
     auto made = std::make_unique<CadrillworkApp>(*defaults, services());

@@ -86,7 +86,7 @@ void TakeExport::export_() {
     errorText_.reset();
     auto run = std::make_shared<Run>();
     try {
-        run->folder = AudioExporter::temporaryFolder(model_.services().temporaryFolder);
+        run->folder = AudioExporter::temporaryFolder(model_.services().workFolder);
     } catch (const std::exception& error) {
         errorText_ = std::string("Export didn't work: ") + error.what();
         progress_.reset();

@@ -124,7 +124,7 @@ TEST_F(LyricSheets, TheFileIsNamedAfterTheTitleInAPrivateFolderOfItsOwn) {
     const std::string folder = chords.parent_path().filename().string();
     EXPECT_TRUE(folder.starts_with("LyricSheet-"));
     EXPECT_TRUE(UUID::parse(folder.substr(11)));
-    EXPECT_EQ(chords.parent_path().parent_path(), dir / "tmp");
+    EXPECT_EQ(chords.parent_path().parent_path(), dir / "work") << "in the work folder";
     struct stat facts {};
     ASSERT_EQ(::stat(chords.parent_path().c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0700u);

@@ -151,6 +151,10 @@ TEST_F(TakeParts, ABounceIsTheUsersAloneUntilItIsFiled) {
             p.bars = 1;
     });
     parts->bounces().bounce(part(), song());
+    pool.waitForDone();
+    const auto rendered = bounceFiles();
+    ASSERT_EQ(rendered.size(), 1u);
+    EXPECT_EQ(modeOf(dir / "work" / rendered.front()), 0600u) << "rendered, not yet filed";
     settle();
     ASSERT_EQ(song().takes().size(), 1u);
     const mode_t mask = ::umask(0);
@@ -165,6 +169,28 @@ TEST_F(TakeParts, ABounceIsTheUsersAloneUntilItIsFiled) {
                                              QString::fromStdString(refusal));
         EXPECT_EQ(song().takes().size(), 1u);
     });
+}
+
+// Another user plants "Cadrillwork" in a cache folder everyone shares, as a link to a
+// folder of theirs: no bounce is written through it.
+TEST_F(TakeParts, ABounceNeverGoesThroughACadrillworkAnotherUserPlanted) {
+    ::chmod(dir.path().c_str(), 0755);
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path theirs = shared / "theirs";
+    const fs::path planted = shared / "Cadrillwork";
+    ASSERT_TRUE(testsupport::plantCadrillworkAsNobody(shared, true));
+    parts->workFolder = planted / "Work";
+    parts->bounces().bounce(part(), song());
+    settle();
+    EXPECT_EQ(parts->errorMessage(),
+              QStringLiteral("The bounce couldn't be made: The folder \u201C") +
+                  QString::fromStdString(planted.string()) +
+                  QStringLiteral("\u201D belongs to another user, so Cadrillo doesn't keep your "
+                                 "work there."));
+    EXPECT_TRUE(testsupport::holdsNothing(theirs));
+    EXPECT_TRUE(song().takes().empty());
 }
 
 TEST_F(TakeParts, BounceRefusals) {

@@ -164,6 +164,10 @@ TEST_F(MediaControls, MakeOneArtFilePerArtURL) {
     player->queueControls().playAll({itemOf(first), itemOf(second), itemOf(other)}, 0, false);
     const QString red = artUrl();
     ASSERT_TRUE(red.startsWith(QStringLiteral("file://"))) << red.toStdString();
+    // A well-formed file URI: the folder's spaces are escaped, as desktops read it.
+    EXPECT_TRUE(red.contains(QStringLiteral("/Now%20Playing%20Art/"))) << red.toStdString();
+    EXPECT_FALSE(red.contains(QLatin1Char(' '))) << red.toStdString();
+    EXPECT_TRUE(QUrl(red, QUrl::StrictMode).isValid()) << red.toStdString();
     const QImage image(QUrl(red).toLocalFile());
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelColor(1, 1), QColor(255, 0, 0));

@@ -68,18 +68,23 @@ class Recovery : public testsupport::SongTakesTest {
         SongTakesTest::SetUp();
         folder = takes->recorder().folder();
         fs::create_directories(folder);
+        // Whatever the machine's inputs, the recorder's settings then record on the default
+        // input's stream of two channels at 48 kHz.
+        RecordingInputChoice::save(*defaults, RecordingInput{"gone", {}});
     }
     Library library() const { return *model->library(); }
     std::vector<Take> songTakes() const {
         Library handle = library();
         return SongTakes(handle).takes(songFolder);
     }
-    // A note left behind with the audio files of those extensions beside it.
+    // A note left behind, as the recorder writes it, with the audio files of those
+    // extensions beside it.
     UUID leave(std::optional<UUID> song, const std::vector<std::string>& extensions,
                const std::string& title = "Take 1") {
         const UUID id = UUID::random();
         Take take(id, "", title, Date(std::chrono::seconds(978'307'200)));
-        RecordingNote{song, take}.writeAtomically(folder / (id.text() + ".json"));
+        RecordingNote{song, take, RecordingFormat{48000, 1}}.writeAtomically(folder /
+                                                                             (id.text() + ".json"));
         for (const auto& extension : extensions)
             writeTone(folder / (id.text() + "." + extension));
         return id;
@@ -105,6 +110,13 @@ class Recovery : public testsupport::SongTakesTest {
         QObject::disconnect(counting);
         ASSERT_EQ(finished, 1);
     }
+    // The window's notice of one take recovered into the song, or into the Inbox.
+    static QString recovered(const std::string& take, bool intoTheSong = true) {
+        return QStringLiteral("A recording that didn't finish was recovered: \u201C") +
+               QString::fromStdString(take) +
+               (intoTheSong ? QStringLiteral("\u201D in \u201CSong\u201D.")
+                            : QStringLiteral("\u201D in the Inbox."));
+    }
     std::vector<std::string> notesLeft() const {
         std::vector<std::string> notes;
         for (const auto& entry : fs::directory_iterator(folder))
@@ -129,18 +141,21 @@ TEST_F(Recovery, FilesTheWholeM4ABesideANoteIntoItsSongAndRemovesTheCAF) {
     EXPECT_GT(stored[0].createdAt, Date(std::chrono::seconds(1'600'000'000)))
         << "dated when its file was made";
     EXPECT_TRUE(fs::is_empty(folder));
-    EXPECT_FALSE(takes->errorMessage());
+    EXPECT_EQ(takes->errorMessage(), recovered("Take 1 (recovered)"));
 
+    takes->setErrorMessage(std::nullopt);
     recover();
     EXPECT_EQ(songTakes().size(), 1u) << "a second recovery files nothing";
+    EXPECT_FALSE(takes->errorMessage()) << "and says nothing";
 }
 
 TEST_F(Recovery, ANoteWhoseSongIsGoneGoesToTheInbox) {
     leave(UUID::random(), {"m4a"});
     recover();
     EXPECT_EQ(takes->errorMessage(),
-              QStringLiteral("The song for “Take 1 (recovered)” wasn't found, so it was saved to "
-                             "the Inbox folder."));
+              recovered("Take 1 (recovered)", false) +
+                  QStringLiteral("\n\nThe song for “Take 1 (recovered)” wasn't found, so it was "
+                                 "saved to the Inbox folder."));
     const auto inbox = Inbox::inbox(library());
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_EQ(inbox[0].file, "Take 1 (recovered).m4a");
@@ -152,7 +167,7 @@ TEST_F(Recovery, SkipsUnreadableNotesRemovesNotesWithoutAudioAndWaitsForARecordi
     testsupport::writeFile(folder / "broken.json", "{not a note");
     testsupport::writeFile(folder / "broken.m4a", "audio");
     const UUID alone = leave(songID, {});
-    testsupport::writeFile(folder / "stray.caf", "audio without a note");
+    testsupport::writeFile(folder / "stray.caf", "no frame, no note");
     const UUID waiting = leave(songID, {"m4a"});
 
     takes->setPhase(TakesModel::Phase::recording);
@@ -164,7 +179,7 @@ TEST_F(Recovery, SkipsUnreadableNotesRemovesNotesWithoutAudioAndWaitsForARecordi
     recover();
     EXPECT_EQ(notesLeft(), std::vector<std::string>{"broken.json"});
     EXPECT_TRUE(fs::exists(folder / "broken.m4a"));
-    EXPECT_TRUE(fs::exists(folder / "stray.caf"));
+    EXPECT_FALSE(fs::exists(folder / "stray.caf")) << "too small to hold a frame";
     EXPECT_FALSE(fs::exists(folder / (alone.text() + ".json")));
     ASSERT_EQ(songTakes().size(), 1u);
     EXPECT_EQ(songTakes()[0].id, waiting);
@@ -273,6 +288,7 @@ TEST_F(Recovery, AConversionCutShortAnywhereFilesTheWholeTakeAndLeavesNothing) {
          {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{40}, size / 10, size / 4,
           size / 2, size * 3 / 4, size * 9 / 10, size - 64, size - 8, size - 1, size}) {
         SCOPED_TRACE(cut);
+        takes->setErrorMessage(std::nullopt);
         const UUID id = leave(songID, {});
         testsupport::writeFile(folder / (id.text() + ".caf"), recording);
         testsupport::writeFile(folder / (id.text() + ".m4a"), aac.substr(0, cut));
@@ -287,7 +303,7 @@ TEST_F(Recovery, AConversionCutShortAnywhereFilesTheWholeTakeAndLeavesNothing) {
         EXPECT_EQ(file.extension(), ".m4a");
         EXPECT_EQ(testsupport::decodeWithOurReader(file).frames(), 24000u);
         EXPECT_TRUE(fs::is_empty(folder));
-        EXPECT_FALSE(takes->errorMessage());
+        EXPECT_EQ(takes->errorMessage(), recovered(take->title));
     }
 }
 
@@ -342,6 +358,7 @@ TEST_F(Recovery, AWholeAACBesideARecordingThatLostItsAudioIsFiled) {
              {"bytes that don't read as audio", std::string(64 * 1024, 'x'), true},
          }) {
         SCOPED_TRACE(c.name);
+        takes->setErrorMessage(std::nullopt);
         const UUID id = leave(songID, {});
         const fs::path caf = folder / (id.text() + ".caf");
         testsupport::writeFile(caf, c.recording);
@@ -358,7 +375,7 @@ TEST_F(Recovery, AWholeAACBesideARecordingThatLostItsAudioIsFiled) {
         ASSERT_EQ(filedAudio.size(), heard.size());
         EXPECT_LT(codingLoss(filedAudio, heard), 0.01);
         EXPECT_TRUE(notesLeft().empty());
-        EXPECT_FALSE(takes->errorMessage());
+        EXPECT_EQ(takes->errorMessage(), recovered(take->title));
         if (c.recordingStays) {
             EXPECT_EQ(testsupport::readFile(caf), c.recording);
             fs::remove(caf);
@@ -399,6 +416,7 @@ TEST_F(Recovery, ARecordingWhoseHeaderLagsItsAudioIsFiledWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        takes->setErrorMessage(std::nullopt);
         const UUID id = leave(songID, {});
         testsupport::writeFile(folder / (id.text() + ".caf"),
                                testsupport::withDataSize(recording, c.dataSize));
@@ -418,8 +436,8 @@ TEST_F(Recovery, ARecordingWhoseHeaderLagsItsAudioIsFiledWhole) {
             if (c.aac == wholeAAC) {
                 EXPECT_EQ(testsupport::readFile(filed), wholeAAC);
             }
+            EXPECT_EQ(takes->errorMessage(), recovered(take->title));
         }
-        EXPECT_FALSE(takes->errorMessage());
         EXPECT_TRUE(fs::is_empty(folder));
         for (const auto& entry : fs::directory_iterator(folder))
             fs::remove(entry.path());
@@ -428,9 +446,8 @@ TEST_F(Recovery, ARecordingWhoseHeaderLagsItsAudioIsFiledWhole) {
 
 // A power cut can lose a recording's first 4 KiB (its header and its data chunk's), the
 // audio behind intact. The format its note records reads the audio, which is filed whole;
-// a note of an earlier version records none, and the window says where the recording is
-// kept, untouched.
-TEST_F(Recovery, ARecordingThatLostItsFirst4KiBIsFiledFromItsNotesFormatOrToldOf) {
+// a note of an earlier version records none, and the recorder's settings read it.
+TEST_F(Recovery, ARecordingThatLostItsFirst4KiBIsFiledFromItsNotesFormatOrTheSettings) {
     constexpr std::int64_t frames = 48000;
     const fs::path scratch = dir / "scratch";
     fs::create_directories(scratch);
@@ -439,7 +456,7 @@ TEST_F(Recovery, ARecordingThatLostItsFirst4KiBIsFiledFromItsNotesFormatOrToldOf
     const auto heard = testsupport::decodeWithOurReader(scratch / "take.caf").mono();
     std::fill(headless.begin(), headless.begin() + 4096, '\0');
     for (const bool noted : {true, false}) {
-        SCOPED_TRACE(noted ? "the note tells the format" : "a note without a format");
+        SCOPED_TRACE(noted ? "the note tells the format" : "a note of an earlier version");
         takes->setErrorMessage(std::nullopt);
         const UUID id = UUID::random();
         RecordingNote note{songID, Take(id, "", "Take 1", Date())};
@@ -451,23 +468,61 @@ TEST_F(Recovery, ARecordingThatLostItsFirst4KiBIsFiledFromItsNotesFormatOrToldOf
         const auto all = songTakes();
         const auto take =
             std::find_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; });
-        if (!noted) {
-            EXPECT_EQ(take, all.end());
-            EXPECT_EQ(testsupport::readFile(caf), headless);
-            ASSERT_TRUE(takes->errorMessage());
-            EXPECT_TRUE(takes->errorMessage()->contains(QString::fromStdString(folder.string())))
-                << takes->errorMessage()->toStdString();
-            continue;
-        }
         ASSERT_NE(take, all.end());
         EXPECT_EQ(take->title, "Take 1 (recovered)");
         const auto filed =
             testsupport::decodeWithOurReader(songFolder / "takes" / take->file).mono();
         EXPECT_EQ(static_cast<std::int64_t>(filed.size()), frames);
         EXPECT_LT(codingLoss(filed, heard), 0.01);
-        EXPECT_FALSE(takes->errorMessage());
+        EXPECT_EQ(takes->errorMessage(), recovered(take->title));
         EXPECT_TRUE(fs::is_empty(folder));
     }
+}
+
+// A recording whose note a power cut took (written, its rename not yet on the disk) is
+// filed as an idea in the Inbox, whether it reads as it is or lost its header; bytes that
+// are no audio stay and are told of.
+TEST_F(Recovery, ARecordingWithoutItsNoteIsFiledAsAnIdea) {
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    testsupport::recordTone(scratch / "take.caf", 24000, 2);
+    const std::string recording = testsupport::readFile(scratch / "take.caf");
+    std::string headless = recording;
+    std::fill(headless.begin(), headless.begin() + 4096, '\0');
+    const UUID whole = UUID::random();
+    const UUID lost = UUID::random();
+    testsupport::writeFile(folder / (whole.text() + ".caf"), recording);
+    testsupport::writeFile(folder / (lost.text() + ".caf"), headless);
+    recover();
+    const auto inbox = Inbox::inbox(library());
+    ASSERT_EQ(inbox.size(), 2u);
+    for (const auto& item : inbox) {
+        SCOPED_TRACE(item.file);
+        EXPECT_TRUE(item.title().starts_with("Idea ")) << item.title();
+        EXPECT_NE(item.title().find(" (recovered)"), std::string::npos) << item.title();
+        EXPECT_EQ(testsupport::decodeWithOurReader(Inbox::inboxURL(library(), item)).frames(),
+                  24000u);
+    }
+    ASSERT_TRUE(takes->errorMessage());
+    EXPECT_TRUE(takes->errorMessage()->startsWith(
+        QStringLiteral("2 recordings that didn't finish were recovered: \u201CIdea ")))
+        << takes->errorMessage()->toStdString();
+    EXPECT_TRUE(takes->errorMessage()->endsWith(QStringLiteral(" (recovered)\u201D in the Inbox.")))
+        << takes->errorMessage()->toStdString();
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(songTakes().empty());
+
+    takes->setErrorMessage(std::nullopt);
+    const std::string noise(64 * 1024, 'x');
+    testsupport::writeFile(folder / "noise.caf", noise);
+    recover();
+    EXPECT_EQ(Inbox::inbox(library()).size(), 2u);
+    EXPECT_EQ(testsupport::readFile(folder / "noise.caf"), noise);
+    EXPECT_EQ(takes->errorMessage(),
+              QStringLiteral("A recording couldn't be recovered. Its file is kept in \u201C") +
+                  QString::fromStdString(folder.string()) +
+                  QStringLiteral("\u201D as \u201Cnoise.caf\u201D, and Cadrillo tries again each "
+                                 "time it opens the library."));
 }
 
 // What a recording killed before its first buffer, or refused on a full disk, leaves is
@@ -604,6 +659,31 @@ TEST_F(RecoveryAfterAKill, FilesWhatAKilledRecordingLeftAsAnAACTake) {
 
     recover();
     EXPECT_EQ(songTakes().size(), 1u);
+}
+
+// A session's recorder, or another running Cadrillo's, records into the same folder: its
+// recording is left while it runs and until its files are handed on, then filed.
+TEST_F(RecoveryAfterAKill, LeavesARecordingAnotherRecorderHoldsUntilItLetsGo) {
+    RecordingInputChoice::save(*defaults, monitorInput());
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    const UUID id = UUID::random();
+    TakeRecorder other(folder, *defaults);
+    other.start(id, RecordingNote{songID, Take(id, "", "Take 1", Date())},
+                [from = HostClock::now()] { return from; });
+    const fs::path caf = folder / (id.text() + ".caf");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (recordedFrames(caf) < 4800 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    recover();
+    EXPECT_TRUE(songTakes().empty()) << "while it records";
+    ASSERT_TRUE(other.stop());
+    recover();
+    EXPECT_TRUE(songTakes().empty()) << "while it waits to be filed";
+    EXPECT_EQ(notesLeft(), std::vector<std::string>{id.text() + ".json"});
+    other.forgetFiles();
+    recover();
+    ASSERT_EQ(songTakes().size(), 1u);
+    EXPECT_EQ(songTakes()[0].title, "Take 1 (recovered)");
 }
 
 TEST_F(RecoveryAfterAKill, LeavesTheNoteOfTheRecordingInProgress) {

@@ -110,6 +110,77 @@ TEST_F(PrivateFolderTest, APlantedFolderOrLinkIsRefusedAsItIs) {
     }
 }
 
+// A folder on the way that another user made or linked, or that everyone may change, could
+// have its entry swapped for a link after the look: the work folder below it is refused,
+// and nothing is made there. A shared folder whose entries only their owners may move, and
+// a link of the user's own on the way, are taken.
+TEST_F(PrivateFolderTest, AFolderOnTheWayThatOthersCanChangeIsRefused) {
+    const fs::path cache = dir / "cache";
+    const fs::path below = cache / "Cadrillwork" / "Work";
+    testsupport::afterEachPlanting(cache / "Cadrillwork", dir / "elsewhere",
+                                   [&](const std::string& refusal) {
+                                       try {
+                                           PrivateFolder::ensure(below);
+                                           ADD_FAILURE() << "taken";
+                                       } catch (const PrivateFolder::Refused& refused) {
+                                           EXPECT_EQ(std::string(refused.what()), refusal);
+                                       }
+                                   });
+
+    fs::remove_all(cache);
+    fs::create_directories(cache);
+    ::chmod(cache.c_str(), 0777);
+    try {
+        PrivateFolder::ensure(below);
+        ADD_FAILURE() << "taken";
+    } catch (const PrivateFolder::Refused& refused) {
+        EXPECT_EQ(std::string(refused.what()),
+                  "The folder \u201C" + cache.string() +
+                      "\u201D can be changed by other users, so Cadrillo doesn't keep your work "
+                      "there.");
+    }
+    EXPECT_TRUE(testsupport::holdsNothing(cache));
+
+    ::chmod(cache.c_str(), 01777);
+    PrivateFolder::ensure(below);
+    EXPECT_EQ(modeOf(below), 0700u);
+
+    const fs::path linked = dir / "linked";
+    fs::create_directory_symlink(cache, linked);
+    PrivateFolder::ensure(linked / "Cadrillwork" / "Other");
+    EXPECT_EQ(modeOf(cache / "Cadrillwork" / "Other"), 0700u) << "made where the link leads";
+}
+
+// Another user plants their "Cadrillwork" in a cache folder everyone shares, as a link to
+// a folder of theirs, or as a folder of theirs in which they could swap "Work" for a link
+// at any time: the user's files never go there.
+TEST_F(PrivateFolderTest, ACadrillworkAnotherUserPlantsInASharedCacheIsRefused) {
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path theirs = shared / "theirs";
+    const fs::path planted = shared / "Cadrillwork";
+    for (const bool asLink : {true, false}) {
+        SCOPED_TRACE(asLink ? "a link" : "a folder");
+        fs::remove_all(planted);
+        fs::remove_all(theirs);
+        ASSERT_TRUE(testsupport::plantCadrillworkAsNobody(shared, asLink));
+        try {
+            PrivateFolder::ensure(planted / "Work");
+            ADD_FAILURE() << "taken";
+        } catch (const PrivateFolder::Refused& refused) {
+            EXPECT_EQ(std::string(refused.what()),
+                      "The folder \u201C" + planted.string() +
+                          "\u201D belongs to another user, so Cadrillo doesn't keep your work "
+                          "there.");
+        }
+        EXPECT_TRUE(testsupport::holdsNothing(theirs));
+        if (!asLink) {
+            EXPECT_TRUE(testsupport::holdsNothing(planted));
+        }
+    }
+}
+
 // A name taken by a link, even one that points nowhere, is never written through.
 TEST_F(PrivateFolderTest, ANewFileIsNeverMadeThroughALink) {
     PrivateFolder::ensure(work);

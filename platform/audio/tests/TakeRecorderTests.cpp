@@ -13,6 +13,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -572,6 +573,28 @@ TEST_F(RecorderOnPulse, RecordsTheInputIntoA24BitCAFAndCompressesItToAAC) {
     EXPECT_GE(std::stod(duration), 1.4);
 }
 
+// The recorder's settings tell the format of a recording whose note is of an earlier
+// version: the format each saved input records in.
+TEST_F(RecorderOnPulse, ItsSettingsFormatIsTheFormatItRecordsIn) {
+    const std::string monitor = std::string(PrivatePulseAudio::firstSink) + ".monitor";
+    const std::vector<std::pair<const char*, RecordingInput>> inputs{
+        {"all channels", {monitor, {}}},
+        {"the second channel", {monitor, std::vector<std::int64_t>{1}}},
+        {"both channels", {monitor, std::vector<std::int64_t>{0, 1}}},
+        {"a device that is gone", {"gone", std::vector<std::int64_t>{0}}},
+    };
+    for (const auto& [name, saved] : inputs) {
+        SCOPED_TRACE(name);
+        RecordingInputChoice::save(defaults, saved);
+        TakeRecorder recorder(folder, defaults);
+        recorder.start(id, note(), [from = HostClock::now()] { return from; });
+        const auto noted = RecordingNote::decoded(testsupport::readFile(*recorder.noteURL()));
+        EXPECT_EQ(noted.format, TakeRecorder::settingsFormat(saved));
+        recorder.stop();
+        fs::remove_all(folder);
+    }
+}
+
 TEST_F(RecorderOnPulse, TheFileEndsAtTheStopAndRepeatsNoBlock) {
     TakeRecorder recorder(folder, defaults);
     const auto tone = play(440);
@@ -876,8 +899,9 @@ TEST(RecordingSinkHeader, IsWhatTheSinkWritesBeforeTheAudio) {
 }
 
 // A power cut can lose a recording's first page (its header and its data chunk's), the
-// audio behind intact. With the format its note records, the recording is read from behind
-// where that header ends and filed as its AAC; a note without one leaves it untouched.
+// audio behind intact. With the format its note records, or for a note of an earlier
+// version the format of the recorder's settings, the recording is read from behind where
+// that header ends and filed as its AAC; where nothing tells a format it stays untouched.
 TEST(TakeRecorderRecovery, ARecordingThatLostItsHeaderIsReadWithItsNotesFormat) {
     constexpr std::int64_t frames = 12000;
     TempDir dir;
@@ -898,18 +922,28 @@ TEST(TakeRecorderRecovery, ARecordingThatLostItsHeaderIsReadWithItsNotesFormat) 
         {"its first bytes zeroed", lost(8, '\0')},
         {"a header of other bytes", lost(4096, 'x')},
     };
+    enum class Told { byTheNote, byTheSettings, byNothing };
     for (const auto& c : cases) {
-        for (const bool noted : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (noted ? ", noted" : ", no format"));
+        for (const Told told : {Told::byTheNote, Told::byTheSettings, Told::byNothing}) {
+            SCOPED_TRACE(std::string(c.name) + (told == Told::byTheNote       ? ", noted"
+                                                : told == Told::byTheSettings ? ", settings"
+                                                                              : ", no format"));
             const fs::path folder = dir / "Recording";
             fs::remove_all(folder);
             fs::create_directories(folder);
             RecordingNote note{UUID::random(), Take(UUID::random(), "", "Take 1", Date())};
-            if (noted) note.format = RecordingFormat{48000, 2};
+            if (told == Told::byTheNote) note.format = RecordingFormat{48000, 2};
             note.writeAtomically(folder / "take.json");
             testsupport::writeFile(folder / "take.caf", c.bytes);
-            const auto leftover = TakeRecorder::recoverLeftover(folder / "take.json");
-            if (!noted) {
+            int asked = 0;
+            const auto leftover = TakeRecorder::recoverLeftover(folder / "take.json", [&, told] {
+                ++asked;
+                return told == Told::byTheSettings ? std::optional(RecordingFormat{48000, 2})
+                                                   : std::nullopt;
+            });
+            EXPECT_EQ(asked, told == Told::byTheNote ? 0 : 1)
+                << "settings only for want of a note's";
+            if (told == Told::byNothing) {
                 EXPECT_EQ(leftover.kind, TakeRecorder::Leftover::Kind::unreadable);
                 EXPECT_EQ(testsupport::readFile(folder / "take.caf"), c.bytes);
                 EXPECT_FALSE(fs::exists(folder / "take.m4a"));
@@ -927,6 +961,51 @@ TEST(TakeRecorderRecovery, ARecordingThatLostItsHeaderIsReadWithItsNotesFormat) 
             }
             EXPECT_LT(difference / energy, 0.01) << "the tone, not noise";
             EXPECT_FALSE(fs::exists(folder / "take.caf"));
+        }
+    }
+}
+
+// Bytes that are no recording where a recording was, under a header that stands for a lost
+// one, read as samples all the same: they are no take, and stay as they are, whatever
+// tells the format.
+TEST(TakeRecorderRecovery, BytesThatAreNoAudioUnderALostHeaderStay) {
+    TempDir dir;
+    std::mt19937 random(7);
+    std::string noise(64 * 1024, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random() & 0xff);
+    std::string text;
+    while (text.size() < 64 * 1024)
+        text += "Verse 1: the lyrics of a song, or any other text a disk may hold instead. ";
+    std::string zeroedThenText = text;
+    std::fill(zeroedThenText.begin(), zeroedThenText.begin() + 4096, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"64 KiB of one letter", std::string(64 * 1024, 'x')},
+        {"64 KiB of random bytes", noise},
+        {"64 KiB of text", text},
+        {"text behind a zeroed first page", zeroedThenText},
+    };
+    for (const auto& c : cases) {
+        for (const bool noted : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (noted ? ", noted" : ", an earlier note"));
+            const fs::path folder = dir / "Recording";
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            RecordingNote note{UUID::random(), Take(UUID::random(), "", "Take 1", Date())};
+            if (noted) note.format = RecordingFormat{48000, 2};
+            note.writeAtomically(folder / "take.json");
+            testsupport::writeFile(folder / "take.caf", c.bytes);
+            const auto leftover = TakeRecorder::recoverLeftover(folder / "take.json", [] {
+                return std::optional(RecordingFormat{48000, 1});
+            });
+            EXPECT_EQ(leftover.kind, TakeRecorder::Leftover::Kind::unreadable);
+            EXPECT_EQ(leftover.file, folder / "take.caf");
+            EXPECT_EQ(testsupport::readFile(folder / "take.caf"), c.bytes);
+            EXPECT_FALSE(fs::exists(folder / "take.m4a"));
         }
     }
 }

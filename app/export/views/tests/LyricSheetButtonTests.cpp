@@ -91,9 +91,10 @@ class LyricSheetButtonTest : public ShellTest {
 
     std::vector<fs::path> temporaryFolders() {
         std::vector<fs::path> found;
-        if (fs::exists(dir / "tmp"))
-            for (const auto& entry : fs::directory_iterator(dir / "tmp"))
-                found.push_back(entry.path());
+        if (fs::exists(dir / "work"))
+            for (const auto& entry : fs::directory_iterator(dir / "work"))
+                if (entry.path().filename().string().starts_with("LyricSheet-"))
+                    found.push_back(entry.path());
         return found;
     }
 
