@@ -5,10 +5,8 @@
 
 #include "app/library/AppModel.h"
 #include "app/library/LibraryCloudFiles.h"
+#include "app/library/SectionFileRead.h"
 #include "core/library/TextHistory.h"
-#include "core/model/BuiltInSection.h"
-#include "core/model/LibraryLayout.h"
-#include "platform/log/SystemLog.h"
 
 namespace cadrillo {
 
@@ -18,15 +16,7 @@ LibraryTexts::LibraryTexts(AppModel& model, LibraryCloudFiles& cloudFiles, QObje
     : QObject(parent), model_(model), cloudFiles_(cloudFiles) {}
 
 std::set<std::string> LibraryTexts::knownTextFiles(const PackageRef& ref) const {
-    std::set<std::string> known;
-    for (const auto& [section, name] : EnumNames<BuiltInSection>::cases)
-        if (const auto file = builtInFileName(section)) known.insert(std::string(*file));
-    known.insert(std::string(LibraryLayout::songChecklistTemplateFileName));
-    if (ref.kind == PackageRef::Kind::song)
-        if (const SongNode* song = model_.snapshot().song(ref.id))
-            for (const CustomSection& section : song->meta.customSections)
-                known.insert(section.file);
-    return known;
+    return SectionFileRead::knownTextFiles(model_.snapshot(), ref);
 }
 
 void LibraryTexts::keepCloudConflicts(std::string_view fileName, const PackageRef& ref,
@@ -64,21 +54,11 @@ SectionLoad LibraryTexts::loadSectionFile(std::string_view fileName, PackageRef 
     if (!library || !folder)
         return cloudFiles_.isStillLoading() ? SectionLoad::arriving()
                                             : SectionLoad::failed(std::string(itemGoneMessage));
-    keepCloudConflicts(fileName, ref, *folder);
-    const bool arriving = cloudFiles_.isArriving(fileName, ref);
-    std::optional<std::string> text;
-    try {
-        text = library->readText(fileName, *folder);
-    } catch (const std::exception& error) {
-        if (arriving) return SectionLoad::arriving();
-        SystemLog::write(SystemLog::Level::error,
-                         SystemLog::format("Cadrillo error: %@ (%@)",
-                                           {SystemLog::Argument::publicValue(error.what()),
-                                            SystemLog::Argument::publicValue(fileName)}));
-        return SectionLoad::failed(error.what());
-    }
-    if (!text) return arriving ? SectionLoad::arriving() : SectionLoad::loaded({});
-    return SectionLoad::loaded(std::move(*text));
+    const SectionFileRead::Read read =
+        SectionFileRead::read(*library, *folder, std::string(fileName),
+                              cloudFiles_.isArriving(fileName, ref), knownTextFiles(ref));
+    SectionFileRead::adopt(read, fileName, *this);
+    return read.load;
 }
 
 bool LibraryTexts::saveEditedText(const std::string& fileName, const PackageRef& ref,

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace cadrillo {
 
@@ -10,14 +11,17 @@ InputPickerModel::InputPickerModel(UserDefaults& defaults)
     : defaults_(defaults),
       choice_(RecordingInputChoice::saved(defaults).value_or(RecordingInput{})) {}
 
-void InputPickerModel::refreshDevices() {
-    devices_ = AudioInputDevice::all();
+InputPickerModel::Devices InputPickerModel::readDevices() {
+    return {AudioInputDevice::all(), AudioInputDevice::defaultDevice()};
+}
+
+void InputPickerModel::setDevices(Devices devices) {
+    devices_ = std::move(devices.all);
     // The default counts only as the list shows it.
-    const auto system = AudioInputDevice::defaultDevice();
     defaultDevice_.reset();
-    if (system)
+    if (devices.systemDefault)
         for (const AudioInputDevice& device : devices_)
-            if (device.uid == system->uid) defaultDevice_ = device;
+            if (device.uid == devices.systemDefault->uid) defaultDevice_ = device;
 }
 
 QString InputPickerModel::defaultTitle() const {

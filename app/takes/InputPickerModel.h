@@ -6,7 +6,8 @@
 // "recordingInput", where the recorder and the tuner read it when they start listening.
 //
 // The choice is read from the settings once, when the picker is made; the device list
-// only when the picker comes on screen (`refreshDevices`), never watched.
+// only when the picker comes on screen (`refreshDevices`, or `readDevices` on another
+// thread and `setDevices`), never watched.
 
 #include <QString>
 
@@ -39,8 +40,16 @@ class InputPickerModel {
 
     explicit InputPickerModel(UserDefaults& defaults);
 
+    struct Devices {
+        std::vector<AudioInputDevice> all;
+        std::optional<AudioInputDevice> systemDefault;
+    };
+    // The input devices and the system's default input as the sound system has them now:
+    // a question to the sound server, which may take long on a busy machine.
+    static Devices readDevices();
+    void setDevices(Devices devices);
     // Reads the input devices and the system's default input afresh.
-    void refreshDevices();
+    void refreshDevices() { setDevices(readDevices()); }
     const std::vector<AudioInputDevice>& devices() const { return devices_; }
     const RecordingInput& choice() const { return choice_; }
 

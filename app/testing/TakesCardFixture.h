@@ -5,17 +5,20 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
 #include <memory>
 
+#include "app/audio/views/OutputPicker.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/library/LibraryModels.h"
 #include "app/song/views/TakeRow.h"
 #include "app/song/views/TakesSection.h"
 #include "app/takes/TakesModel.h"
+#include "app/takes/views/InputPicker.h"
 #include "app/takes/views/RecordingControls.h"
 #include "app/testing/LibraryWindowAppFixture.h"
 #include "app/testing/LoadLibraryNow.h"
@@ -69,9 +72,16 @@ class TakesCardTest : public LibraryWindowAppTest {
     TakesSection& open() {
         card = std::make_unique<TakesSection>(app->delegate().environment(), song(), nullptr);
         card->resize(1100, 600);
+        QSignalSpy inputRead(card->controls()->inputPicker(), &InputPicker::devicesRead);
+        QSignalSpy outputRead(card->controls()->outputPicker(), &OutputPicker::devicesRead);
         card->show();
         card->controls()->show();
         pump();
+        // The pickers read their devices on the pool as they come on screen.
+        for (QSignalSpy* read : {&inputRead, &outputRead})
+            if (read->isEmpty()) {
+                EXPECT_TRUE(read->wait(20000)) << "the devices were never read";
+            }
         return *card;
     }
     TakeRow* row(const std::string& title) {

@@ -2,7 +2,10 @@
 
 #include <QMenu>
 
+#include <utility>
+
 #include "app/audio/AudioNotices.h"
+#include "app/base/BackgroundQuestion.h"
 #include "app/kit/Color.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
@@ -34,9 +37,18 @@ QString OutputPicker::description(const std::optional<std::string>& choice,
 }
 
 void OutputPicker::showEvent(QShowEvent* event) {
-    devices_ = AudioOutputDevice::all();
-    refreshHelp();
     QToolButton::showEvent(event);
+    // Asked on the pool: a busy sound server would hold the window.
+    const std::uint64_t asked = ++devicesAsked_;
+    askInBackground(
+        *QThreadPool::globalInstance(), this, [] { return AudioOutputDevice::all(); },
+        [this, asked](std::vector<AudioOutputDevice> devices) {
+            // An older answer than the one asked for last is not shown.
+            if (asked != devicesAsked_) return;
+            devices_ = std::move(devices);
+            refreshHelp();
+            emit devicesRead();
+        });
 }
 
 void OutputPicker::refreshHelp() {

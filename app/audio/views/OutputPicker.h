@@ -2,10 +2,12 @@
 
 // The output picker of the Takes card: a small menu of the system default and each output
 // device. A choice is stored under "playbackOutput" (or removed for the default) and the
-// playback-output notice goes out once, so every playing engine moves to it.
+// playback-output notice goes out once, so every playing engine moves to it. The devices
+// are read on the pool each time the picker comes on screen.
 
 #include <QToolButton>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,10 @@ class OutputPicker : public QToolButton {
     QMenu* pickerMenu() const { return menu_; }
     void choose(std::optional<AudioOutputDevice> device);
 
+  signals:
+    // The devices read as the picker came on screen are in its help and menu.
+    void devicesRead();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -49,6 +55,7 @@ class OutputPicker : public QToolButton {
     std::optional<std::string> choice_;
     std::vector<AudioOutputDevice> devices_;
     QMenu* menu_;
+    std::uint64_t devicesAsked_ = 0;
 };
 
 }  // namespace cadrillo

@@ -874,6 +874,8 @@ TEST_F(RealApplication, EditsPendingWhenThePageChangesAreKeptAndReachNoClosedPag
     models.selection.setSelection(SidebarItem::song(songID));
     SongView* page = nullptr;
     ASSERT_TRUE(eventually([&] { return (page = window.findChild<SongView*>()) != nullptr; }));
+    // Its cards read their files on the pool; typing waits for them.
+    ASSERT_TRUE(eventually([&] { return page->isFilled(); }));
     auto* lyrics = qobject_cast<TextSectionView*>(page->card("lyrics"));
     ASSERT_NE(lyrics, nullptr);
     lyrics->editor()->setFocus();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -142,7 +143,9 @@ TEST_F(SongTools, TheInputPickerSavesWhereTheRecorderReads) {
     UserDefaults& settings = app().delegate().model().defaults();
     int changes = 0;
     InputPicker picker(settings, [&] { ++changes; });
+    QSignalSpy read(&picker, &InputPicker::devicesRead);
     picker.show();
+    ASSERT_TRUE(read.wait(20000)) << "the devices were never read";
     picker.pickerMenu()->popup(QPoint(0, 0));
     QAction* mono = nullptr;
     for (QAction* action : picker.pickerMenu()->actions())

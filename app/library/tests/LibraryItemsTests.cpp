@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include "app/library/SectionFileRead.h"
 #include "app/testing/AppModelFixture.h"
 #include "app/testing/LoadLibraryNow.h"
 #include "core/library/Inbox.h"
@@ -305,33 +306,61 @@ TEST_F(Items, ArtIsDecodedAndItsAccentFoundOncePerFileVersion) {
 }
 
 TEST_F(Items, SectionFilesLoadArriveOrFail) {
+    // Each read is made at once and on the pool, which a card's read goes to; both answer
+    // alike.
+    const auto load = [&](std::string_view file, const PackageRef& ref) {
+        std::optional<SectionLoad> later;
+        QObject asker;
+        SectionFileRead::later(m(), models->cloudFiles, models->texts, std::string(file), ref,
+                               &asker, [&](SectionLoad read) { later = std::move(read); });
+        EXPECT_FALSE(later) << "a read on the pool answers on the main thread, later";
+        settle();
+        const SectionLoad now = models->texts.loadSectionFile(file, ref);
+        EXPECT_EQ(later, now) << file;
+        return now;
+    };
     const SongNode one = songNamed("One");
     const PackageRef ref = PackageRef::song(one.id());
-    EXPECT_EQ(models->texts.loadSectionFile("notes.md", ref), SectionLoad::loaded(""));
+    EXPECT_EQ(load("notes.md", ref), SectionLoad::loaded(""));
     writeFile(one.url / "lyrics.md", "Hello\n");
-    EXPECT_EQ(models->texts.loadSectionFile("lyrics.md", ref), SectionLoad::loaded("Hello\n"));
+    EXPECT_EQ(load("lyrics.md", ref), SectionLoad::loaded("Hello\n"));
 
     const std::string path = *m().library()->relativePath(one.url);
     models->cloudFiles.setSyncArriving(
         ArrivingFiles::fromPaths(std::vector<std::string>{path + "/notes.md"}));
-    EXPECT_EQ(models->texts.loadSectionFile("notes.md", ref), SectionLoad::arriving());
+    EXPECT_EQ(load("notes.md", ref), SectionLoad::arriving());
     models->cloudFiles.setSyncArriving({});
 
-    // Bytes that are no text: the library's message, and one log line naming the file.
+    // Bytes that are no text: the library's message, and one log line naming the file for
+    // each read.
     writeFile(one.url / "chords.md", "\xff\xfe\xfd");
     const auto logged = log().size();
-    const SectionLoad failed = models->texts.loadSectionFile("chords.md", ref);
+    const SectionLoad failed = load("chords.md", ref);
     EXPECT_EQ(failed, SectionLoad::failed(LibraryError::unreadableText("chords.md").what()));
-    ASSERT_EQ(log().size(), logged + 1);
+    ASSERT_EQ(log().size(), logged + 2);
     EXPECT_EQ(log().back(), std::string("Cadrillo error: ") +
                                 LibraryError::unreadableText("chords.md").what() + " (chords.md)");
 
     // A song sync has not delivered yet waits while the first pass runs.
     const PackageRef missing = PackageRef::song(UUID::random());
-    EXPECT_EQ(models->texts.loadSectionFile("lyrics.md", missing),
+    EXPECT_EQ(load("lyrics.md", missing),
               SectionLoad::failed("This item isn't in the library any more."));
     models->cloudFiles.setCloudFirstSyncRunning(true);
-    EXPECT_EQ(models->texts.loadSectionFile("lyrics.md", missing), SectionLoad::arriving());
+    EXPECT_EQ(load("lyrics.md", missing), SectionLoad::arriving());
+}
+
+TEST_F(Items, AReadForACardThatIsGoneIsDropped) {
+    const SongNode one = songNamed("One");
+    writeFile(one.url / "lyrics.md", "Hello\n");
+    bool answered = false;
+    for (const PackageRef& ref : {PackageRef::song(one.id()), PackageRef::song(UUID::random())}) {
+        auto asker = std::make_unique<QObject>();
+        SectionFileRead::later(m(), models->cloudFiles, models->texts, "lyrics.md", ref,
+                               asker.get(), [&](SectionLoad) { answered = true; });
+        asker.reset();
+        settle();
+    }
+    EXPECT_FALSE(answered);
 }
 
 TEST_F(Items, CorkboardChangesAreMadeOnTheStoredRecord) {

@@ -17,6 +17,7 @@
 #include "app/kit/SectionLoadNotice.h"
 #include "app/kit/TickedBox.h"
 #include "app/library/LibraryModels.h"
+#include "app/library/SectionFileRead.h"
 #include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/PendingSave.h"
 #include "app/songtools/views/HistoryButton.h"
@@ -197,14 +198,30 @@ QString ChecklistView::progressText() const {
 }
 
 void ChecklistView::load() {
-    loadState_ = models_.texts.loadSectionFile(file_, owner_);
-    // A save that failed is still held: the edited document stays until it lands.
-    if (loadState_.isLoaded() && !saves_->isPending() && savedText_ != loadState_.text()) {
+    const std::uint64_t read = ++askedRead_;
+    // Nothing is typed before the first read is in.
+    if (shownRead_ == 0) newItem_->setEnabled(false);
+    SectionFileRead::later(models_.model, models_.cloudFiles, models_.texts, file_, owner_, this,
+                           [this, read, edits = edits_](SectionLoad load) {
+                               // A newer read was asked for: it reads what changed since.
+                               if (read != askedRead_) return;
+                               shownRead_ = read;
+                               adopt(std::move(load), edits != edits_);
+                           });
+}
+
+void ChecklistView::adopt(SectionLoad load, bool editedMeanwhile) {
+    loadState_ = std::move(load);
+    // A save that failed is still held, or one was made while the file was read: the
+    // edited document stays, the read may have missed it.
+    if (loadState_.isLoaded() && !saves_->isPending() && !editedMeanwhile &&
+        savedText_ != loadState_.text()) {
         document_ = ChecklistDocument::parse(loadState_.text());
         savedText_ = loadState_.text();
     }
     showLoadState();
     showDocument();
+    emit fileRead();
 }
 
 void ChecklistView::showLoadState() {
@@ -276,6 +293,7 @@ void ChecklistView::commitNewItem() {
 
 void ChecklistView::scheduleSave(bool immediately) {
     if (!loadState_.isLoaded()) return;
+    ++edits_;
     saves_->schedule([this, owner = owner_, file = file_] { return save(owner, file); },
                      immediately);
 }

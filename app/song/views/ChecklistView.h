@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,14 +66,22 @@ class ChecklistView : public QWidget {
     QLineEdit* newItemField() const { return newItem_; }
     const std::vector<Row*>& rows() const { return rows_; }
 
+    // Reads the file on the pool; the card shows what it read once the read comes back.
     void load();
+    // A read asked for has not come back yet.
+    bool isReading() const { return shownRead_ != askedRead_; }
     void toggle(const UUID& id);
     void edit(const UUID& id, const QString& text);
     void move(const UUID& id, long offset);
     void remove(const UUID& id);
     void commitNewItem();
 
+  signals:
+    // A read came back and the card shows it.
+    void fileRead();
+
   private:
+    void adopt(SectionLoad load, bool editedMeanwhile);
     void scheduleSave(bool immediately);
     bool save(PackageRef owner, const std::string& file);
     void showDocument();
@@ -92,7 +101,13 @@ class ChecklistView : public QWidget {
     QLineEdit* newItem_;
     std::vector<Row*> rows_;
     ChecklistDocument document_ = ChecklistDocument::empty();
-    SectionLoad loadState_ = SectionLoad::loaded({});
+    // Until the first read is in, the card takes no edits, as for a file on its way.
+    SectionLoad loadState_ = SectionLoad::arriving();
+    // Reads asked for and the last one shown: only the newest read is shown.
+    std::uint64_t askedRead_ = 0;
+    std::uint64_t shownRead_ = 0;
+    // Grows with each edit that asks for a save.
+    std::uint64_t edits_ = 0;
     std::optional<std::string> savedText_;
     // Last: it flushes on destruction, while the card is still whole.
     std::unique_ptr<PendingSave> saves_;

@@ -333,10 +333,13 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
     const PackageRef owner = PackageRef::song(song().meta.id);
     QWidget* card = nullptr;
     switch (made.kind) {
-        case SongPageModel::CardKind::checklist:
-            card = new ChecklistView(models_, owner, made.file, made.title,
-                                     makeSectionMenu(sectionID));
+        case SongPageModel::CardKind::checklist: {
+            auto* checklist = new ChecklistView(models_, owner, made.file, made.title,
+                                                makeSectionMenu(sectionID));
+            connect(checklist, &ChecklistView::fileRead, this, &SongView::cardRead);
+            card = checklist;
             break;
+        }
         case SongPageModel::CardKind::takes: {
             auto* holder = new QWidget;
             auto* layout = new QVBoxLayout(holder);
@@ -381,16 +384,30 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             card = holder;
             break;
         }
-        case SongPageModel::CardKind::text:
-            card = new TextSectionView(models_, owner, made.file, made.title, made.analyzesKey,
-                                       makeSectionMenu(sectionID));
+        case SongPageModel::CardKind::text: {
+            auto* text = new TextSectionView(models_, owner, made.file, made.title,
+                                             made.analyzesKey, makeSectionMenu(sectionID));
+            connect(text, &TextSectionView::fileRead, this, &SongView::cardRead);
+            card = text;
             break;
+        }
         case SongPageModel::CardKind::none:
             return nullptr;
     }
     card->setObjectName(QString::fromStdString("card." + sectionID));
     CollapseKey::set(card, page_->collapseKey(sectionID, onCorkboard));
     return card;
+}
+
+bool SongView::isFilled() const {
+    const auto texts = findChildren<TextSectionView*>();
+    const auto checklists = findChildren<ChecklistView*>();
+    return std::ranges::none_of(texts, &TextSectionView::isReading) &&
+           std::ranges::none_of(checklists, &ChecklistView::isReading);
+}
+
+void SongView::cardRead() {
+    if (!destroying_ && isFilled()) emit filled();
 }
 
 QWidget* SongView::card(const std::string& sectionID) const {

@@ -84,6 +84,9 @@ class SongView : public QWidget, public DetailView::Page {
     QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
     QWidget* toolbar() const { return toolbar_; }
     bool railShown() const;
+    // Every text and checklist card shows the file it read: the page opens with its cards
+    // empty and fills in as their reads come back from the pool.
+    bool isFilled() const;
 
     // The "New Section" alert; "Add" submits the name.
     void setAddingCustomSection(bool adding) { page_->prompts().setAddingCustomSection(adding); }
@@ -94,6 +97,10 @@ class SongView : public QWidget, public DetailView::Page {
     }
     void confirmDeleteSection() { page_->prompts().confirmDeleteSection(); }
     void toggleCorkboard() { page_->tools().toggleCorkboard(); }
+
+  signals:
+    // The last read of the page's cards came back: it is filled.
+    void filled();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -118,6 +125,7 @@ class SongView : public QWidget, public DetailView::Page {
     void showDeleteConfirmation();
     void setDropTargeted(bool targeted);
     void clearContent();
+    void cardRead();
 
     ViewEnvironment environment_;
     LibraryModels& models_;

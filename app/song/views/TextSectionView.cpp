@@ -10,6 +10,7 @@
 #include "app/kit/BundledFonts.h"
 #include "app/kit/SectionLoadNotice.h"
 #include "app/library/LibraryModels.h"
+#include "app/library/SectionFileRead.h"
 #include "app/song/views/FileDropPassThrough.h"
 #include "app/song/views/PendingSave.h"
 #include "app/songtools/views/ChordSheetMarkupView.h"
@@ -108,19 +109,35 @@ void TextSectionView::reload() {
 }
 
 void TextSectionView::load() {
+    const std::uint64_t read = ++askedRead_;
+    // Nothing is typed before the first read is in: it would replace what was typed.
+    if (shownRead_ == 0) editor_->setEnabled(false);
     if (!FileNaming::isPlainComponent(file_)) {
         // A hand-edited record can name a file outside the song folder: never read it.
-        loadState_ = SectionLoad::failed(LibraryError::unsafeFileName(file_).what());
-    } else {
-        loadState_ = models_.texts.loadSectionFile(file_, owner_);
-        // A save that failed is still held: keep the typed text on screen until it lands.
-        if (loadState_.isLoaded() && !saves_->isPending()) {
-            savedText_ = loadState_.text();
-            editor_->setTextQuietly(QString::fromStdString(savedText_));
-            if (strip_) strip_->setText(editor_->toPlainText());
-        }
+        shownRead_ = read;
+        adopt(SectionLoad::failed(LibraryError::unsafeFileName(file_).what()), false);
+        return;
+    }
+    SectionFileRead::later(models_.model, models_.cloudFiles, models_.texts, file_, owner_, this,
+                           [this, read, edits = edits_](SectionLoad load) {
+                               // A newer read was asked for: it reads what changed since.
+                               if (read != askedRead_) return;
+                               shownRead_ = read;
+                               adopt(std::move(load), edits != edits_);
+                           });
+}
+
+void TextSectionView::adopt(SectionLoad load, bool editedMeanwhile) {
+    loadState_ = std::move(load);
+    // A save that failed is still held, or one was made while the file was read: keep the
+    // typed text on screen, the read may have missed it.
+    if (loadState_.isLoaded() && !saves_->isPending() && !editedMeanwhile) {
+        savedText_ = loadState_.text();
+        editor_->setTextQuietly(QString::fromStdString(savedText_));
+        if (strip_) strip_->setText(editor_->toPlainText());
     }
     showLoadState();
+    emit fileRead();
 }
 
 void TextSectionView::showLoadState() {
@@ -168,6 +185,7 @@ void TextSectionView::textChanged(const QString& text) {
         saves_->cancel();
         return;
     }
+    ++edits_;
     saves_->schedule([this, owner = owner_, file = file_] { return save(owner, file); }, false);
 }
 

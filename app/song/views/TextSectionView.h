@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -64,7 +65,10 @@ class TextSectionView : public QWidget, public PageHistory {
 
     // Flushes, then reads the file again.
     void reload();
+    // Reads the file on the pool; the card shows what it read once the read comes back.
     void load();
+    // A read asked for has not come back yet.
+    bool isReading() const { return shownRead_ != askedRead_; }
 
     // The editor's own steps, named "Typing", for the window's Edit menu; none while the
     // marked sheet stands in the editor's place or the file isn't loaded.
@@ -75,7 +79,12 @@ class TextSectionView : public QWidget, public PageHistory {
     // The line the text cursor is on after the step.
     std::optional<QRect> changedArea() const override;
 
+  signals:
+    // A read came back and the card shows it.
+    void fileRead();
+
   private:
+    void adopt(SectionLoad load, bool editedMeanwhile);
     void textChanged(const QString& text);
     bool save(PackageRef owner, const std::string& file);
     void showLoadState();
@@ -97,7 +106,13 @@ class TextSectionView : public QWidget, public PageHistory {
     QVBoxLayout* body_;
     SectionLoadNotice* notice_ = nullptr;
     GrowingTextEditor* editor_;
-    SectionLoad loadState_ = SectionLoad::loaded({});
+    // Until the first read is in, the card takes no edits, as for a file on its way.
+    SectionLoad loadState_ = SectionLoad::arriving();
+    // Reads asked for and the last one shown: only the newest read is shown.
+    std::uint64_t askedRead_ = 0;
+    std::uint64_t shownRead_ = 0;
+    // Grows with each edit that asks for a save.
+    std::uint64_t edits_ = 0;
     std::string savedText_;
     // Last: it flushes on destruction, while the card is still whole.
     std::unique_ptr<PendingSave> saves_;

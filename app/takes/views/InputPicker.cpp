@@ -3,6 +3,10 @@
 #include <QMenu>
 #include <QShowEvent>
 
+#include <cstdint>
+#include <utility>
+
+#include "app/base/BackgroundQuestion.h"
 #include "app/kit/Color.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
@@ -35,9 +39,18 @@ void InputPicker::setBordered(bool bordered) {
 void InputPicker::showEvent(QShowEvent* event) {
     QToolButton::showEvent(event);
     if (event->spontaneous()) return;
-    model_.refreshDevices();
-    fillMenu();
-    showChoice();
+    // Asked on the pool: a busy sound server would hold the window.
+    const std::uint64_t asked = ++devicesAsked_;
+    askInBackground(
+        *QThreadPool::globalInstance(), this, [] { return InputPickerModel::readDevices(); },
+        [this, asked](InputPickerModel::Devices devices) {
+            // An older answer than the one asked for last is not shown.
+            if (asked != devicesAsked_) return;
+            model_.setDevices(std::move(devices));
+            fillMenu();
+            showChoice();
+            emit devicesRead();
+        });
 }
 
 void InputPicker::fillMenu() {

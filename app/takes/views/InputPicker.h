@@ -3,14 +3,16 @@
 // The input picker: a small menu button "Input" with a microphone that chooses what
 // recordings and the tuner listen to (the system's default input, a device, or one
 // channel or a stereo pair of a device). A choice is saved at once under
-// "recordingInput", then `changed` runs. The devices are read each time the picker comes
-// on screen; its tooltip says what it records from.
+// "recordingInput", then `changed` runs. The devices are read on the pool each time the
+// picker comes on screen, and shown once the answer is in; its tooltip says what it
+// records from.
 //
 // The Takes card shows it plain; the tuner panel bordered (`setBordered`), restarting its
 // listening in `changed`.
 
 #include <QToolButton>
 
+#include <cstdint>
 #include <functional>
 
 #include "app/takes/InputPickerModel.h"
@@ -33,6 +35,10 @@ class InputPicker : public QToolButton {
     // With the bordered button look (the tuner panel), else borderless.
     void setBordered(bool bordered);
 
+  signals:
+    // The devices read as the picker came on screen are in its menu.
+    void devicesRead();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -44,6 +50,7 @@ class InputPicker : public QToolButton {
     InputPickerModel model_;
     std::function<void()> changed_;
     QMenu* menu_;
+    std::uint64_t devicesAsked_ = 0;
 };
 
 }  // namespace cadrillo

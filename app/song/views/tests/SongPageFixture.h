@@ -49,8 +49,14 @@ class SongPageTest : public SongTest {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The page as the detail pane shows it for the selected song.
+    // The page as the detail pane shows it for the selected song, its cards filled.
     SongView& openPage(int width = 1000, int height = 900) {
+        openPageUnfilled(width, height);
+        waitUntilFilled();
+        return page();
+    }
+    // The page as it first shows, before its cards' reads have come back.
+    SongView& openPageUnfilled(int width = 1000, int height = 900) {
         window = std::make_unique<QWidget>();
         auto* layout = new QHBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -63,6 +69,12 @@ class SongPageTest : public SongTest {
         QApplication::setActiveWindow(window.get());
         models->selection.setSelection(SidebarItem::song(songID));
         return page();
+    }
+    // Lets the reads of the page's cards come back from the pool, without moving time.
+    void waitUntilFilled() {
+        for (int round = 0; round < 100 && !page().isFilled(); ++round)
+            settle();
+        ASSERT_TRUE(page().isFilled()) << "the page's cards never got their files";
     }
     SongView& page() const {
         auto* view = qobject_cast<SongView*>(detail->page());

@@ -1,15 +1,19 @@
 // The text card's saves on fake time, with the file checked on disk.
 
+#include <QLineEdit>
 #include <QSignalSpy>
 
 #include <unistd.h>
 
 #include "app/kit/BundledFonts.h"
 #include "app/library/CloudUIState.h"
+#include "app/song/views/ChecklistView.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/GrowingTextEditor.h"
+#include "core/library/PackageFolders.h"
 #include "core/library/TextHistory.h"
+#include "core/model/LibraryLayout.h"
 
 using namespace cadrillo;
 using namespace std::chrono_literals;
@@ -36,6 +40,72 @@ class TextCard : public SongPageTest {
     TextSectionView* card = nullptr;
     GrowingTextEditor* editor = nullptr;
 };
+
+using OpeningPage = SongPageTest;
+
+// The page shows its cards at once, empty and closed to typing, and fills them in as the
+// pool reads their files; opening writes nothing.
+TEST_F(OpeningPage, TheCardsFillInAsTheirFilesAreReadAndNothingIsWritten) {
+    writeFile(songFolder / "lyrics.md", "First line\n");
+    writeFile(songFolder / LibraryLayout::checklistFileName, "- [ ] Demo\n- [x] Lyrics\n");
+    loadLibraryNow(*model);
+    const std::vector<fs::path> files{songFolder / "lyrics.md",
+                                      songFolder / LibraryLayout::checklistFileName,
+                                      songFolder / SongMeta::fileName};
+    std::vector<testsupport::FileStamp> before;
+    for (const fs::path& file : files)
+        before.push_back(stampOf(file));
+
+    SongView& view = openPageUnfilled();
+    auto* lyrics = qobject_cast<TextSectionView*>(view.card("lyrics"));
+    auto* checklist = qobject_cast<ChecklistView*>(view.card("checklist"));
+    ASSERT_TRUE(lyrics && checklist);
+    EXPECT_FALSE(view.isFilled());
+    EXPECT_TRUE(lyrics->editor()->toPlainText().isEmpty());
+    EXPECT_FALSE(lyrics->editor()->isEnabled());
+    EXPECT_TRUE(checklist->rows().empty());
+    EXPECT_FALSE(checklist->newItemField()->isEnabled());
+    savePicture(window.get(), "song-page-opening.png");
+
+    QSignalSpy filled(&view, &SongView::filled);
+    waitUntilFilled();
+    EXPECT_EQ(filled.count(), 1);
+    EXPECT_EQ(lyrics->editor()->toPlainText(), QStringLiteral("First line\n"));
+    EXPECT_TRUE(lyrics->editor()->isEnabled());
+    EXPECT_EQ(checklist->rows().size(), 2u);
+    EXPECT_TRUE(checklist->newItemField()->isEnabled());
+    settleWidgets();
+    savePicture(window.get(), "song-page-filled.png");
+    // Closing the page writes nothing either: nothing was typed.
+    window.reset();
+    settle();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(stampOf(files[i]), before[i]) << files[i];
+}
+
+// Another song chosen before the first one's reads came back: its page shows its own
+// words, and the reads of the page that went are dropped.
+TEST_F(OpeningPage, APageGoneBeforeItsReadsCameBackTakesNoneOfThem) {
+    writeFile(songFolder / "lyrics.md", "The first song\n");
+    Library handle = library();
+    PackageFolders folders(handle);
+    const fs::path other = folders.createSong("Other", songFolder.parent_path(), std::nullopt);
+    writeFile(other / "lyrics.md", "The other song\n");
+    loadLibraryNow(*model);
+    const UUID otherID = handle.readMeta<SongMeta>(other).meta.id;
+    const auto before = stampOf(songFolder / "lyrics.md");
+
+    openPageUnfilled();
+    models->selection.setSelection(SidebarItem::song(otherID));
+    // The first page is gone before any read is handed back.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    waitUntilFilled();
+    ASSERT_EQ(page().song().id(), otherID);
+    auto* lyrics = qobject_cast<TextSectionView*>(page().card("lyrics"));
+    ASSERT_TRUE(lyrics);
+    EXPECT_EQ(lyrics->editor()->toPlainText(), QStringLiteral("The other song\n"));
+    EXPECT_EQ(stampOf(songFolder / "lyrics.md"), before);
+}
 
 TEST_F(TextCard, TypingWritesOnceAfterTheLastKey) {
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("First line\n"));

@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <filesystem>
@@ -36,8 +38,14 @@ class InputPickerTest : public ::testing::Test {
 
     InputPicker& makePicker() {
         picker = std::make_unique<InputPicker>(defaults, [this] { ++changes; });
-        picker->show();
+        showPicker();
         return *picker;
+    }
+    // Shows the picker and waits for the devices it reads on the pool as it comes on screen.
+    void showPicker() {
+        QSignalSpy read(picker.get(), &InputPicker::devicesRead);
+        picker->show();
+        EXPECT_TRUE(read.wait(20000)) << "the devices were never read";
     }
     std::optional<RecordingInput> saved() const { return RecordingInputChoice::saved(defaults); }
 
@@ -195,8 +203,18 @@ TEST_F(InputPickerTest, ListsTheDevicesAsTheyWereWhenThePickerCameOnScreen) {
     server.loadSink("late", "Late", 2);
     whileMenuOpen([&](QMenu& menu) { EXPECT_FALSE(titles(menu).contains("Monitor of Late")); });
     picker->hide();
-    picker->show();
+    showPicker();
     whileMenuOpen([&](QMenu& menu) { EXPECT_TRUE(titles(menu).contains("Monitor of Late")); });
+}
+
+// The devices are read on the pool: a picker gone before the answer came takes none.
+TEST_F(InputPickerTest, APickerGoneBeforeItsDevicesAreReadTakesNone) {
+    picker = std::make_unique<InputPicker>(defaults, [this] { ++changes; });
+    picker->show();
+    picker.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(InputPickerTest, PictureOfTheOpenMenu) {

@@ -1,0 +1,301 @@
+// How long the main thread is held when a song's page opens in the application as main()
+// builds it (its main window shown, on the offscreen platform), and when the Record button
+// of that page's Takes card is pressed and pressed again to stop, over a private sound
+// server: the longest gap of a millisecond timer on the main thread, from the song's
+// selection until the page has shown everything it read and the pool is quiet, and from
+// each press until the take runs (until it is put away, for the stop) and 100 ms more. The
+// song has three takes, a piano part, a drum part, lyrics and chords of a whole song, its
+// checklist and a multitrack session. A drum part's page is timed the same way. Each is
+// timed on a quiet machine and with every core busy with a spinning program beside it.
+// Targets: the page's open and each press hold the main thread at most 16 ms on a quiet
+// machine; the presses at most 50 ms with every core busy.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/entry/AppDelegate.h"
+#include "app/entry/CadrillworkApp.h"
+#include "app/kit/DetailView.h"
+#include "app/metronome/MetronomeModel.h"
+#include "app/shell/MainWindow.h"
+#include "app/song/views/SongView.h"
+#include "app/takes/TakesModel.h"
+#include "app/takes/views/RecordingControls.h"
+#include "app/testing/Heartbeat.h"
+#include "app/window/LibraryRootView.h"
+#include "core/drums/DrumParts.h"
+#include "core/library/PackageFolders.h"
+#include "core/library/SongParts.h"
+#include "core/library/SongTakes.h"
+#include "core/multitrack/DAWLibraryFiles.h"
+#include "core/testing/BusyCores.h"
+#include "core/testing/MemoryDefaults.h"
+#include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/TempDir.h"
+#include "core/testing/ToolRun.h"
+#include "platform/audio/AudioDevices.h"
+
+using namespace cadrillo;
+using namespace std::chrono_literals;
+using testsupport::Heartbeat;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string songText(const std::string& line, int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        if (i % 8 == 0) text += "[Verse " + std::to_string(i / 8 + 1) + "]\n";
+        text += line + " " + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+// The song "Song" of the project "Band" with all a worked-on song has, and a second song to
+// select between its opens, in the application with its window shown.
+struct Studio {
+    testsupport::PrivatePulseAudio server;
+    testsupport::TempDir dir;
+    testsupport::MemoryDefaults defaults;
+    std::unique_ptr<CadrillworkApp> app;
+    UUID songID;
+    UUID otherID;
+    UUID drumsID;
+
+    Studio() {
+        server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink);
+        RecordingInputChoice::save(
+            defaults, RecordingInput{
+                          std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", {}});
+        makeLibrary();
+        LibraryRootView::install();
+        AppModel::Services services = AppModel::standardServices(defaults);
+        services.applicationData = dir / "data";
+        services.temporaryFolder = dir / "tmp";
+        app = std::make_unique<CadrillworkApp>(defaults, std::move(services));
+        MetronomeModel& metronome = app->delegate().metronome();
+        MetronomeSettings settings = metronome.settings();
+        settings.countInBars = 0;
+        metronome.setSettings(settings);
+        MainWindow& window = app->mainWindow();
+        window.resize(1300, 900);
+        window.show();
+        const QFuture<void> opened = models().opening.open(dir / "Lib", false);
+        while (!opened.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+    }
+    ~Studio() {
+        models().selection.setSelection(SidebarItem::song(otherID));
+        settle();
+        app.reset();
+    }
+
+    void makeLibrary() {
+        Library library(dir / "Lib", nullptr, AppModel::readTimeout);
+        PackageFolders folders(library);
+        folders.createStandardFolders();
+        const auto band = folders.createProject("Band");
+        const auto song = folders.createSong("Song", band, std::nullopt);
+        const auto other = folders.createSong("Other", band, std::nullopt);
+        otherID = library.readMeta<SongMeta>(other).meta.id;
+        library.writeText(songText("words of a line that a singer sings", 64), "lyrics.md", song);
+        library.writeText(songText("G  D/F#  Em  C", 64), "chords.md", song);
+        SongTakes takes(library);
+        for (int t = 1; t <= 3; ++t) {
+            const fs::path wav = dir / ("take" + std::to_string(t) + ".wav");
+            testsupport::runTool({"sox", "-n", "-r", "48000", "-c", "1", wav.string(), "synth",
+                                  "20", "sine", std::to_string(220 * t)});
+            takes.addTake(Take(UUID::random(), "", "Take " + std::to_string(t), Date()), wav, song);
+        }
+        SongParts parts(library);
+        const InstrumentPart keys = parts.createPart("Keys", InstrumentPreset::grandPiano, song);
+        std::vector<PartNote> notes;
+        for (int n = 0; n < 256; ++n)
+            notes.emplace_back(static_cast<std::uint8_t>(48 + n % 24), QuarterNotes(n * 0.5),
+                               QuarterNotes(0.5), 90);
+        parts.savePartNotes(notes, std::nullopt, keys, song);
+        drumsID = DrumParts(library).createDrumPart(song, false, 7).id;
+        DAWLibraryFiles::createSession(library, "Session", song);
+        library.updateMeta<SongMeta>(song, [](SongMeta& meta) {
+            meta.bpm = MeterBPM(120);
+            meta.sectionOrder = {"lyrics", "chords", "checklist", "takes", "parts"};
+        });
+        songID = library.readMeta<SongMeta>(song).meta.id;
+    }
+
+    LibraryModels& models() const { return app->delegate().models(); }
+    // What the takes model said went wrong, for a benchmark that can't go on.
+    std::string failure() const {
+        const auto message = takes().errorMessage();
+        return message
+                   ? message->toStdString()
+                   : "phase " + std::to_string(static_cast<int>(takes().phase())) + ", " +
+                         std::to_string(models().model.snapshot().song(songID)->takes().size()) +
+                         " takes";
+    }
+    TakesModel& takes() const { return app->delegate().takes(); }
+    DetailView* detail() const {
+        auto* root = app->mainWindow().findChild<LibraryRootView*>();
+        return root ? root->detail() : nullptr;
+    }
+    SongView* songPage() const {
+        DetailView* pane = detail();
+        return pane ? qobject_cast<SongView*>(pane->page()) : nullptr;
+    }
+    // Until the pool is quiet and what it handed back has run.
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            models().model.pool().waitForDone();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+std::unique_ptr<Studio> made;
+
+Studio& studio() {
+    if (!made) made = std::make_unique<Studio>();
+    return *made;
+}
+
+// Runs the event loop in steps of a few milliseconds until `done`, then `after` more.
+bool runUntil(Heartbeat& beat, const std::function<bool()>& done,
+              std::chrono::milliseconds after = 0ms) {
+    if (!beat.runUntil(done, 20s, 5ms)) return false;
+    if (after > 0ms) beat.runUntil([] { return false; }, after, 5ms);
+    return true;
+}
+
+bool poolQuiet(Studio& s) {
+    return s.models().model.pool().activeThreadCount() == 0 &&
+           QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
+void report(benchmark::State& state, const std::string& name, std::vector<double> holds) {
+    std::sort(holds.begin(), holds.end());
+    state.counters[name + "_longest_ms"] = holds.empty() ? 0 : holds.back();
+    state.counters[name + "_median_ms"] = holds.empty() ? 0 : holds[holds.size() / 2];
+}
+
+// The page opened from another song's, until it is whole and nothing runs for it.
+void openPage(benchmark::State& state, const SidebarItem& item,
+              const std::function<bool(Studio&)>& shown) {
+    Studio& s = studio();
+    std::optional<testsupport::BusyCores> busy;
+    if (state.range(0)) busy.emplace();
+    Heartbeat heartbeat;
+    std::vector<double> holds;
+    for (auto _ : state) {
+        s.models().selection.setSelection(SidebarItem::song(s.otherID));
+        runUntil(
+            heartbeat, [&] { return poolQuiet(s); }, 100ms);
+        heartbeat.reset();
+        s.models().selection.setSelection(item);
+        if (!runUntil(
+                heartbeat, [&] { return shown(s) && poolQuiet(s); }, 200ms))
+            return state.SkipWithError("the page did not open");
+        holds.push_back(heartbeat.longest().count());
+        state.SetIterationTime(heartbeat.longest().count() / 1000);
+    }
+    report(state, "hold", holds);
+}
+
+// Timed on a quiet machine (busy:0) and with every core busy (busy:1), by the heartbeat.
+void quietAndBusy(benchmark::internal::Benchmark* timed) {
+    timed->ArgName("busy")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+void songPageOpens(benchmark::State& state) {
+    openPage(state, SidebarItem::song(studio().songID),
+             [](Studio& s) { return s.songPage() && s.songPage()->song().id() == s.songID; });
+}
+BENCHMARK(songPageOpens)->Name("song page opens")->Apply(quietAndBusy)->Iterations(8);
+
+void drumPageOpens(benchmark::State& state) {
+    Studio& s = studio();
+    openPage(state, SidebarItem::part(s.songID, s.drumsID),
+             [](Studio& s) { return s.detail() && s.detail()->page() && !s.songPage(); });
+}
+BENCHMARK(drumPageOpens)->Name("drum part page opens")->Apply(quietAndBusy)->Iterations(8);
+
+// Record pressed on the song's page, then pressed again, each until the take runs or is
+// put away as a new take of the page.
+void recordThroughThePage(benchmark::State& state) {
+    Studio& s = studio();
+    std::optional<testsupport::BusyCores> busy;
+    if (state.range(0)) busy.emplace();
+    Heartbeat heartbeat;
+    s.models().selection.setSelection(SidebarItem::song(s.songID));
+    if (!runUntil(
+            heartbeat, [&] { return s.songPage() && poolQuiet(s); }, 200ms))
+        return state.SkipWithError("the page did not open");
+    std::vector<double> presses, stops;
+    for (auto _ : state) {
+        auto* controls = s.songPage()->findChild<RecordingControls*>();
+        if (!controls) return state.SkipWithError("the page has no Record button");
+        const std::size_t before = s.models().model.snapshot().song(s.songID)->takes().size();
+        heartbeat.reset();
+        controls->recordButton()->click();
+        if (!runUntil(
+                heartbeat,
+                [&] {
+                    return s.takes().phase() == TakesModel::Phase::recording ||
+                           s.takes().errorMessage();
+                },
+                100ms) ||
+            s.takes().errorMessage())
+            return state.SkipWithError("the take did not start");
+        presses.push_back(heartbeat.longest().count());
+        state.SetIterationTime(heartbeat.longest().count() / 1000);
+        // A take of a second, so that it is kept.
+        runUntil(
+            heartbeat, [] { return false; }, 1000ms);
+        controls = s.songPage()->findChild<RecordingControls*>();
+        heartbeat.reset();
+        controls->recordButton()->click();
+        if (!runUntil(
+                heartbeat,
+                [&] {
+                    return s.takes().phase() == TakesModel::Phase::idle &&
+                           s.models().model.snapshot().song(s.songID)->takes().size() > before &&
+                           poolQuiet(s);
+                },
+                100ms))
+            return state.SkipWithError(("the take was not put away: " + s.failure()).c_str());
+        stops.push_back(heartbeat.longest().count());
+    }
+    report(state, "press_hold", presses);
+    report(state, "stop_hold", stops);
+}
+BENCHMARK(recordThroughThePage)
+    ->Name("Record and Stop through the page")
+    ->Apply(quietAndBusy)
+    ->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    made.reset();
+    benchmark::Shutdown();
+    return 0;
+}
