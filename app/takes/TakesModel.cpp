@@ -144,9 +144,15 @@ QString TakesModel::errorTitle(const QString& message) {
         return QStringLiteral("Couldn't recover recordings");
     if (message.contains(QStringLiteral(" couldn't be recovered.")))
         return QStringLiteral("Couldn't recover a recording");
-    if (message.startsWith(QStringLiteral("The song for ")) &&
+    // A recovery's notice names what was recovered first, then what went elsewhere.
+    if ((message.startsWith(QStringLiteral("The song for ")) ||
+         message.contains(QStringLiteral("\n\nThe song for "))) &&
         message.contains(QStringLiteral(" wasn't found, so it was saved to the Inbox")))
         return QStringLiteral("A recording's song wasn't found");
+    if (message.contains(QStringLiteral(" recordings that didn't finish were recovered: ")))
+        return QStringLiteral("Recordings recovered");
+    if (message.startsWith(QStringLiteral("A recording that didn't finish was recovered: ")))
+        return QStringLiteral("Recording recovered");
     if (message.startsWith(QStringLiteral("The disk is full, so ")))
         return QStringLiteral("Couldn't file the recording");
     if (opens(startFailurePrefix)) return QStringLiteral("Couldn't record");

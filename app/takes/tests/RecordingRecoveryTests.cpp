@@ -699,5 +699,30 @@ TEST_F(RecoveryAfterAKill, LeavesTheNoteOfTheRecordingInProgress) {
     recorder.stop();
 }
 
+// The window heads a recovery's notice with what it says first of all that happened.
+TEST(RecoveryNotice, IsHeadedWithWhatHappened) {
+    const struct {
+        const char* message;
+        const char* title;
+    } cases[] = {
+        {"A recording that didn't finish was recovered: “Take 1 (recovered)” in “Song”.",
+         "Recording recovered"},
+        {"2 recordings that didn't finish were recovered: “Take 1 (recovered)” in “Song” and "
+         "“Take 7 (recovered)” in the Inbox.",
+         "Recordings recovered"},
+        {"2 recordings that didn't finish were recovered: “Take 1 (recovered)” in “Song” and "
+         "“Take 7 (recovered)” in the Inbox.\n\nThe song for “Take 7 (recovered)” wasn't found, "
+         "so it was saved to the Inbox folder.",
+         "A recording's song wasn't found"},
+        {"A recording that didn't finish was recovered: “Take 1 (recovered)” in “Song”.\n\n"
+         "“Take 2” couldn't be recovered. Its file is kept in “/r” as “x.caf”, and Cadrillo tries "
+         "again each time it opens the library.",
+         "Couldn't recover a recording"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TakesModel::errorTitle(QString::fromUtf8(c.message)), QString::fromUtf8(c.title))
+            << c.message;
+}
+
 }  // namespace
 }  // namespace cadrillo
