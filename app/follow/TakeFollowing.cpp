@@ -23,6 +23,8 @@
 #include "core/follow/FollowSheet.h"
 #include "core/follow/LyricAligner.h"
 #include "core/library/LibrarySnapshot.h"
+#include "core/library/PrivateFolder.h"
+#include "core/library/WorkFolder.h"
 #include "core/model/BuiltInSection.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
@@ -64,12 +66,18 @@ std::vector<ChordSpan> recogniseWithNoteModel(const fs::path& chords,
                                        TakeFollowChords::bassFrames(*slashBass, stop));
 }
 
-std::vector<HeardWord> listenWithRecogniser(const fs::path& words,
+// The recogniser's language model of the lyrics is written to the user's work folder while
+// it loads.
+std::vector<HeardWord> listenWithRecogniser(const fs::path& work, const fs::path& words,
                                             const std::vector<std::string>& lyricLines,
                                             const std::function<void()>& notice,
                                             std::stop_token stop) {
-    return WordListener::listen(words, lyricLines, notice, std::move(stop),
-                                SystemAudioFileOpener());
+    PrivateFolder::ensure(work);
+    const fs::path model =
+        work / (std::string(WorkFolder::lyricsModelPrefix) + UUID::random().text() +
+                std::string(WorkFolder::lyricsModelSuffix));
+    return WordListener::listen(words, lyricLines, notice, std::move(stop), SystemAudioFileOpener(),
+                                model);
 }
 
 std::vector<ChordCandidate> candidatesFor(const ChordShapesDocument& shapes) {
@@ -114,7 +122,11 @@ TakeFollowing::TakeFollowing(LibraryModels& models, TakesModel& takes)
       libraryTakes_(models.takes),
       takes_(takes) {
     steps.recognise = recogniseWithNoteModel;
-    steps.listen = listenWithRecogniser;
+    steps.listen = [work = model_.services().workFolder](
+                       const fs::path& words, const std::vector<std::string>& lyricLines,
+                       const std::function<void()>& notice, std::stop_token stop) {
+        return listenWithRecogniser(work, words, lyricLines, notice, std::move(stop));
+    };
     steps.measureOffset = &TakeFollowChords::measureOffset;
     inputs_ = std::make_unique<TakeFollowInputs>(model_, records_, texts_);
     auto_ = std::make_unique<TakeAutoFollow>(model_, takes_, *this);

@@ -1,6 +1,5 @@
 #include "app/library/AppModel.h"
 
-#include <QDir>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -49,7 +48,6 @@ AppModel::Services AppModel::standardServices(UserDefaults& defaults) {
     services.clock = std::make_shared<QtAppClock>();
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty()) services.applicationData = fs::path(data.toStdString());
-    services.temporaryFolder = fs::path(QDir::tempPath().toStdString());
     services.workFolder = standardWorkFolder();
     services.environment = LibraryLocation::processEnvironment();
     return services;
@@ -63,7 +61,6 @@ AppModel::AppModel(Services services, QObject* parent)
       ownPool_(services_.pool ? nullptr : std::make_unique<QThreadPool>()),
       pool_(services_.pool ? services_.pool : ownPool_.get()),
       snapshot_(std::make_shared<const LibrarySnapshot>(LibrarySnapshot::empty())) {
-    if (services_.temporaryFolder.empty()) services_.temporaryFolder = fs::temp_directory_path();
     if (services_.workFolder.empty()) services_.workFolder = standardWorkFolder();
 }
 

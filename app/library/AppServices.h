@@ -30,11 +30,11 @@ struct AppServices {
     // The folder that holds the application's data ($XDG_DATA_HOME); account
     // libraries live below it. None: there are no account libraries.
     std::optional<std::filesystem::path> applicationData;
-    // The system's temporary folder: the Recording folder's place without a data folder.
-    std::filesystem::path temporaryFolder;
     // This user's own folder for work kept outside the library (WorkFolder): bounces before
     // they are filed, the copy of a MIDI file or a package being imported, lyric sheets,
-    // take exports, stem splits and the player's pictures for the desktop. Made 0700 and
+    // take exports, stem splits, cropped cover art, the lyrics' language model of the word
+    // listener, the player's pictures for the desktop, and the Recording folder where there
+    // is no data folder. Made 0700 and
     // checked (PrivateFolder) where it is used, swept at start. "Cadrillwork/Work" in the
     // user's cache folder when none is given.
     std::filesystem::path workFolder;

@@ -213,7 +213,8 @@ void AlbumView::build(QVBoxLayout* column) {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(28);
-    auto* well = new ArtWell(models_.art, art, title, isWide() ? 240 : 200);
+    auto* well = new ArtWell(models_.art, models_.model.services().workFolder, art, title,
+                             isWide() ? 240 : 200);
     well->onSet = [models = &models_, id](const std::filesystem::path& file) {
         models->items.setArt(PackageRef::album(id), file);
     };

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QDir>
 #include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -24,6 +23,8 @@
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/PageAccent.h"
+#include "core/library/PrivateFolder.h"
+#include "core/library/WorkFolder.h"
 
 namespace cadrillo {
 
@@ -35,9 +36,9 @@ constexpr int margin = 24;
 constexpr int sliderSteps = 100;   // slider positions per unit of zoom
 constexpr double wheelStep = 1.1;  // zoom factor of one notch of the wheel
 
-// Writes the bytes to a new file; never replaces one.
+// Writes the bytes to a new file; never replaces one, nor writes through a link.
 bool writeNewFile(const fs::path& file, const QByteArray& bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -293,8 +294,13 @@ std::optional<fs::path> ArtCropSheet::renderedFile() const {
     if (!alpha) writer.setQuality(static_cast<int>(std::lround(jpegQuality * 100)));
     if (!writer.write(alpha ? square : square.convertToFormat(QImage::Format_RGB32)))
         return std::nullopt;
-    const fs::path file = fs::path(QDir::tempPath().toStdString()) /
-                          ("art-" + UUID::random().text() + (alpha ? ".png" : ".jpg"));
+    try {
+        PrivateFolder::ensure(request_.workFolder);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const fs::path file = request_.workFolder / (std::string(WorkFolder::artCropPrefix) +
+                                                 UUID::random().text() + (alpha ? ".png" : ".jpg"));
     if (!writeNewFile(file, bytes)) return std::nullopt;
     return file;
 }

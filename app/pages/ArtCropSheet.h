@@ -2,7 +2,8 @@
 
 // The sheet that cuts a square out of a picture that is not square: the picture lies
 // under a fixed square window, the user drags it and zooms it (pinch, Ctrl+wheel or the
-// slider), and "Use Square" writes exactly that square to a temporary image file.
+// slider), and "Use Square" writes exactly that square to an image file of its own in the
+// user's work folder.
 
 #include <QDialog>
 #include <QImage>
@@ -20,10 +21,11 @@ class QPushButton;
 namespace cadrillo {
 
 // A picked picture on its way to the crop sheet: decoded upright, at most 4096 pixels on
-// its longer side.
+// its longer side, and the user's work folder (WorkFolder) the square is written to.
 struct ArtCropRequest {
     UUID id = UUID::random();
     QImage image;
+    std::filesystem::path workFolder;
 };
 
 class ArtCropSheet : public QDialog {
@@ -47,8 +49,8 @@ class ArtCropSheet : public QDialog {
     // The side of the square on screen, in points.
     double squareSide() const;
 
-    // Writes the square into the temporary folder as "art-<UUID>.png" (a picture with
-    // transparency) or ".jpg", at most 2048 pixels a side; none on any failure.
+    // Writes the square into the work folder (made and checked first) as "art-<UUID>.png" (a
+    // picture with transparency) or ".jpg", at most 2048 pixels a side; none on any failure.
     std::optional<std::filesystem::path> renderedFile() const;
 
     QPushButton* useButton() const { return use_; }

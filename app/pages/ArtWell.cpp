@@ -37,9 +37,9 @@ std::optional<fs::path> firstLocalFile(const QMimeData* data) {
 
 }  // namespace
 
-ArtWell::ArtWell(CoverArt& art, std::optional<fs::path> artURL, const QString& placeholder,
-                 double size, QWidget* parent)
-    : QWidget(parent) {
+ArtWell::ArtWell(CoverArt& art, fs::path workFolder, std::optional<fs::path> artURL,
+                 const QString& placeholder, double size, QWidget* parent)
+    : QWidget(parent), workFolder_(std::move(workFolder)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     thumb_ = new ArtThumb(art, std::move(artURL), placeholder, size, this);
@@ -75,7 +75,7 @@ void ArtWell::take(const fs::path& url) {
         if (onSet) onSet(url);
         return;
     }
-    cropping_ = ArtCropRequest{UUID::random(), image};
+    cropping_ = ArtCropRequest{UUID::random(), image, workFolder_};
     if (sheet_) sheet_->deleteLater();
     sheet_ = new ArtCropSheet(
         *cropping_, [this](const std::optional<fs::path>& file) { cropDone(file); }, this);

@@ -25,8 +25,11 @@ class ArtWell : public QWidget {
   public:
     static constexpr int decodeSide = 4096;
 
-    ArtWell(CoverArt& art, std::optional<std::filesystem::path> artURL, const QString& placeholder,
-            double size, QWidget* parent = nullptr);
+    // A square cut from a picture is written to `workFolder` (the user's work folder) on its
+    // way to `onSet`.
+    ArtWell(CoverArt& art, std::filesystem::path workFolder,
+            std::optional<std::filesystem::path> artURL, const QString& placeholder, double size,
+            QWidget* parent = nullptr);
 
     // Given the image that is to become the art. A temporary crop file is deleted right
     // after it returns, so it copies the file before returning.
@@ -62,6 +65,7 @@ class ArtWell : public QWidget {
     void setDropTargeted(bool targeted);
 
     ArtThumb* thumb_;
+    std::filesystem::path workFolder_;
     bool dropTargeted_ = false;
     std::optional<ArtCropRequest> cropping_;
     QPointer<ArtCropSheet> sheet_;

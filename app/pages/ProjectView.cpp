@@ -115,7 +115,7 @@ void ProjectView::build(QVBoxLayout* column) {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(20);
-    auto* well = new ArtWell(models_.art, art, title, 120);
+    auto* well = new ArtWell(models_.art, models_.model.services().workFolder, art, title, 120);
     well->onSet = [models = &models_, id](const std::filesystem::path& file) {
         models->items.setArt(PackageRef::project(id), file);
     };

@@ -39,10 +39,11 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path recordingFolder(const AppModel& model) {
-    // Without a data folder the recordings still need a place; they are filed from there.
+    // Without a data folder the recordings still need a place of the user's own; they are
+    // filed from there.
     const auto& services = model.services();
-    return services.applicationData.value_or(services.temporaryFolder) / "Cadrillwork" /
-           "Recording";
+    if (!services.applicationData) return services.workFolder / "Recording";
+    return *services.applicationData / "Cadrillwork" / "Recording";
 }
 
 void removeQuietly(const fs::path& file) {

@@ -141,7 +141,6 @@ class AppModelTest : public ::testing::Test {
         s.pool = &pool;
         s.images = images;
         s.applicationData = dir / "data";
-        s.temporaryFolder = dir / "tmp";
         s.workFolder = dir / "work";
         s.environment = {{"HOME", (dir / "home").string()}};
         return s;

@@ -52,6 +52,17 @@ bool namedWithUUID(std::string_view name, std::string_view prefix, std::string_v
     return UUID::parse(name).has_value();
 }
 
+bool freshFileName(std::string_view name) {
+    struct Kind {
+        std::string_view prefix, suffix;
+    };
+    for (const Kind kind :
+         {Kind{bouncePrefix, ".m4a"}, Kind{artCropPrefix, ".png"}, Kind{artCropPrefix, ".jpg"},
+          Kind{lyricsModelPrefix, lyricsModelSuffix}})
+        if (namedWithUUID(name, kind.prefix, kind.suffix)) return true;
+    return false;
+}
+
 bool freshFolderName(std::string_view name) {
     for (const std::string_view prefix :
          {midiImportPrefix, packageImportPrefix, lyricSheetPrefix, exportPrefix, stemSplitPrefix})
@@ -133,7 +144,7 @@ void sweep(int work, const fs::path& folder, Date start, Swept& swept) {
     for (const std::string& name : entriesOf(work)) {
         const auto facts = factsOf(work, name);
         if (!facts || !before(*facts, start)) continue;
-        if (S_ISREG(facts->st_mode) && namedWithUUID(name, bouncePrefix, ".m4a")) {
+        if (S_ISREG(facts->st_mode) && freshFileName(name)) {
             if (::unlinkat(work, name.c_str(), 0) == 0) swept.removed.push_back(folder / name);
         } else if (S_ISDIR(facts->st_mode) && freshFolderName(name)) {
             if (removeTree(work, name, 0)) swept.removed.push_back(folder / name);

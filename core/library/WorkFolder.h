@@ -15,8 +15,13 @@
 
 namespace cadrillo::WorkFolder {
 
-// A render before it is filed: bouncePrefix + UUID + ".m4a".
+// Files made fresh, each named its prefix + UUID + its suffix: a render before it is filed
+// (".m4a"), a square cut from a picture on its way to become cover art (".png" or ".jpg"),
+// and the language model made from a song's lyrics while the recogniser loads it.
 inline constexpr std::string_view bouncePrefix = "bounce-";
+inline constexpr std::string_view artCropPrefix = "art-";
+inline constexpr std::string_view lyricsModelPrefix = "lyrics-";
+inline constexpr std::string_view lyricsModelSuffix = ".arpa";
 // Folders made fresh, each named its prefix + UUID: the copy of a MIDI file being imported,
 // a zip or package being unpacked, a lyric sheet, a take export and a stem split.
 inline constexpr std::string_view midiImportPrefix = "midi-import-";
@@ -47,8 +52,8 @@ struct Swept {
 };
 
 // At start, on any thread: marks this Cadrillo as running, and when no other one runs
-// (none holds the mark) removes what Cadrillo made there and nothing uses any more: a
-// bounce, one of the fresh folders above, a picture of the player or a temporary one
+// (none holds the mark) removes what Cadrillo made there and nothing uses any more: one of
+// the fresh files or folders above, a picture of the player or a temporary one
 // made before `start` (with what it holds, never through a link). Nothing younger than
 // the start goes, and nothing at all while another Cadrillo runs: it may still use what
 // it made. A folder that isn't this user's alone is left as it is, with no mark.

@@ -5,14 +5,14 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <stdlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,22 +68,28 @@ class Resampler {
     std::vector<float> out_;
 };
 
-// A file in the temporary folder that goes with its owner.
+// A file made new for the text, which goes with its owner.
 class TemporaryFile {
   public:
-    explicit TemporaryFile(const std::string& text) {
-        std::string pattern = (fs::temp_directory_path() / "cadrillo-lyrics-XXXXXX.arpa").string();
-        const int fd = ::mkstemps(pattern.data(), 5);
+    TemporaryFile(const fs::path& path, const std::string& text) {
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) throw Failure();
-        ::close(fd);
-        path_ = pattern;
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) throw Failure();
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 || written != text.size()) {
+            ::unlink(path.c_str());
+            throw Failure();
+        }
+        path_ = path;
     }
     ~TemporaryFile() {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
+        if (!path_.empty()) ::unlink(path_.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -187,7 +193,8 @@ std::string bigramModel(const std::vector<std::string>& lyricLines) {
 
 std::vector<HeardWord> listen(const fs::path& file, const std::vector<std::string>& lyricLines,
                               const std::function<void()>& downloadNotice, std::stop_token stop,
-                              const AudioFileOpener& opener, const fs::path& modelFolder) {
+                              const AudioFileOpener& opener, const fs::path& lyricsModel,
+                              const fs::path& modelFolder) {
     (void)downloadNotice;  // nothing is ever downloaded
     MonoReading reading(file, opener);
     const std::string model = bigramModel(lyricLines);
@@ -197,7 +204,7 @@ std::vector<HeardWord> listen(const fs::path& file, const std::vector<std::strin
             recogniser = std::make_unique<PocketSphinxWords>(modelFolder);
         } else {
             // The decoder reads the model whole as it starts; the file can go then.
-            const TemporaryFile arpa(model);
+            const TemporaryFile arpa(lyricsModel, model);
             recogniser = std::make_unique<PocketSphinxWords>(modelFolder, arpa.path());
         }
     } catch (const Failure&) {

@@ -36,11 +36,13 @@ class Failure : public UserError {
 // the system, so it is never called. Throws what opening the file throws, Failure when
 // the speech model is missing or does not load, AudioFileError when a read fails, and
 // Cancelled once the stop token is set. Without a lyric word the recogniser's general
-// model is searched.
+// model is searched. The lyrics' language model is written to `lyricsModel` for the
+// recogniser to load, made new at 0600 (never over a file or through a link: Failure) in a
+// folder the caller has made private, and removed again once it is loaded.
 std::vector<HeardWord> listen(
     const std::filesystem::path& file, const std::vector<std::string>& lyricLines,
     const std::function<void()>& downloadNotice, std::stop_token stop,
-    const AudioFileOpener& opener,
+    const AudioFileOpener& opener, const std::filesystem::path& lyricsModel,
     const std::filesystem::path& modelFolder = PocketSphinxWords::defaultModelFolder());
 
 // A line's words as the recogniser's dictionary spells them: runs of letters, digits and

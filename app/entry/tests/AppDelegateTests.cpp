@@ -183,8 +183,8 @@ TEST_F(Delegate, MainWindowIsTitledAndNoSmallerThanItsMinimum) {
 }  // namespace
 
 // What killed runs left in the work folder (five part bounces, an import's copy, a picture
-// of the player) goes at start, once no other Cadrillo runs; a start while another one
-// runs, as a window on another library, leaves it all.
+// of the player, a cropped cover and a lyrics model) goes at start, once no other Cadrillo runs; a
+// start while another one runs, as a window on another library, leaves it all.
 TEST_F(Delegate, AStartSweepsTheWorkFolderOfWhatKilledRunsLeftOnlyWhenItRunsAlone) {
     const auto started = [](AppDelegate& delegate) {
         int swept = 0;
@@ -200,8 +200,12 @@ TEST_F(Delegate, AStartSweepsTheWorkFolderOfWhatKilledRunsLeftOnlyWhenItRunsAlon
         left.push_back(work / ("bounce-" + UUID::random().text() + ".m4a"));
     left.push_back(work / ("midi-import-" + UUID::random().text()));
     left.push_back(work / "Now Playing Art" / (std::string(40, 'b') + ".png"));
+    // A square cut for cover art, and the language model of a song's lyrics.
+    left.push_back(work / ("art-" + UUID::random().text() + ".jpg"));
+    left.push_back(work / ("lyrics-" + UUID::random().text() + ".arpa"));
     const fs::path kept = work / "notes.txt";
-    for (const fs::path& file : {left[0], left[1], left[2], left[3], left[4], kept})
+    for (const fs::path& file :
+         {left[0], left[1], left[2], left[3], left[4], left[7], left[8], kept})
         std::ofstream(file) << "render";
     fs::create_directories(left[5]);
     std::ofstream(left[5] / "Song.mid") << "MThd";

@@ -87,7 +87,7 @@ TEST(LyricSheetExport, TheSheetOfTwoSongsReadsBackWithPopplersTools) {
     services.pool = &pool;
     services.images = std::make_shared<QtArtImageLoader>();
     services.lyricSheets = std::make_shared<LyricSheetRenderer>(faces());
-    services.temporaryFolder = dir / "tmp";
+    services.workFolder = dir / "work";
     LibraryModels models(services);
     AppModel& model = models.model;
     const auto settle = [&](const auto& future) {

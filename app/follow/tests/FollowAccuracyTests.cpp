@@ -12,6 +12,8 @@
 #include "app/testing/FollowFixture.h"
 #include "app/testing/FollowSongs.h"
 #include "core/follow/LyricAligner.h"
+#include "core/library/PrivateFolder.h"
+#include "core/testing/TempDir.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/audio/tests/WavWriting.h"
 #include "platform/speech/WordListener.h"
@@ -225,6 +227,32 @@ TEST_F(FollowOnAudio, SungLinesOverABandArePlacedByTheFollow) {
         EXPECT_EQ(wordsAstray, 0u);
         EXPECT_EQ(following->followMessage(), std::nullopt);
     }
+}
+
+// The word listener's language model of the lyrics lies in the user's work folder while
+// the recogniser loads it, never in the shared temporary folder, and is gone afterwards; a
+// work folder others may open gets none, and nothing is heard.
+TEST_F(FollowOnAudio, TheLyricsModelIsWrittenToTheWorkFolderAlone) {
+    const fs::path shared = dir / "shared-tmp";
+    fs::create_directories(shared);
+    const testsupport::TemporaryFolderOverride temporary(shared);
+    const fs::path spoken = dir / "spoken.wav";
+    mustRun("espeak-ng -v en-us -s 140 --stdout " + quoted(fs::path("hello world")) +
+            " | sox -q -t wav - -c 2 " + quoted(spoken) + " rate 44100 pad 0.5 0.5");
+    const fs::path work = model->services().workFolder;
+    const std::vector<std::string> lines{"Hello world"};
+    const auto heard = following->steps.listen(spoken, lines, {}, {});
+    std::vector<std::string> words;
+    for (const auto& word : heard)
+        words.push_back(word.text);
+    EXPECT_EQ(words, (std::vector<std::string>{"hello", "world"}));
+    ASSERT_TRUE(fs::is_directory(work));
+    for (const auto& entry : fs::directory_iterator(work))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("lyrics-")) << entry.path();
+
+    fs::permissions(work, fs::perms::all);
+    EXPECT_THROW(following->steps.listen(spoken, lines, {}, {}), PrivateFolder::Refused);
+    EXPECT_TRUE(fs::is_empty(shared)) << "the shared temporary folder gets nothing";
 }
 
 TEST_F(FollowOnAudio, ChordsOfTheWholeTakeAreHeardWithTheSongsShapes) {

@@ -64,8 +64,8 @@ class Art : public PagesTest {
 
     ArtWell& well() {
         if (!well_) {
-            well_ =
-                std::make_unique<ArtWell>(models->art, std::nullopt, QStringLiteral("Band"), 120);
+            well_ = std::make_unique<ArtWell>(models->art, model->services().workFolder,
+                                              std::nullopt, QStringLiteral("Band"), 120);
             well_->onSet = [this](const fs::path& file) {
                 handed.push_back(file);
                 existedWhenHanded.push_back(fs::exists(file));
@@ -158,7 +158,7 @@ TEST_F(Art, UseSquareWritesTheMiddleAndTheWellRemovesIt) {
         const fs::path file = handed.front();
         EXPECT_TRUE(existedWhenHanded.front());
         EXPECT_FALSE(fs::exists(file)) << "the well deletes the temporary file";
-        EXPECT_EQ(file.parent_path(), temporary);
+        EXPECT_EQ(file.parent_path(), model->services().workFolder) << "not the shared folder";
         EXPECT_EQ(file.filename().string().rfind("art-", 0), 0u);
         EXPECT_EQ(file.extension(), ".jpg");
         EXPECT_EQ(UUID::parse(file.stem().string().substr(4))->text(),

@@ -337,8 +337,8 @@ void SongHeader::placeButtons() {
 }
 
 void SongHeader::makeArtWell() {
-    auto* well = new ArtWell(models_.art, artURL_, QString::fromStdString(song_.meta.title),
-                             compact_ ? 96 : 120, this);
+    auto* well = new ArtWell(models_.art, models_.model.services().workFolder, artURL_,
+                             QString::fromStdString(song_.meta.title), compact_ ? 96 : 120, this);
     const UUID id = song_.meta.id;
     well->onSet = [this, id](const std::filesystem::path& image) {
         models_.items.setArt(PackageRef::song(id), image);

@@ -48,6 +48,10 @@ TEST_F(WorkFolderSweep, AloneItRemovesWhatKilledRunsLeftAndNothingElse) {
     std::vector<fs::path> leftovers;
     for (int bounce = 0; bounce < 5; ++bounce)
         leftovers.push_back(leave("bounce-" + id() + ".m4a"));
+    for (const char* file : {"art-%.png", "art-%.jpg", "lyrics-%.arpa"}) {
+        std::string name = file;
+        leftovers.push_back(leave(name.replace(name.find('%'), 1, id())));
+    }
     for (const char* prefix :
          {"midi-import-", "cadrillo-import-", "LyricSheet-", "Export-", "CadrilloParts-"}) {
         const fs::path folder = work / (prefix + id());
@@ -64,6 +68,9 @@ TEST_F(WorkFolderSweep, AloneItRemovesWhatKilledRunsLeftAndNothingElse) {
         leave("notes.txt"),
         leave("bounce-mine.m4a"),
         leave("bounce-" + id() + ".wav"),
+        leave("art-" + id() + ".gif"),
+        leave("art-mine.png"),
+        leave("lyrics-" + id() + ".txt"),
         leave(fs::path("midi-import-mine") / "Song.mid"),
         leave(fs::path("Now Playing Art") / "cover.png"),
     };

@@ -3,6 +3,7 @@
 #include <stop_token>
 
 #include "core/analysis/AudioFileOpening.h"
+#include "core/testing/TempDir.h"
 #include "core/testing/TestNames.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/audio/tests/AudioTestSupport.h"
@@ -29,13 +30,22 @@ fs::path spokenLyrics(const fs::path& folder) {
     return take;
 }
 
+// The lyrics' language model goes where the caller says, and nowhere once it is loaded:
+// the shared temporary folder gets nothing.
 TEST(WordListener, HearsTheLyricsInATakeOfAnotherRateWithTheirTimes) {
     TempDir dir;
     const auto take = spokenLyrics(dir.path());
+    const fs::path shared = dir.path() / "tmp";
+    fs::create_directory(shared);
+    const testsupport::TemporaryFolderOverride temporary(shared);
+    const fs::path work = dir.path() / "work";
+    fs::create_directory(work);
     int notices = 0;
     const auto heard = WordListener::listen(
-        take, lyrics, [&] { ++notices; }, {}, SystemAudioFileOpener());
+        take, lyrics, [&] { ++notices; }, {}, SystemAudioFileOpener(), work / "lyrics.arpa");
     EXPECT_EQ(notices, 0);
+    EXPECT_TRUE(fs::is_empty(shared));
+    EXPECT_TRUE(fs::is_empty(work)) << "the model goes once it is loaded";
     std::vector<std::string> texts;
     for (const auto& word : heard)
         texts.push_back(word.text);
@@ -52,7 +62,9 @@ TEST(WordListener, SilenceGivesNoWords) {
     TempDir dir;
     const auto file = dir.path() / "silence.wav";
     mustRun("sox -q -n -r 48000 -c 1 " + quoted(file) + " trim 0 2");
-    EXPECT_TRUE(WordListener::listen(file, lyrics, {}, {}, SystemAudioFileOpener()).empty());
+    EXPECT_TRUE(
+        WordListener::listen(file, lyrics, {}, {}, SystemAudioFileOpener(), dir.path() / "l.arpa")
+            .empty());
 }
 
 TEST(WordListener, FailsOnTheFileBeforeTheModelAndStopsWhenAsked) {
@@ -60,11 +72,12 @@ TEST(WordListener, FailsOnTheFileBeforeTheModelAndStopsWhenAsked) {
     const auto take = spokenLyrics(dir.path());
     const SystemAudioFileOpener opener;
     // A missing file is the opening's failure even where no speech model is.
-    EXPECT_THROW(WordListener::listen(dir.path() / "gone.wav", lyrics, {}, {}, opener,
+    const fs::path model = dir.path() / "lyrics.arpa";
+    EXPECT_THROW(WordListener::listen(dir.path() / "gone.wav", lyrics, {}, {}, opener, model,
                                       dir.path() / "no-model"),
                  std::filesystem::filesystem_error);
     try {
-        WordListener::listen(take, lyrics, {}, {}, opener, dir.path() / "no-model");
+        WordListener::listen(take, lyrics, {}, {}, opener, model, dir.path() / "no-model");
         FAIL() << "listened without a speech model";
     } catch (const WordListener::Failure& failure) {
         EXPECT_EQ(failure.which(), WordListener::Failure::Case::unavailable);
@@ -72,7 +85,29 @@ TEST(WordListener, FailsOnTheFileBeforeTheModelAndStopsWhenAsked) {
     }
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(WordListener::listen(take, lyrics, {}, stop.get_token(), opener), Cancelled);
+    EXPECT_THROW(WordListener::listen(take, lyrics, {}, stop.get_token(), opener, model),
+                 Cancelled);
+    EXPECT_FALSE(fs::exists(model));
+}
+
+// Where the model's name is taken, by a file or a link planted there, nothing is written
+// and nothing heard.
+TEST(WordListener, TheModelIsNeverWrittenOverAFileOrThroughALink) {
+    TempDir dir;
+    const auto take = spokenLyrics(dir.path());
+    const fs::path target = dir.path() / "notes.txt";
+    testsupport::writeFile(target, "mine");
+    const fs::path linked = dir.path() / "linked.arpa", taken = dir.path() / "taken.arpa";
+    fs::create_symlink(target, linked);
+    testsupport::writeFile(taken, "theirs");
+    for (const fs::path& model : {linked, taken}) {
+        SCOPED_TRACE(model.filename());
+        EXPECT_THROW(WordListener::listen(take, lyrics, {}, {}, SystemAudioFileOpener(), model),
+                     WordListener::Failure);
+    }
+    EXPECT_TRUE(fs::is_symlink(linked));
+    EXPECT_EQ(testsupport::readFile(target), "mine");
+    EXPECT_EQ(testsupport::readFile(taken), "theirs");
 }
 
 TEST(WordListener, TheLanguageModelIsMadeOfTheLyricWords) {
