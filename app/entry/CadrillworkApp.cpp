@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -193,6 +194,7 @@ CadrillworkApp::~CadrillworkApp() {
     }
     // The windows show the models: they go first.
     waitWindow_.reset();
+    delete heldWindow_;
     settings_.reset();
     window_.reset();
 }
@@ -259,6 +261,10 @@ MainWindow& CadrillworkApp::mainWindow() {
     if (!instance_) instance_ = SignInHandoff::current();
     if (instance_) instance_->onActivate([this] { return comeForward(); });
     LibraryLock::setStage(LibraryLock::Stage::open);
+    connect(&delegate_->models().opening, &LibraryOpening::heldByOtherUserChanged, this,
+            &CadrillworkApp::askAboutHeldLibrary);
+    connect(&heldLook_, &QTimer::timeout, &delegate_->models().opening,
+            &LibraryOpening::tryHeldAgain);
     connect(window_.get(), &MainWindow::settingsRequested, this, &CadrillworkApp::showSettings);
     connect(window_.get(), &MainWindow::aboutRequested, this, [this] {
         QMessageBox::about(window_.get(), QStringLiteral("About Cadrillo"),
@@ -330,6 +336,38 @@ bool CadrillworkApp::listen(const std::optional<fs::path>& socket, const std::st
     LibraryLock::setHandOver(instance_ ? std::optional(instance_->socket()) : std::nullopt);
     delegate_->models().opening.setHandOverProblem(instance_ ? std::string() : problem);
     return true;
+}
+
+void CadrillworkApp::askAboutHeldLibrary() {
+    const auto& held = delegate_->models().opening.heldByOtherUser();
+    if (!held) {
+        heldLook_.stop();
+        // Gone once the signal that ended the question has returned.
+        if (heldWindow_) {
+            heldWindow_->hide();
+            heldWindow_->deleteLater();
+            heldWindow_ = nullptr;
+        }
+        return;
+    }
+    LibraryLock::Attempt attempt;
+    attempt.outcome = LibraryLock::Attempt::Outcome::heldByOtherUser;
+    attempt.holder = held->holder;
+    const auto wait =
+        waitOf(attempt, QString::fromStdString(held->folder.filename().string()), false);
+    if (!heldWindow_) {
+        heldWindow_ = new LibraryWaitWindow(wait);
+        heldWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Nothing quits here: closing leaves the library unopened.
+        heldWindow_->quitButton()->setText(QStringLiteral("Cancel"));
+        LibraryOpening& opening = delegate_->models().opening;
+        connect(heldWindow_, &LibraryWaitWindow::openAnyway, &opening,
+                &LibraryOpening::openHeldAnyway);
+        connect(heldWindow_, &LibraryWaitWindow::givenUp, &opening, &LibraryOpening::leaveHeld);
+    }
+    heldWindow_->setWait(wait);
+    bringForward(*heldWindow_);
+    heldLook_.start(lockLook);
 }
 
 bool CadrillworkApp::endWait(bool answer) {

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "app/library/LibraryModels.h"
+#include "app/shell/LibraryWaitWindow.h"
 #include "core/library/LibraryLock.h"
 
 class QWidget;
@@ -23,7 +25,6 @@ namespace cadrillo {
 class AppCommands;
 class AppDelegate;
 class DirectUpdater;
-class LibraryWaitWindow;
 class MainWindow;
 class SettingsView;
 class SignInHandoff;
@@ -65,6 +66,10 @@ class CadrillworkApp : public QObject {
     ScoreMarkingCommands* scoreMarkingCommands() const { return scoreMarkingCommands_; }
     UpdateCommands* updateCommands() const { return updateCommands_; }
 
+    // The window that asks, as a start's wait does, whether to open a library that an open
+    // after the start found held by another user's Cadrillo; none while nothing is asked.
+    LibraryWaitWindow* heldLibraryWindow() const { return heldWindow_; }
+
     // The single Settings window, made on first call; it makes no model.
     SettingsView& settingsWindow();
     void showSettings();
@@ -82,6 +87,9 @@ class CadrillworkApp : public QObject {
     // there came forward instead.
     bool listen(const std::optional<std::filesystem::path>& socket, const std::string& problem);
     bool endWait(bool answer);
+    // Shows or ends the question of a library held by another user as the opening asks it,
+    // and tries the library again while it is asked.
+    void askAboutHeldLibrary();
     // On the listener's thread: brings the window (or the one that waits) forward on the
     // main thread, unless the application is quitting; whether it came forward.
     bool comeForward();
@@ -101,6 +109,8 @@ class CadrillworkApp : public QObject {
     // The window of a start that waits, while it does; `waiting` is told once.
     std::unique_ptr<LibraryWaitWindow> waitWindow_;
     bool toldWaiting_ = false;
+    QPointer<LibraryWaitWindow> heldWindow_;
+    QTimer heldLook_;
     AppCommands* commands_ = nullptr;
     PianoRollCommands* pianoRollCommands_ = nullptr;
     ScoreMarkingCommands* scoreMarkingCommands_ = nullptr;

@@ -139,6 +139,32 @@ QString LibraryOpening::guardNoticeText(const fs::path& folder, const std::strin
              QString::fromStdString(lockProblem), hearing);
 }
 
+void LibraryOpening::setHeldByOtherUser(std::optional<HeldByOtherUser> held) {
+    if (heldByOtherUser_ == held) return;
+    heldByOtherUser_ = std::move(held);
+    emit heldByOtherUserChanged();
+}
+
+QFuture<void> LibraryOpening::openHeldAnyway() {
+    if (heldByOtherUser_) openAnyway(heldByOtherUser_->folder);
+    return openHeld(heldByOtherUser_);
+}
+
+void LibraryOpening::leaveHeld() {
+    setHeldByOtherUser(std::nullopt);
+}
+
+QFuture<void> LibraryOpening::tryHeldAgain() {
+    return openHeld(heldByOtherUser_);
+}
+
+QFuture<void> LibraryOpening::openHeld(std::optional<HeldByOtherUser> held) {
+    if (held) return open(held->folder, held->remember);
+    auto promise = startedPromise<void>();
+    promise->finish();
+    return promise->future();
+}
+
 std::string LibraryOpening::heldElsewhereMessage(const fs::path& folder) {
     return "Another Cadrillo has \u201C" + folder.filename().string() +
            "\u201D open. Use that window, or close it and open the library here again.";
@@ -211,21 +237,19 @@ void LibraryOpening::openThen(const fs::path& folder, bool remember, Done done) 
     // open under way goes on.
     LibraryLock::Attempt guard = LibraryLock::hold(folder);
     if (guard.outcome == LibraryLock::Attempt::Outcome::heldElsewhere) {
+        setHeldByOtherUser(std::nullopt);
         model_.reportError(std::runtime_error(heldElsewhereMessage(folder)));
         return done();
     }
     if (guard.outcome == LibraryLock::Attempt::Outcome::heldByOtherUser) {
-        const std::string held = heldByOtherUserMessage(folder, guard.holder.user);
-        // Only where the user chose to open it beside theirs.
+        // Only where the user chose to open it beside theirs; else the window asks.
         if (openAnyway_ != folder) {
-            model_.reportError(std::runtime_error(
-                held +
-                " Opened by two people at once, one's changes could overwrite the "
-                "other's: open it once they have closed it."));
+            setHeldByOtherUser(HeldByOtherUser{folder, remember, guard.holder});
             return done();
         }
-        guard.problem = held;
+        guard.problem = heldByOtherUserMessage(folder, guard.holder.user);
     }
+    setHeldByOtherUser(std::nullopt);
     Opening opening{Library(folder, nullptr, AppModel::readTimeout),
                     model_.beginOpen(),
                     folder,

@@ -74,6 +74,23 @@ class LibraryOpening : public QObject {
     void setHandOverProblem(std::string problem) { handOverProblem_ = std::move(problem); }
     // Opens `folder` although another user's Cadrillo holds its lock, as the user chose.
     void openAnyway(const std::filesystem::path& folder) { openAnyway_ = folder; }
+    // An open that found its library held by another user's Cadrillo and was not chosen to
+    // open anyway: the library is not opened, and the window asks, as a start's wait
+    // does, whether to open it anyway; it opens by itself once their Cadrillo lets it go
+    // (tryHeldAgain). Any other open ends the question.
+    struct HeldByOtherUser {
+        std::filesystem::path folder;
+        bool remember = false;
+        LibraryLock::Holder holder;
+
+        friend bool operator==(const HeldByOtherUser&, const HeldByOtherUser&) = default;
+    };
+    const std::optional<HeldByOtherUser>& heldByOtherUser() const { return heldByOtherUser_; }
+    // The user's answers: open it beside their Cadrillo, or leave it.
+    QFuture<void> openHeldAnyway();
+    void leaveHeld();
+    // Opens the held library if it is free now; asks on otherwise.
+    QFuture<void> tryHeldAgain();
     // The notice that the open library is not kept to this window: its lock could not be
     // had, and a hand-over, when there is one, meets only starts of this session. None
     // otherwise.
@@ -129,6 +146,7 @@ class LibraryOpening : public QObject {
     void startupCappedChanged();
     void loadProgressChanged();
     void guardNoticeChanged();
+    void heldByOtherUserChanged();
 
   private:
     using Done = std::function<void()>;
@@ -157,6 +175,9 @@ class LibraryOpening : public QObject {
     };
 
     void setStarting(bool starting);
+    void setHeldByOtherUser(std::optional<HeldByOtherUser> held);
+    // Opens the held library again, if any.
+    QFuture<void> openHeld(std::optional<HeldByOtherUser> held);
     void readOutline(const Library& library, OutlineDone done);
     void startLaunchCap();
     void openThen(const std::filesystem::path& folder, bool remember, Done done);
@@ -179,6 +200,7 @@ class LibraryOpening : public QObject {
     std::shared_ptr<const LibraryLock> startingLock_;
     std::string handOverProblem_;
     std::optional<std::filesystem::path> openAnyway_;
+    std::optional<HeldByOtherUser> heldByOtherUser_;
     std::optional<QString> guardNotice_;
     OutlineGate outlineGate_;
 };

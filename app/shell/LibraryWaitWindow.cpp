@@ -99,8 +99,8 @@ LibraryWaitWindow::LibraryWaitWindow(const Wait& wait, QWidget* parent) : QWidge
     explanation_->setFont(Font::text(Font::body));
     explanation_->setWordWrap(true);
     explanation_->setTextFormat(Qt::PlainText);
-    auto* quit = new QPushButton(QStringLiteral("Quit"), this);
-    connect(quit, &QPushButton::clicked, this, &QWidget::close);
+    quit_ = new QPushButton(QStringLiteral("Quit"), this);
+    connect(quit_, &QPushButton::clicked, this, &QWidget::close);
     openAnyway_ = new QPushButton(QStringLiteral("Open Anyway"), this);
     connect(openAnyway_, &QPushButton::clicked, this, [this] {
         chosen_ = true;
@@ -110,7 +110,7 @@ LibraryWaitWindow::LibraryWaitWindow(const Wait& wait, QWidget* parent) : QWidge
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(openAnyway_);
-    buttons->addWidget(quit);
+    buttons->addWidget(quit_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);

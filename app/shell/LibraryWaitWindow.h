@@ -47,6 +47,7 @@ class LibraryWaitWindow : public QWidget {
     QLabel* explanationLabel() const { return explanation_; }
     // Shown only while another user's Cadrillo holds the library.
     QPushButton* openAnywayButton() const { return openAnyway_; }
+    QPushButton* quitButton() const { return quit_; }
 
   signals:
     // The user closed the window or chose Quit.
@@ -62,6 +63,7 @@ class LibraryWaitWindow : public QWidget {
     QLabel* headline_;
     QLabel* explanation_;
     QPushButton* openAnyway_;
+    QPushButton* quit_;
     bool chosen_ = false;
 };
 

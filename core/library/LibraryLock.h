@@ -30,6 +30,8 @@ class LibraryLock {
         Stage stage = Stage::open;
         // Where it answers a second start.
         std::optional<std::filesystem::path> handOver;
+
+        friend bool operator==(const Holder&, const Holder&) = default;
     };
 
     struct Attempt {

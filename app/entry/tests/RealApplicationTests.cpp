@@ -53,6 +53,7 @@
 #include "app/testing/Pictures.h"
 #include "app/testing/ShellFixture.h"
 #include "app/window/LibraryRootView.h"
+#include "app/window/OnboardingView.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SetLists.h"
 #include "core/model/LibraryLayout.h"
@@ -337,6 +338,18 @@ class OneWindow : public RealApplication {
         return root->alert();
     }
 
+    // "Lib" opened beside the Cadrillo of the user "nobody": the window holds no lock of it
+    // and says so in its alert, which this gives; none when there is none.
+    QMessageBox* openedBesideNobody() {
+        EXPECT_FALSE(app_->delegate().model().holdsLibraryLock());
+        QMessageBox* alert = guardAlert();
+        if (!alert) return nullptr;
+        EXPECT_TRUE(alert->informativeText().contains(
+            "Another user, nobody, has \u201CLib\u201D open in Cadrillo."))
+            << alert->informativeText().toStdString();
+        return alert;
+    }
+
     // The second start handed over: it showed no window, this one came forward, and the
     // library is as it was.
     void expectHandedOver(const SecondStart& second,
@@ -612,13 +625,83 @@ TEST_F(OneWindowWait, ALibraryHeldByAnotherUserOpensAnywayWhenAsked) {
     MainWindow& window = app_->mainWindow();
     window.show();
     ASSERT_TRUE(eventually([&] { return app_->delegate().model().library().has_value(); }));
-    EXPECT_FALSE(app_->delegate().model().holdsLibraryLock());
-    QMessageBox* alert = guardAlert();
+    QMessageBox* alert = openedBesideNobody();
     ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(alert->informativeText().contains(
-        "Another user, nobody, has \u201CLib\u201D open in Cadrillo."))
-        << alert->informativeText().toStdString();
     testsupport::savePicture(alert, "one-window-other-user-alert.png");
+}
+
+// A library chosen after the start, with the onboarding's "Choose Another Folder…".
+class HeldLater : public OneWindow {
+  protected:
+    // No library remembered: the window shows the onboarding.
+    void SetUp() override { RealApplication::SetUp(); }
+
+    LibraryRootView& started() {
+        app_ = std::make_unique<CadrillworkApp>();
+        MainWindow& window = app_->mainWindow();
+        window.resize(1200, 800);
+        window.show();
+        return *window.findChild<LibraryRootView*>();
+    }
+    // The folder "Lib" chosen in the onboarding; whether the window asks about it.
+    bool chooseLib(LibraryRootView& root) {
+        if (!eventually([&] { return root.onboarding() && root.onboarding()->isVisible(); }))
+            return false;
+        answerPanel(dir / "Lib");
+        QTest::mouseClick(root.onboarding()->otherFolderButton(), Qt::LeftButton);
+        return eventually(
+            [&] { return app_->heldLibraryWindow() && app_->heldLibraryWindow()->isVisible(); });
+    }
+    bool opened() {
+        return eventually([&] { return app_->delegate().model().library().has_value(); });
+    }
+    const std::string lockText = "\npid=4242\nhost=box\nuser=root\nstage=open\n";
+};
+
+// One that a Cadrillo of another user holds gets the question the start asks, in its
+// words: Cancel leaves it unopened, Open Anyway opens it beside theirs, and the window says
+// that it is not kept to itself.
+TEST_F(HeldLater, ALibraryChosenLaterThatAnotherUserHoldsIsAskedAboutAsAtTheStart) {
+    const NobodysLock planted(LibraryLayout::lockFile(dir / "Lib"), lockText);
+    LibraryRootView& root = started();
+    ASSERT_TRUE(chooseLib(root));
+    LibraryWaitWindow& asked = *app_->heldLibraryWindow();
+    ASSERT_EQ(asked.wait().reason, LibraryWaitWindow::Reason::otherUser);
+    EXPECT_EQ(asked.wait().user, "nobody");
+    EXPECT_EQ(asked.wait().pid, 4242);
+    EXPECT_EQ(asked.headlineLabel()->text(), "\u201CLib\u201D is held by another user");
+    EXPECT_EQ(asked.explanationLabel()->text().toStdString(),
+              "nobody has it open in Cadrillo (process 4242 on box). When two people change one "
+              "library at once, one's changes can overwrite the other's. Your library opens "
+              "here as soon as their Cadrillo has closed, or you can open it anyway.");
+    EXPECT_TRUE(asked.openAnywayButton()->isVisible());
+    EXPECT_EQ(asked.quitButton()->text(), "Cancel") << "nothing quits here";
+    testsupport::savePicture(&asked, "held-library-chosen-later.png");
+    EXPECT_FALSE(app_->delegate().model().library());
+    EXPECT_FALSE(app_->delegate().model().errorMessage()) << "asked, not refused";
+
+    QTest::mouseClick(asked.quitButton(), Qt::LeftButton);
+    EXPECT_FALSE(app_->heldLibraryWindow());
+    EXPECT_FALSE(app_->delegate().models().opening.heldByOtherUser());
+    EXPECT_FALSE(app_->delegate().model().library());
+
+    ASSERT_TRUE(chooseLib(root));
+    QTest::mouseClick(app_->heldLibraryWindow()->openAnywayButton(), Qt::LeftButton);
+    ASSERT_TRUE(opened());
+    EXPECT_FALSE(app_->heldLibraryWindow());
+    EXPECT_NE(openedBesideNobody(), nullptr);
+}
+
+// While the window asks, the library opens by itself as soon as the other user's Cadrillo
+// lets it go, as the start's wait does.
+TEST_F(HeldLater, ALibraryAskedAboutOpensOnceTheOtherUsersCadrilloLetsItGo) {
+    auto planted = std::make_unique<NobodysLock>(LibraryLayout::lockFile(dir / "Lib"), lockText);
+    LibraryRootView& root = started();
+    ASSERT_TRUE(chooseLib(root));
+    planted.reset();
+    ASSERT_TRUE(opened());
+    EXPECT_FALSE(app_->heldLibraryWindow());
+    EXPECT_FALSE(app_->delegate().models().opening.heldByOtherUser());
 }
 
 // Where the library's lock can't be had (a folder in its place, a second name of another

@@ -346,23 +346,40 @@ TEST_F(Startup, ALibraryNothingKeepsToThisWindowSaysSo) {
 }
 
 // A library another user's Cadrillo holds is opened only where the user chose to open it
-// anyway, and then says that it is not kept to this window.
+// anyway, and then says that it is not kept to this window; until then the open asks, and
+// any other open ends the question.
 TEST_F(Startup, ALibraryOfAnotherUsersCadrilloOpensOnlyWhenChosen) {
     makeLibrary(dir / "Shared");
+    makeLibrary(dir / "Other");
     AppModel& m = makeModel();
     const fs::path file = LibraryLayout::lockFile(dir / "Shared");
     testsupport::OtherHolder other(file, "\npid=4242\nhost=box\nuser=nobody\nstage=open\n");
     ASSERT_EQ(::lchown(file.c_str(), testsupport::nobodyUser, testsupport::nobodyGroup), 0);
-    await(models->opening.open(dir / "Shared", false));
+    QSignalSpy asked(&models->opening, &LibraryOpening::heldByOtherUserChanged);
+    await(models->opening.open(dir / "Shared", true));
     EXPECT_FALSE(m.library());
-    EXPECT_EQ(m.errorMessage(),
-              "Another user, nobody, has \u201CShared\u201D open in Cadrillo. Opened by two "
-              "people at once, one's changes could overwrite the other's: open it once they "
-              "have closed it.");
-    m.setErrorMessage(std::nullopt);
+    EXPECT_FALSE(m.errorMessage()) << "asked, not refused";
+    const auto& held = models->opening.heldByOtherUser();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->folder, dir / "Shared");
+    EXPECT_TRUE(held->remember);
+    EXPECT_EQ(held->holder.user, "nobody");
+    EXPECT_EQ(held->holder.pid, 4242);
+    await(models->opening.tryHeldAgain());
+    EXPECT_EQ(asked.count(), 1) << "still held: the same question";
+    models->opening.leaveHeld();
+    EXPECT_FALSE(models->opening.heldByOtherUser());
 
-    models->opening.openAnyway(dir / "Shared");
     await(models->opening.open(dir / "Shared", false));
+    ASSERT_TRUE(models->opening.heldByOtherUser());
+    await(models->opening.open(dir / "Other", false));
+    EXPECT_FALSE(models->opening.heldByOtherUser()) << "another open ends the question";
+    ASSERT_TRUE(m.library());
+    EXPECT_EQ(m.library()->root(), dir / "Other");
+
+    await(models->opening.open(dir / "Shared", false));
+    await(models->opening.openHeldAnyway());
+    EXPECT_FALSE(models->opening.heldByOtherUser());
     ASSERT_TRUE(m.library());
     EXPECT_FALSE(m.holdsLibraryLock());
     EXPECT_EQ(models->opening.guardNotice(),
