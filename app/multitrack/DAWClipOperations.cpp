@@ -153,11 +153,13 @@ void DAWClipOperations::cutFrom(std::vector<DAWClip> clips, std::size_t index,
                          next();
                      });
     } else if (lane && lane->kind == DAWLaneKind::drummer) {
-        whenFinished(model_.drummerSettings(clip), this,
-                     [clip, next](std::optional<DrummerSettings> settings) {
-                         cutClips().push_back({clip, std::nullopt, std::move(settings)});
-                         next();
-                     });
+        whenFinished(
+            model_.drummerClip(clip), this,
+            [clip, next](std::optional<DAWLibraryFiles::DrummerClip> read) {
+                cutClips().push_back(
+                    {clip, std::nullopt, read ? std::optional(read->settings) : std::nullopt});
+                next();
+            });
     } else {
         cutClips().push_back({clip, std::nullopt, std::nullopt});
         next();

@@ -54,22 +54,25 @@ QFuture<void> DAWDrummerHost::load() {
     if (!hosted) return readyFuture();
     auto promise = startedPromise<void>();
     const std::int64_t generation = generation_;
-    whenFinished(daw_.drummerSettings(*hosted), this,
-                 [this, promise, generation](const std::optional<DrummerSettings>& read) {
-                     // A write started since: what it stored is newer than this read.
-                     if (saving_ == 0 && generation == generation_) {
-                         if (read) {
-                             const bool changing = settings_ != read || unreadable_;
-                             settings_ = read;
-                             unreadable_ = false;
-                             if (changing) emit changed();
-                         } else if (!settings_ && !unreadable_) {
-                             unreadable_ = true;
-                             emit changed();
-                         }
-                     }
-                     promise->finish();
-                 });
+    whenFinished(
+        daw_.drummerClip(*hosted), this,
+        [this, promise, generation](const std::optional<DAWLibraryFiles::DrummerClip>& read) {
+            // A write started since: what it stored is newer than this read.
+            if (saving_ == 0 && generation == generation_) {
+                if (read) {
+                    const bool changing = settings_ != read->settings || unreadable_ ||
+                                          changedOutside_ == read->ownForm;
+                    settings_ = read->settings;
+                    changedOutside_ = !read->ownForm;
+                    unreadable_ = false;
+                    if (changing) emit changed();
+                } else if (!settings_ && !unreadable_) {
+                    unreadable_ = true;
+                    emit changed();
+                }
+            }
+            promise->finish();
+        });
     return promise->future();
 }
 

@@ -42,6 +42,9 @@ class DAWDrummerHost : public QObject, public DrummerHost {
 
     const std::optional<DrummerSettings>& settings() const { return settings_; }
     bool unreadable() const { return unreadable_; }
+    // The file as last read is not in Cadrillo's own form (changed outside Cadrillo): the
+    // first change keeps it beside itself as ".damaged".
+    bool changedOutside() const { return changedOutside_; }
     int saving() const { return saving_; }
     // The write started last; finished when none is under way.
     QFuture<void> last() const { return last_; }
@@ -53,7 +56,7 @@ class DAWDrummerHost : public QObject, public DrummerHost {
     void applyPreset(const DrummerPreset& preset) override;
 
   signals:
-    // The settings or the unreadable flag changed.
+    // The settings, the unreadable flag or whether the file was changed outside changed.
     void changed();
 
   private:
@@ -66,6 +69,7 @@ class DAWDrummerHost : public QObject, public DrummerHost {
     UUID clipID_;
     std::optional<DrummerSettings> settings_;
     bool unreadable_ = false;
+    bool changedOutside_ = false;
     int saving_ = 0;
     QFuture<void> last_;
     std::int64_t generation_ = 0;

@@ -149,20 +149,19 @@ QFuture<std::optional<std::vector<PartNote>>> DAWModel::clipNotes(const DAWClip&
     return promise->future();
 }
 
-QFuture<std::optional<DrummerSettings>> DAWModel::drummerSettings(const DAWClip& clip) {
-    auto promise = startedPromise<std::optional<DrummerSettings>>();
+QFuture<std::optional<DAWLibraryFiles::DrummerClip>> DAWModel::drummerClip(const DAWClip& clip) {
+    using Read = DAWLibraryFiles::DrummerClip;
+    auto promise = startedPromise<std::optional<Read>>();
     if (!folder_) {
-        finishWith(*promise, std::optional<DrummerSettings>());
+        finishWith(*promise, std::optional<Read>());
         return promise->future();
     }
     runInBackground(
         pool_, this, TaskPriority::userInitiated,
         [library = library_, song = song_, folder = *folder_, clip]() mutable {
-            return DAWLibraryFiles(library, folder, song).drummerSettings(clip);
+            return DAWLibraryFiles(library, folder, song).drummerClip(clip);
         },
-        [promise](Outcome<DrummerSettings> outcome) {
-            finishWith(*promise, std::optional(outcome.value));
-        });
+        [promise](Outcome<Read> outcome) { finishWith(*promise, std::optional(outcome.value)); });
     return promise->future();
 }
 

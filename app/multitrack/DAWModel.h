@@ -33,6 +33,7 @@
 #include "core/multitrack/DAWApplier.h"
 #include "core/multitrack/DAWClipActions.h"
 #include "core/multitrack/DAWEdit.h"
+#include "core/multitrack/DAWLibraryFiles.h"
 #include "core/multitrack/DAWPlan.h"
 #include "core/multitrack/DAWSession.h"
 
@@ -69,7 +70,9 @@ class DAWModel : public QObject {
 
     // ---- Clip contents ----
     QFuture<std::optional<std::vector<PartNote>>> clipNotes(const DAWClip& clip);
-    QFuture<std::optional<DrummerSettings>> drummerSettings(const DAWClip& clip);
+    // A Drummer clip's settings and whether its file is in Cadrillo's own form; none when
+    // it can't be read.
+    QFuture<std::optional<DAWLibraryFiles::DrummerClip>> drummerClip(const DAWClip& clip);
 
     // ---- Lane mix ----
     void previewLaneMix(const UUID& lane, const DAWLaneFields& fields);

@@ -93,9 +93,14 @@ std::vector<PartNote> DAWLibraryFiles::clipNotes(const DAWClip& clip) const {
 }
 
 DrummerSettings DAWLibraryFiles::drummerSettings(const DAWClip& clip) const {
-    const auto content = DAWDrumsContent::read(clipBytes(*this, clip));
+    return drummerClip(clip).settings;
+}
+
+DAWLibraryFiles::DrummerClip DAWLibraryFiles::drummerClip(const DAWClip& clip) const {
+    const std::string bytes = clipBytes(*this, clip);
+    const auto content = DAWDrumsContent::read(bytes);
     if (!content) throw DAWError::unreadableClip(clip.id);
-    return content->settings;
+    return {content->settings, DAWDrumsContent::isOwnForm(bytes)};
 }
 
 // ---- This session ----

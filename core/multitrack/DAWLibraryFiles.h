@@ -57,6 +57,14 @@ class DAWLibraryFiles final : public DAWClipFiles {
     std::vector<PartNote> clipNotes(const DAWClip& clip) const;
     // The Drummer settings of a Drummer clip's file; DAWError unreadableClip likewise.
     DrummerSettings drummerSettings(const DAWClip& clip) const;
+    // The same, and whether the file is in Cadrillo's own form: one that isn't (edited by
+    // hand or in another program, cut at a line break) is kept beside itself as ".damaged"
+    // before its first write.
+    struct DrummerClip {
+        DrummerSettings settings;
+        bool ownForm = true;
+    };
+    DrummerClip drummerClip(const DAWClip& clip) const;
 
     // ---- This session ----
 

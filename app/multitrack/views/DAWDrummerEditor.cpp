@@ -32,6 +32,13 @@ DAWDrummerEditor::DAWDrummerEditor(DAWModel& daw, UUID clip, QWidget* parent)
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(16);
+    changedOutside_ = new QLabel(QString::fromUtf8(changedOutsideText));
+    changedOutside_->setFont(Font::text(Font::label));
+    changedOutside_->setWordWrap(true);
+    Color::followTone(changedOutside_,
+                      [line = changedOutside_] { Color::setTextColor(line, Color::mutedInk()); });
+    changedOutside_->hide();
+    column->addWidget(changedOutside_);
     tabs_ = new DrummerTabs;
     picker_ = new DrummerTabPicker(tabs_);
     column->addWidget(picker_, 0, Qt::AlignLeft);
@@ -75,6 +82,7 @@ void DAWDrummerEditor::render() {
     notice_->setVisible(unreadable);
     content_->setVisible(shown);
     if (!shown) return;
+    changedOutside_->setVisible(host_->changedOutside());
     const DrummerSettings& settings = *host_->settings();
     tabs_->setEnabled(DAWRegionEditor::hasSession(daw_));
     // The tab is made anew only for other settings, so a revision alone keeps its state.

@@ -267,6 +267,44 @@ TEST_F(RegionEditorTest, AnUnreadableFileShowsItsNoticeAndIsKeptAsItIs) {
     }
 }
 
+// A Drummer region whose file was changed outside Cadrillo (here cut at a line break after
+// its style, as a hand edit may leave it) says so in one line, which a region in
+// Cadrillo's own form never shows; the first change keeps the old file beside it as
+// ".damaged", and the line goes.
+TEST_F(RegionEditorTest, ADrummerFileChangedOutsideSaysItsFirstChangeKeepsIt) {
+    const UUID clip = clipOn(0);
+    doubleClick(centre(clip));
+    ASSERT_TRUE(drummer());
+    ASSERT_TRUE(waitFor([&] { return drummer()->content()->isVisible(); }));
+    EXPECT_FALSE(drummer()->changedOutsideLine()->isVisible()) << "Cadrillo's own form";
+    closePanel();
+
+    const fs::path file = clipFile(clip);
+    const std::string whole = bytes(file);
+    const auto style = whole.find("Drummer: ");
+    ASSERT_NE(style, std::string::npos) << whole;
+    const std::string cut = whole.substr(0, whole.find('\n', style) + 1);
+    ASSERT_NE(cut, whole);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << cut;
+    doubleClick(centre(clip));
+    ASSERT_TRUE(drummer());
+    ASSERT_TRUE(waitFor([&] { return drummer()->changedOutsideLine()->isVisible(); }));
+    EXPECT_EQ(drummer()->changedOutsideLine()->text(),
+              "This region's drum file was changed outside Cadrillo. Your first change keeps "
+              "the old file beside it, with \u201C.damaged\u201D added to its name.");
+    EXPECT_TRUE(drummer()->content()->isVisible()) << "it opens as it reads";
+    EXPECT_EQ(bytes(file), cut) << "opening never writes";
+    EXPECT_FALSE(fs::exists(file.string() + ".damaged"));
+    picture("region-editor-drummer-changed-outside.png");
+
+    drummer()->host()->seeds = [] { return 777u; };
+    QTest::mouseClick(drummer()->tabs()->mainTab()->regenerateButton(), Qt::LeftButton);
+    idle();
+    EXPECT_TRUE(waitFor([&] { return !drummer()->changedOutsideLine()->isVisible(); }));
+    EXPECT_EQ(bytes(file.string() + ".damaged"), cut);
+    EXPECT_NE(bytes(file), cut);
+}
+
 TEST_F(RegionEditorTest, DeletingTheEditedRegionRemovesThePanelAndUndoBringsItBack) {
     const UUID clip = clipOn(1);
     doubleClick(centre(clip));
