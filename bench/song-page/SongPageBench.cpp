@@ -85,7 +85,7 @@ struct Studio {
         LibraryRootView::install();
         AppModel::Services services = AppModel::standardServices(defaults);
         services.applicationData = dir / "data";
-        services.temporaryFolder = dir / "tmp";
+        services.workFolder = dir / "work";
         app = std::make_unique<CadrillworkApp>(defaults, std::move(services));
         MetronomeModel& metronome = app->delegate().metronome();
         MetronomeSettings settings = metronome.settings();

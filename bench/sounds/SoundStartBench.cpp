@@ -92,7 +92,7 @@ struct Studio {
 
         AppModel::Services services = AppModel::standardServices(defaults);
         services.applicationData = dir / "data";
-        services.temporaryFolder = dir / "tmp";
+        services.workFolder = dir / "work";
         models = std::make_unique<LibraryModels>(std::move(services));
         const QFuture<void> opened = models->opening.open(dir / "Lib", false);
         while (!opened.isFinished())
