@@ -48,6 +48,29 @@ bool diskFull(const std::exception_ptr& error) {
     }
 }
 
+// Files the recording into its song. Filing moves the file first and would make a song
+// folder that has gone: the song is looked for first, by its id where the folder was renamed
+// or moved while recording, so a recording for a song that is no longer there stays in the
+// Recording folder for recovery.
+Filed fileTake(const Take& take, const std::filesystem::path& file, Library library,
+               const std::filesystem::path& song, const std::optional<UUID>& songID) {
+    const auto compressed = TakeRecorder::compress(file);
+    std::filesystem::path folder = song;
+    if (songID) {
+        const auto found = LibraryLoad(library).songFolder(*songID, song);
+        if (!found) throw UserError(std::string(DAWRecorder::songGone));
+        folder = *found;
+    } else {
+        (void)library.readSongMeta(song);
+    }
+    Filed filed{SongTakes(library).addTake(take, compressed, folder), folder};
+    // Removed with the filing, so a recording whose area went meanwhile is not filed a
+    // second time by the next recovery.
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(compressed).replace_extension(".json"), ignored);
+    return filed;
+}
+
 }  // namespace
 
 DAWRecorder::DAWRecorder(DAWModel& model, std::filesystem::path folder, QObject* parent)
@@ -157,28 +180,57 @@ QFuture<void> DAWRecorder::startRecording(std::int64_t countIn, bool click) {
             state.setClickOn(click);
             state.setDownbeatHost(HostTime(0));
             state.setDownbeat(start);
-            try {
-                const auto* words = &state;
-                recorder->start(
-                    take.id, note, [words] { return words->downbeatHost(); },
-                    DAWRecording::inputChannels(*lane));
-            } catch (const std::exception& error) {
-                recorder->stop();
-                clearDownbeat();
-                model_.setNotice("Recording couldn't start: " + std::string(error.what()));
-                return finish();
-            }
-            if (!wasPlaying && !model_.transport().play(start, playFrom)) {
-                recorder->stop();
-                clearDownbeat();
-                return finish();
-            }
-            run_ = Run{recorder, laneID, start, note, !wasPlaying};
-            model_.transport().setRecordPhase(DAWRecordPhase::countingIn);
-            poll();
-            finish();
+            const auto* words = &state;
+            openRun(recorder,
+                    recorder->opening(
+                        take.id, note, [words] { return words->downbeatHost(); },
+                        DAWRecording::inputChannels(*lane)),
+                    Run{recorder, laneID, start, note, !wasPlaying}, playFrom, promise);
         });
     return promise->future();
+}
+
+void DAWRecorder::openRun(std::shared_ptr<TakeRecorder> recorder, TakeRecorder::Opening opening,
+                          Run run, QuarterNotes playFrom, std::shared_ptr<QPromise<void>> done) {
+    // The device and the disk answer on the pool, so a sound server that hangs never holds
+    // the window; a recorder gone meanwhile lets the opened input go there too.
+    QThreadPool& pool = model_.pool();
+    runInBackground(
+        pool, this, TaskPriority::userInitiated,
+        [opening = std::move(opening)]() mutable { return TakeRecorder::open(std::move(opening)); },
+        [this, recorder = std::move(recorder), run = std::move(run), playFrom, done,
+         &pool](Outcome<TakeRecorder::Opened> outcome) mutable {
+            const bool wasPlaying = !run.startedSound;
+            const auto& session = model_.session();
+            // Nothing is kept of a run whose lane went, or whose session closed, started or
+            // stopped playing, while its input opened.
+            const bool gone = run_ || !session || model_.transport().isPlaying() != wasPlaying ||
+                              std::none_of(session->lanes.begin(), session->lanes.end(),
+                                           [&](const DAWLane& l) { return l.id == run.lane; });
+            if (gone) {
+                if (outcome.value)
+                    pool.start(
+                        [opened = std::move(*outcome.value)] { TakeRecorder::discard(opened); });
+                // Another run's start bar stays.
+                if (!run_) clearDownbeat();
+                return done->finish();
+            }
+            if (outcome.failed()) {
+                clearDownbeat();
+                model_.setNotice("Recording couldn't start: " + messageOf(outcome.error));
+                return done->finish();
+            }
+            recorder->adopt(std::move(*outcome.value));
+            if (!wasPlaying && !model_.transport().play(run.start, playFrom)) {
+                recorder->stop();
+                clearDownbeat();
+                return done->finish();
+            }
+            run_ = std::move(run);
+            model_.transport().setRecordPhase(DAWRecordPhase::countingIn);
+            poll();
+            done->finish();
+        });
 }
 
 void DAWRecorder::poll() {
@@ -215,99 +267,109 @@ QFuture<std::optional<Take>> DAWRecorder::stopRecording() {
     auto& state = model_.playback().state();
     clearDownbeat();
     state.setClickOn(false);
-    const auto file = run_->recorder->stop();
-    if (const auto failure = run_->recorder->failure(); failure != RecordingSink::Failure::none)
-        model_.setNotice(TakeRecorder::failureMessage(failure, run_->recorder->stoppedLength()));
-    if (!file) {
-        endRun();
-        return readyFuture(std::optional<Take>());
+    // The input ends at once; its stream closes, and the file catches up with what it gave,
+    // on the pool, so neither the sound server nor the disk holds the window.
+    TakeRecorder::Halted halted = run_->recorder->halt();
+    std::optional<std::string> told;
+    if (const auto failure = run_->recorder->failure(); failure != RecordingSink::Failure::none) {
+        told = TakeRecorder::failureMessage(failure, run_->recorder->stoppedLength());
+        model_.setNotice(*told);
     }
-    const Seconds recorded = run_->recorder->stoppedLength();
     Take take = run_->note.take;
     const double nudge = storedNudge(model_.defaults()) / 1000;
     take.createdAt = std::chrono::system_clock::now();
     auto promise = startedPromise<std::optional<Take>>();
-    const auto finish = [promise](std::optional<Take> filed) {
+    const std::function<void(std::optional<Take>)> finish = [promise](std::optional<Take> filed) {
         promise->addResult(std::move(filed));
         promise->finish();
     };
+    struct Stopped {
+        TakeRecorder::Closed closed;
+        std::optional<Filed> filed;
+        std::exception_ptr filingError;
+    };
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
-        [take, file = *file, library = model_.library(), song = model_.song(),
+        [halted = std::move(halted), take, library = model_.library(), song = model_.song(),
          songID = model_.songID(), outputLatency, nudge]() mutable {
+            Stopped stopped{halted.close(), std::nullopt, nullptr};
+            if (!stopped.closed.file) return stopped;
             // The input's frames are stamped when they were captured: only the output's
             // delay lies between the session's host times and what was played on them. A
             // sound that never played holds nothing back.
             const double latency = nudge + outputLatency.get().value_or(Seconds(0)).value();
             take.latencyOffset = Seconds(std::clamp(latency, 0.0, 2.0));
-            const auto compressed = TakeRecorder::compress(file);
-            // Filing moves the file first and would make a song folder that has gone: the
-            // song is looked for first, by its id where the folder was renamed or moved
-            // while recording, so a recording for a song that is no longer there stays in
-            // the Recording folder for recovery.
-            std::filesystem::path folder = song;
-            if (songID) {
-                const auto found = LibraryLoad(library).songFolder(*songID, song);
-                if (!found) throw UserError(std::string(DAWRecorder::songGone));
-                folder = *found;
-            } else {
-                (void)library.readSongMeta(song);
+            try {
+                stopped.filed = fileTake(take, *stopped.closed.file, library, song, songID);
+            } catch (...) {
+                stopped.filingError = std::current_exception();
             }
-            Filed filed{SongTakes(library).addTake(take, compressed, folder), folder};
-            // Removed with the filing, so a recording whose area went meanwhile is not
-            // filed a second time by the next recovery.
-            std::error_code ignored;
-            std::filesystem::remove(std::filesystem::path(compressed).replace_extension(".json"),
-                                    ignored);
-            return filed;
+            return stopped;
         },
-        [this, finish, recorded](Outcome<Filed> outcome) {
-            if (outcome.failed()) {
-                model_.setNotice(diskFull(outcome.error)
+        [this, finish, told](Outcome<Stopped> outcome) {
+            Stopped stopped = outcome.value.value_or(Stopped{});
+            if (outcome.failed()) stopped.filingError = outcome.error;
+            const TakeRecorder::Closed& closed = stopped.closed;
+            run_->recorder->noteClosed(closed);
+            // A write that failed while the file caught up kept less than was said at the
+            // stop; a file that doesn't open kept nothing.
+            if (closed.failure != RecordingSink::Failure::none) {
+                const std::string message = TakeRecorder::failureMessage(
+                    closed.failure, closed.file ? closed.length : Seconds(0));
+                if (message != told) model_.setNotice(message);
+            }
+            if (stopped.filingError) {
+                model_.setNotice(diskFull(stopped.filingError)
                                      ? std::string(DAWRecorder::diskFullWhenFiling)
                                      : "The recording couldn't be saved yet: " +
-                                           messageOf(outcome.error));
+                                           messageOf(stopped.filingError));
                 endRun();
                 return finish(std::nullopt);
             }
-            const Take filed = outcome.value->take;
-            // The session open here lies in the folder that has gone.
-            if (outcome.value->folder != model_.song()) {
-                model_.setNotice(std::string(DAWRecording::clipNotPlaced));
+            if (!stopped.filed) {
                 endRun();
-                return finish(filed);
+                return finish(std::nullopt);
             }
-            auto ops = std::make_shared<DAWClipOperations>(model_);
-            whenFinished(ops->refreshSongTakes(), this, [this, ops, finish, filed, recorded] {
-                const auto& session = model_.session();
-                const bool laneThere =
-                    session && std::any_of(session->lanes.begin(), session->lanes.end(),
-                                           [&](const DAWLane& l) { return l.id == run_->lane; });
-                if (!laneThere) {
-                    model_.setNotice(std::string(DAWRecording::laneGone));
-                    endRun();
-                    return finish(filed);
-                }
-                DAWEdit edit =
-                    DAWRecording::clipEdit(filed, run_->lane, *session, recorded, run_->start);
-                const UUID clipID = std::get<DAWEdit::AddClip>(edit.operation).clip.id;
-                whenFinished(model_.editQueue().enqueue([this, edit] {
-                    return model_.editQueue().apply({edit}, "Record");
-                }),
-                             this, [this, finish, filed, clipID] {
-                                 const auto& session = model_.session();
-                                 const bool placed =
-                                     session &&
-                                     std::any_of(session->clips.begin(), session->clips.end(),
-                                                 [&](const DAWClip& c) { return c.id == clipID; });
-                                 if (!placed)
-                                     model_.setNotice(std::string(DAWRecording::clipNotPlaced));
-                                 endRun();
-                                 finish(filed);
-                             });
-            });
+            placeTake(stopped.filed->take, stopped.filed->folder, closed.length, finish);
         });
     return promise->future();
+}
+
+void DAWRecorder::placeTake(const Take& filed, const std::filesystem::path& folder,
+                            Seconds recorded,
+                            const std::function<void(std::optional<Take>)>& finish) {
+    // The session open here lies in the folder that has gone.
+    if (folder != model_.song()) {
+        model_.setNotice(std::string(DAWRecording::clipNotPlaced));
+        endRun();
+        return finish(filed);
+    }
+    auto ops = std::make_shared<DAWClipOperations>(model_);
+    whenFinished(ops->refreshSongTakes(), this, [this, ops, finish, filed, recorded] {
+        const auto& session = model_.session();
+        const bool laneThere =
+            session && std::any_of(session->lanes.begin(), session->lanes.end(),
+                                   [&](const DAWLane& l) { return l.id == run_->lane; });
+        if (!laneThere) {
+            model_.setNotice(std::string(DAWRecording::laneGone));
+            endRun();
+            return finish(filed);
+        }
+        DAWEdit edit = DAWRecording::clipEdit(filed, run_->lane, *session, recorded, run_->start);
+        const UUID clipID = std::get<DAWEdit::AddClip>(edit.operation).clip.id;
+        whenFinished(model_.editQueue().enqueue(
+                         [this, edit] { return model_.editQueue().apply({edit}, "Record"); }),
+                     this, [this, finish, filed, clipID] {
+                         const auto& session = model_.session();
+                         const bool placed =
+                             session &&
+                             std::any_of(session->clips.begin(), session->clips.end(),
+                                         [&](const DAWClip& c) { return c.id == clipID; });
+                         if (!placed) model_.setNotice(std::string(DAWRecording::clipNotPlaced));
+                         endRun();
+                         finish(filed);
+                     });
+    });
 }
 
 }  // namespace cadrillo

@@ -7,18 +7,19 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/base/AppClock.h"
 #include "app/multitrack/DAWModel.h"
 #include "platform/audio/RecordingNote.h"
+#include "platform/audio/TakeRecorder.h"
 
 namespace cadrillo {
-
-class TakeRecorder;
 
 class DAWRecorder : public QObject {
     Q_OBJECT
@@ -55,6 +56,12 @@ class DAWRecorder : public QObject {
     const std::optional<Run>& run() const { return run_; }
 
   private:
+    // Opens the recorder's input off the main thread, then starts the run.
+    void openRun(std::shared_ptr<TakeRecorder> recorder, TakeRecorder::Opening opening, Run run,
+                 QuarterNotes playFrom, std::shared_ptr<QPromise<void>> done);
+    // Puts the filed take on its lane as one "Record" step.
+    void placeTake(const Take& filed, const std::filesystem::path& folder, Seconds recorded,
+                   const std::function<void(std::optional<Take>)>& finish);
     void poll();
     void endRun();
     void clearDownbeat();

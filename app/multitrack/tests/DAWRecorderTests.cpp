@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QTimer>
+
 #include <algorithm>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/multitrack/DAWRecorder.h"
@@ -11,6 +16,7 @@
 #include "core/multitrack/DAWRecording.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
+#include "platform/audio/RecorderError.h"
 #include "platform/audio/SystemAudioFileOpener.h"
 #include "platform/audio/TakeRecorder.h"
 #include "platform/audio/tests/SmallDisk.h"
@@ -223,6 +229,58 @@ TEST_F(Recording, AFolderThatFillsStopsTheRunWithAPlainNoticeAndFilesWhatWasWrit
         << notice;
     ASSERT_EQ(rig.model->songTakes().size(), 1u) << notice;
     EXPECT_FALSE(recordingsLeft());
+}
+
+// The sound server hangs as the run's input opens: the window goes on answering while the
+// input waits for the server, and once it answers, the input that finds no room for its
+// files is said on the main thread in plain words, and nothing of the run is left.
+TEST_F(Recording, WhileTheSoundServerHangsTheInputOpensAsideAndItsFailureIsSaidOnTheMainThread) {
+    const SmallDisk disk(64 * 1024, recordings / "Recording");
+    disk.fill();
+    rig.model->transport().setArmed(uuidFrom(voiceID));
+    // Each notice said, and whether on the main thread.
+    std::vector<std::pair<std::string, bool>> said;
+    QObject::connect(rig.model.get(), &DAWModel::changed, [&] {
+        const auto& notice = rig.model->notice();
+        if (notice && (said.empty() || said.back().first != *notice))
+            said.emplace_back(*notice, QThread::currentThread() == qApp->thread());
+    });
+    int ticks = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start();
+    server.freeze();
+    // Should the input open on the main thread, it is not held there for good.
+    std::promise<void> answered;
+    std::thread watchdog([&server = server, done = answered.get_future()] {
+        if (done.wait_for(std::chrono::seconds(15)) == std::future_status::timeout) server.thaw();
+    });
+    const auto started = recorder.toggleRecording(0, false);
+    // The start bar is set as the input begins to open.
+    const bool opening = runUntil([&] { return rig.model->playback().state().downbeatPending(); },
+                                  std::chrono::seconds(5));
+    ticks = 0;
+    const bool answering =
+        opening && runUntil([&] { return ticks >= 20; }, std::chrono::seconds(5));
+    const DAWRecordPhase meanwhile = rig.model->transport().recordPhase();
+    server.thaw();
+    answered.set_value();
+    watchdog.join();
+    EXPECT_TRUE(opening) << "the start was held";
+    EXPECT_TRUE(answering) << "the window was held while the server hung";
+    EXPECT_EQ(meanwhile, DAWRecordPhase::starting);
+
+    finish(started);
+    const std::string failure =
+        "Recording couldn't start: " + std::string(RecorderError::diskFullMessage);
+    EXPECT_EQ(said, (std::vector<std::pair<std::string, bool>>{{failure, true}}));
+    EXPECT_EQ(rig.model->transport().recordPhase(), DAWRecordPhase::idle);
+    EXPECT_FALSE(recorder.run());
+    EXPECT_FALSE(rig.model->transport().isPlaying());
+    EXPECT_FALSE(rig.model->playback().state().downbeatPending());
+    for (const auto& entry : std::filesystem::directory_iterator(disk.path()))
+        EXPECT_EQ(entry.path().filename(), ".filler");
 }
 
 namespace {

@@ -57,6 +57,14 @@ TakeRow::Sheets& installedSheets() {
     return sheets;
 }
 
+// What a row shows of its song's record besides its own take.
+SongMeta withoutTakes(SongMeta meta) {
+    meta.takes.clear();
+    meta.currentTakeID.reset();
+    meta.chordsTakeID.reset();
+    return meta;
+}
+
 QLabel* fact(const QString& text) {
     auto* label = new QLabel(text);
     label->setFont(Font::text(Font::label));
@@ -272,6 +280,21 @@ bool TakeRow::isNestedPart(const Take& take, const std::vector<Take>& songTakes)
                                       [&](const Take& t) { return t.id == *take.stemOf; });
 }
 
+bool TakeRow::looksAsDrawnFor(const Take& take, const SongNode& song, int partCount,
+                              bool partsOpen) const {
+    if (!(take == take_) || partCount != partCount_ || partsOpen != partsOpen_ ||
+        song.url != song_.url || (song.meta.currentTakeID == take.id) != isCurrent() ||
+        (song.meta.chordsTakeID == take.id) != isChordsTake() ||
+        !(withoutTakes(song.meta) == withoutTakes(song_.meta)))
+        return false;
+    // The other takes it shows: the take it was split off, and the takes it was recorded over.
+    const std::vector<Take> now = song.takes();
+    const std::vector<Take> drawn = songTakes();
+    if (isNestedPart(take, now) != isNestedPart(take_, drawn)) return false;
+    if (!take.layers.empty() && layersText(take, now) != layersText(take_, drawn)) return false;
+    return !take.stemOf || BeatMap::forTake(take, now) == BeatMap::forTake(take_, drawn);
+}
+
 std::optional<TakeAnalysis> TakeRow::analysis() const {
     return environment_.takes->ensureAnalysis(take_, song_);
 }
@@ -291,15 +314,20 @@ void TakeRow::refresh() {
     const QColor accent = PageAccent::of(this);
     const auto analysed = analysis();
     const bool playing = isPlaying();
-    findChild<QFrame*>("takeRowCard")
-        ->setStyleSheet(QString("QFrame#takeRowCard { background: %1; border-radius: 10px; }")
-                            .arg(QColor(playing ? QColor::fromRgbF(accent.redF(), accent.greenF(),
-                                                                   accent.blueF(), 0.1f)
-                                                : Color::faintFill())
-                                     .name(QColor::HexArgb)));
-    widgets_.playButton->setIcon(
-        SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 12, accent));
-    widgets_.playButton->setToolTip(playing ? "Stop" : "Play");
+    // A style sheet set anew restyles the whole row, even the same one: only a change is.
+    auto* card = findChild<QFrame*>("takeRowCard");
+    const QString sheet = QString("QFrame#takeRowCard { background: %1; border-radius: 10px; }")
+                              .arg(QColor(playing ? QColor::fromRgbF(accent.redF(), accent.greenF(),
+                                                                     accent.blueF(), 0.1f)
+                                                  : Color::faintFill())
+                                       .name(QColor::HexArgb));
+    if (card->styleSheet() != sheet) card->setStyleSheet(sheet);
+    if (const std::pair drawing(playing, accent.rgba()); drawnPlaying_ != drawing) {
+        drawnPlaying_ = drawing;
+        widgets_.playButton->setIcon(
+            SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 12, accent));
+        widgets_.playButton->setToolTip(playing ? "Stop" : "Play");
+    }
     widgets_.playButton->setEnabled(environment_.takes->phase() == TakesModel::Phase::idle);
     widgets_.waveform->setWaveform(analysed ? std::optional(analysed->waveform) : std::nullopt);
     const std::optional<QString> tempo =

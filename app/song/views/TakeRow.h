@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/kit/ViewEnvironment.h"
@@ -72,6 +73,12 @@ class TakeRow : public QFrame {
     // Split off a take that the song still lists.
     static bool isNestedPart(const Take& take, const std::vector<Take>& songTakes);
 
+    // Whether a row made for these would show what this one shows; the card then keeps this
+    // row, handing it the song (`setSong`) for what it does, rather than drawing it anew.
+    bool looksAsDrawnFor(const Take& take, const SongNode& song, int partCount,
+                         bool partsOpen) const;
+    void setSong(SongNode song) { song_ = std::move(song); }
+
     const Take& take() const { return take_; }
     const SongNode& song() const { return song_; }
     const ViewEnvironment& environment() const { return environment_; }
@@ -117,6 +124,8 @@ class TakeRow : public QFrame {
     QVBoxLayout* column_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     QWidget* facts_ = nullptr;
+    // What the card's fill and the play button were drawn for: played and the accent.
+    std::optional<std::pair<bool, QRgb>> drawnPlaying_;
 };
 
 }  // namespace cadrillo

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -165,91 +166,86 @@ QWidget* TakesSection::jobRow(QWidget* progress, const QString& text, std::funct
 
 void TakesSection::rebuild() {
     controls_->setSong(song_);
-    // A control of an old row that holds the focus would, as it hides, hand it on to the
-    // next widget of the window, and the page's scroll area would scroll there. The focus
-    // waits on the section and goes to the same control of the take's new row.
+    const UUID songID = song_.meta.id;
+    TakesModel& takes = *environment_.takes;
+
+    // The rows that look as they would be drawn now stay, with what the user does in them
+    // (a title being typed, an open question, the lanes' selection); only the others are
+    // drawn anew. A take's row is the row for its id.
+    const std::vector<Take> listed = song_.takes();
+    const std::set<QString> open = openSplits(storedOpenSplits());
+    const auto isListed = [&](const UUID& id) {
+        return std::any_of(listed.begin(), listed.end(), [&](const Take& t) { return t.id == id; });
+    };
+    std::map<UUID, TakeRow*> old;
+    for (TakeRow* row : rows_)
+        old.emplace(row->take().id, row);
+    std::vector<TakeRow*> rows;
+    std::set<QWidget*> kept;
+    const auto rowFor = [&](const Take& take, int parts, bool partsOpen,
+                            std::function<void()> onToggle) {
+        if (const auto found = old.find(take.id);
+            found != old.end() && found->second->looksAsDrawnFor(take, song_, parts, partsOpen)) {
+            TakeRow* const row = found->second;
+            old.erase(found);
+            row->setSong(song_);
+            kept.insert(row);
+            return row;
+        }
+        return new TakeRow(environment_, take, song_, parts, partsOpen, std::move(onToggle));
+    };
+    for (const Take& take : TakeList::rowOrder(listed)) {
+        const bool hasParent = take.stemOf && *take.stemOf != take.id && isListed(*take.stemOf);
+        if (hasParent) {
+            if (!open.contains(QString::fromStdString(take.stemOf->text()))) continue;
+            rows.push_back(rowFor(take, 0, false, {}));
+            continue;
+        }
+        const auto parts = std::count_if(listed.begin(), listed.end(), [&](const Take& t) {
+            return t.stemOf == take.id && t.id != take.id;
+        });
+        const UUID id = take.id;
+        rows.push_back(rowFor(take, static_cast<int>(parts),
+                              open.contains(QString::fromStdString(id.text())),
+                              [this, id] { toggleParts(id); }));
+    }
+    const bool recordingHere = takes.recording().recordingSongID() == songID;
+    if (recordingHere && recording_) kept.insert(recording_);
+
+    // A control of a row that goes and holds the focus would, as it hides, hand it on to
+    // the next widget of the window, and the page's scroll area would scroll there. The
+    // focus waits on the section and goes to the same control of the take's new row.
     std::optional<std::pair<UUID, qsizetype>> focusedAt;
-    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+    QWidget* const focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused) &&
+        std::none_of(kept.begin(), kept.end(),
+                     [&](const QWidget* widget) { return widget->isAncestorOf(focused); })) {
         for (TakeRow* row : rows_)
             if (row->isAncestorOf(focused))
                 focusedAt.emplace(row->take().id, row->findChildren<QWidget*>().indexOf(focused));
         setFocus(Qt::OtherFocusReason);
     }
     while (QLayoutItem* item = body_->takeAt(0)) {
-        // The click that asked for the rebuild may come from a widget of an old row.
-        if (QWidget* widget = item->widget()) {
+        // The click that asked for the rebuild may come from a widget of a row that goes.
+        if (QWidget* widget = item->widget(); widget && !kept.contains(widget)) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
-    rows_.clear();
-    recording_ = nullptr;
+    rows_ = std::move(rows);
+    if (!recordingHere) recording_ = nullptr;
     empty_ = nullptr;
     noteRow_ = followRow_ = followNotice_ = splitRow_ = nullptr;
-    const UUID songID = song_.meta.id;
-    TakesModel& takes = *environment_.takes;
 
-    if (takes.recording().recordingSongID() == songID) {
-        recording_ = new RecordingRow(takes);
+    if (recordingHere) {
+        if (!recording_) recording_ = new RecordingRow(takes);
         body_->addWidget(recording_);
     }
-    PartNoteJobs& notes = environment_.parts->noteJobs();
-    if (const auto& job = notes.noteJob(); job && job->songID == songID) {
-        const bool finding = job->stage == NoteJob::findingNotes;
-        noteRow_ = jobRow(bar(finding ? std::optional(job->progress) : std::nullopt),
-                          QString::fromStdString(job->stage) + QString::fromUtf8(" in ") +
-                              quoted(job->title) + QString::fromUtf8("…"),
-                          [this] {
-                              if (const auto& task = environment_.parts->noteJobs().noteTask())
-                                  std::stop_source(*task).request_stop();
-                          });
-    }
-    TakeFollowing& following = TakeFollowing::of(takes);
-    if (const auto& job = following.followJob(); job && job->songID == songID)
-        followRow_ = jobRow(
-            bar(std::nullopt),
-            QString::fromStdString(job->stage) + " " + quoted(job->title) + QString::fromUtf8("…"),
-            [this] { TakeFollowing::of(*environment_.takes).cancelFollow(); });
-    if (const auto& message = following.followMessage(); message && message->songID == songID) {
-        followNotice_ = jobRow(new QWidget, message->text, {});
-        connect(followNotice_->findChild<QPushButton*>(), &QPushButton::clicked, this,
-                [this] { TakeFollowing::of(*environment_.takes).setFollowMessage(std::nullopt); });
-    }
-    if (environment_.stems) {
-        if (const auto& job = environment_.stems->job(); job && job->songID == songID)
-            splitRow_ =
-                jobRow(bar(job->progress),
-                       splitText(QString::fromStdString(job->takeTitle), job->progress), [this] {
-                           if (const auto& task = environment_.stems->task())
-                               std::stop_source(*task).request_stop();
-                       });
-    }
-
-    const std::vector<Take> listed = song_.takes();
-    const std::set<QString> open = openSplits(storedOpenSplits());
-    const auto isListed = [&](const UUID& id) {
-        return std::any_of(listed.begin(), listed.end(), [&](const Take& t) { return t.id == id; });
-    };
-    for (const Take& take : TakeList::rowOrder(listed)) {
-        const bool hasParent = take.stemOf && *take.stemOf != take.id && isListed(*take.stemOf);
-        TakeRow* row = nullptr;
-        if (hasParent) {
-            if (!open.contains(QString::fromStdString(take.stemOf->text()))) continue;
-            row = new TakeRow(environment_, take, song_, 0, false, {});
-        } else {
-            const auto parts = std::count_if(listed.begin(), listed.end(), [&](const Take& t) {
-                return t.stemOf == take.id && t.id != take.id;
-            });
-            const UUID id = take.id;
-            row = new TakeRow(environment_, take, song_, static_cast<int>(parts),
-                              open.contains(QString::fromStdString(id.text())),
-                              [this, id] { toggleParts(id); });
-        }
-        rows_.push_back(row);
+    addJobRows();
+    for (TakeRow* row : rows_)
         body_->addWidget(row);
-    }
-    if (listed.empty() && takes.recording().recordingSongID() != songID) {
+    if (listed.empty() && !recordingHere) {
         empty_ =
             mutedText("No takes yet. Press Record (Ctrl+R) or drop audio files on this page.", 13);
         // A narrow card shows it on more lines rather than growing past its frame.
@@ -268,6 +264,41 @@ void TakesSection::rebuild() {
         const qsizetype at = focusedAt->second;
         if (at >= 0 && at < widgets.size() && widgets[at]->focusPolicy() != Qt::NoFocus)
             widgets[at]->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TakesSection::addJobRows() {
+    const UUID songID = song_.meta.id;
+    PartNoteJobs& notes = environment_.parts->noteJobs();
+    if (const auto& job = notes.noteJob(); job && job->songID == songID) {
+        const bool finding = job->stage == NoteJob::findingNotes;
+        noteRow_ = jobRow(bar(finding ? std::optional(job->progress) : std::nullopt),
+                          QString::fromStdString(job->stage) + QString::fromUtf8(" in ") +
+                              quoted(job->title) + QString::fromUtf8("…"),
+                          [this] {
+                              if (const auto& task = environment_.parts->noteJobs().noteTask())
+                                  std::stop_source(*task).request_stop();
+                          });
+    }
+    TakeFollowing& following = TakeFollowing::of(*environment_.takes);
+    if (const auto& job = following.followJob(); job && job->songID == songID)
+        followRow_ = jobRow(
+            bar(std::nullopt),
+            QString::fromStdString(job->stage) + " " + quoted(job->title) + QString::fromUtf8("…"),
+            [this] { TakeFollowing::of(*environment_.takes).cancelFollow(); });
+    if (const auto& message = following.followMessage(); message && message->songID == songID) {
+        followNotice_ = jobRow(new QWidget, message->text, {});
+        connect(followNotice_->findChild<QPushButton*>(), &QPushButton::clicked, this,
+                [this] { TakeFollowing::of(*environment_.takes).setFollowMessage(std::nullopt); });
+    }
+    if (environment_.stems) {
+        if (const auto& job = environment_.stems->job(); job && job->songID == songID)
+            splitRow_ =
+                jobRow(bar(job->progress),
+                       splitText(QString::fromStdString(job->takeTitle), job->progress), [this] {
+                           if (const auto& task = environment_.stems->task())
+                               std::stop_source(*task).request_stop();
+                       });
     }
 }
 

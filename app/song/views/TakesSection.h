@@ -60,7 +60,9 @@ class TakesSection : public QWidget {
     QWidget* splitRow() const { return splitRow_; }
 
   private:
+    // Lays the card out anew for the song and the jobs now, keeping the rows that look the same.
     void rebuild();
+    void addJobRows();
     void readSong();
     QWidget* jobRow(QWidget* progress, const QString& text, std::function<void()> stop);
     QString storedOpenSplits() const;

@@ -43,11 +43,13 @@ void paintPill(QToolButton* button, std::string_view symbol, const QColor& colou
     button->setIcon(SymbolIcons::icon(symbol, 13, ink));
     QColor faded = colour;
     faded.setAlphaF(0.4f);
-    button->setStyleSheet(QString("QToolButton { color: %1; background: %2; border: 1px solid %3;"
-                                  " border-radius: 13px; padding: 5px 11px; }"
-                                  " QToolButton:disabled { color: %4; border-color: %4; }")
-                              .arg(ink.name(), fill.name(QColor::HexArgb), colour.name(),
-                                   faded.name(QColor::HexArgb)));
+    const QString sheet(QString("QToolButton { color: %1; background: %2; border: 1px solid %3;"
+                                " border-radius: 13px; padding: 5px 11px; }"
+                                " QToolButton:disabled { color: %4; border-color: %4; }")
+                            .arg(ink.name(), fill.name(QColor::HexArgb), colour.name(),
+                                 faded.name(QColor::HexArgb)));
+    // Set anew, even the same sheet restyles the button.
+    if (button->styleSheet() != sheet) button->setStyleSheet(sheet);
 }
 
 }  // namespace

@@ -117,6 +117,47 @@ TEST_F(TakesCardTest, ImportingThreeFilesOfWhichOneFailsAnalysesTheTwoTakes) {
     EXPECT_EQ(card.rows().front()->widgets().lengthLabel->text(), "0:01");
 }
 
+// A change to one take draws its row anew and leaves the other rows as they are, with what
+// is being done in them: a title half typed stays open, with its text and the focus.
+TEST_F(TakesCardTest, AChangedTakeRedrawsItsRowAloneAndTheOthersKeepATitleBeingTyped) {
+    addTake("Take 1");
+    const Take second = addTake("Take 2");
+    TakesSection& card = open();
+    TakeRow* const first = row("Take 1");
+    TakeRow* const drawn = row("Take 2");
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+    EditableTitle* title = first->widgets().titleView;
+    const auto typing = [&] {
+        return row("Take 1") == first && title->isEditing() &&
+               title->field()->toPlainText() == "Half typed" && title->field()->hasFocus();
+    };
+    QTest::mouseClick(title->button(), Qt::LeftButton);
+    title->field()->selectAll();
+    QTest::keyClicks(title->field(), "Half typed");
+    ASSERT_TRUE(typing());
+
+    models().takes.updateTake(second.id, songID, [](Take& t) { t.starred = true; });
+    pump();
+    EXPECT_TRUE(typing());
+    ASSERT_TRUE(row("Take 2"));
+    EXPECT_NE(row("Take 2"), drawn) << "the starred take's row is drawn anew";
+    EXPECT_EQ(row("Take 2")->widgets().starButton->toolTip(), "Unstar");
+    TakeRow* const starred = row("Take 2");
+
+    addTake("Take 3");
+    EXPECT_EQ(titles(card), (std::vector<std::string>{"Take 3", "Take 2", "Take 1"}));
+    EXPECT_TRUE(typing());
+    EXPECT_EQ(row("Take 2"), starred);
+    testsupport::savePicture(&card, "takes-card-title-typed-while-a-take-came.png");
+
+    QTest::keyClick(title->field(), Qt::Key_Return);
+    pump();
+    EXPECT_EQ(titles(card), (std::vector<std::string>{"Take 3", "Take 2", "Half typed"}));
+    ASSERT_EQ(stored().takes.size(), 3u);
+    EXPECT_EQ(stored().takes.front().title, "Half typed");
+}
+
 // Recording on a private PulseAudio server with null sinks: the input is the first sink's
 // monitor.
 class RecordingOnTheCard : public TakesCardTest {
@@ -196,6 +237,37 @@ TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
     QTest::mouseClick(card.rows().front()->widgets().starButton, Qt::LeftButton);
     pump();
     EXPECT_TRUE(stored().takes.front().starred);
+}
+
+// A take that comes while a take is recorded (imported, or synced from elsewhere) gets its
+// row under the running take's strip, which runs on; the rows already there stay.
+TEST_F(RecordingOnTheCard, ATakeAddedWhileRecordingGetsItsRowAndTheRunningTakeGoesOn) {
+    addTake("Take 1");
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    TakesSection& card = open();
+    TakeRow* const first = row("Take 1");
+    QToolButton* record = card.controls()->recordButton();
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::recording; }));
+    RecordingRow* const strip = card.recordingRow();
+    ASSERT_TRUE(strip);
+
+    addTake("Imported");
+    EXPECT_EQ(card.recordingRow(), strip);
+    EXPECT_EQ(titles(card), (std::vector<std::string>{"Imported", "Take 1"}));
+    EXPECT_EQ(row("Take 1"), first);
+    EXPECT_EQ(record->text(), "Stop");
+    ASSERT_TRUE(runUntil([&] { return strip->statusLabel()->text() == "0:01"; }));
+    EXPECT_EQ(strip->titleLabel()->text(), "Take 2");
+    testsupport::savePicture(&card, "takes-card-recording-as-a-take-came.png");
+
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::idle; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.rows().size() == 3; }, 10000));
+    EXPECT_FALSE(card.recordingRow());
+    EXPECT_EQ(titles(card), (std::vector<std::string>{"Take 2", "Imported", "Take 1"}));
+    EXPECT_EQ(row("Take 1"), first);
+    EXPECT_EQ(stored().takes.size(), 3u);
 }
 
 // The recording's disk stands still at its first write while the input fills a ring of a
