@@ -1,7 +1,8 @@
 #include "app/metronome/ClickEngine.h"
 
-#include <QMetaObject>
+#include <QPointer>
 
+#include "app/audio/EngineThreads.h"
 #include "app/audio/OutputFollow.h"
 
 namespace cadrillo {
@@ -30,37 +31,32 @@ ClickEngine::ClickEngine(const UserDefaults* defaults, double sampleRate)
             parts->render(cycle.frames, *renderer);
         });
     engine_->connect(source_);
-    // From the device watch's thread; the destructor stops the watch before the context
-    // (and with it any call still queued) goes. A stream whose device went may stall, so a
-    // change stops the engine before the restart, as a device change stops any engine.
-    engine_->onConfigurationChange = [this] {
-        QMetaObject::invokeMethod(
-            &context_,
-            [this] {
-                engine_->pause();
-                restartAfterConfigurationChange();
-            },
-            Qt::QueuedConnection);
+    // From the device watch's and the opening thread, which may call while this goes: the
+    // calls come to the main thread only while the context (gone with this) lives. A stream
+    // whose device went may stall, so a change stops the engine before the restart, as a
+    // device change stops any engine. A failure of a start that a pause or another start
+    // has overtaken meanwhile is no one's to hear.
+    const QPointer<QObject> context(&context_);
+    engine_->onConfigurationChange = [this, context] {
+        EngineThreads::onMainThread(context, [this] {
+            engine_->pause();
+            restartAfterConfigurationChange();
+        });
     };
-    // From the opening thread; a failure of a start that a pause or another start has
-    // overtaken meanwhile is no one's to hear.
-    engine_->onStartFailure = [this](std::uint64_t start, std::string reason) {
-        QMetaObject::invokeMethod(
-            &context_,
-            [this, start, reason = QString::fromStdString(reason)] {
+    engine_->onStartFailure = [this, context](std::uint64_t start, std::string reason) {
+        EngineThreads::onMainThread(
+            context, [this, start, reason = QString::fromStdString(reason)] {
                 if (!engine_->isRunning() || engine_->currentStart() != start) return;
                 engine_->pause();
                 if (onStartFailure) onStartFailure(reason);
-            },
-            Qt::QueuedConnection);
+            });
     };
     if (defaults) OutputFollow::follow(engine_, *defaults, &context_);
 }
 
 ClickEngine::~ClickEngine() {
+    // What the engine's threads still do finishes there: the window never waits for it.
     engine_->pause();
-    // The device's watch and a failed start call into the context: done before it goes.
-    engine_->waitForOpening();
 }
 
 void ClickEngine::startEngine() {

@@ -60,7 +60,7 @@ class ClickEngine {
     std::unique_ptr<ClickRenderer> renderer_;
     std::unique_ptr<PartPlayback> partPlayback_;
     std::shared_ptr<AudioSourceNode> source_;
-    // Receives the engine's notices on the main thread; gone with the engine.
+    // The engine's notices reach the main thread while it lives; gone with this.
     QObject context_;
 };
 

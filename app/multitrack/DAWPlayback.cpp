@@ -1,11 +1,12 @@
 #include "app/multitrack/DAWPlayback.h"
 
-#include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <set>
 #include <vector>
 
+#include "app/audio/EngineThreads.h"
 #include "app/audio/OutputFollow.h"
 #include "app/audio/SoundLoader.h"
 #include "app/base/BackgroundTask.h"
@@ -87,17 +88,16 @@ DAWPlayback::DAWPlayback(Services services, const UserDefaults* defaults, QObjec
     engine_->connect(click_, submix_.get());
     if (defaults) {
         OutputFollow::follow(engine_, *defaults, this);
-        // From the device watch's thread; a call still queued goes with this object.
-        engine_->onConfigurationChange = [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { restartAfterConfigurationChange(); }, Qt::QueuedConnection);
+        // From the device watch's and the opening thread, which may call after this is
+        // gone: the calls come to the main thread only while this lives.
+        const QPointer<QObject> self(this);
+        engine_->onConfigurationChange = [this, self] {
+            EngineThreads::onMainThread(self, [this] { restartAfterConfigurationChange(); });
         };
-        // From the opening thread; a call still queued goes with this object.
-        engine_->onStartFailure = [this](std::uint64_t start, std::string reason) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, start, reason = std::move(reason)] { handleStartFailure(start, reason); },
-                Qt::QueuedConnection);
+        engine_->onStartFailure = [this, self](std::uint64_t start, std::string reason) {
+            EngineThreads::onMainThread(self, [this, start, reason = std::move(reason)] {
+                handleStartFailure(start, reason);
+            });
         };
     }
 }

@@ -82,19 +82,40 @@ std::optional<AudioOutputDevice> AudioOutputDevice::defaultDevice() {
 }
 
 std::optional<AudioOutputDevice> AudioOutputDevice::chosen(const UserDefaults& defaults) {
+    return chosen(defaults.data(choiceKey));
+}
+
+std::optional<AudioOutputDevice> AudioOutputDevice::chosen(
+    const std::optional<std::string>& stored) {
     const auto lists = listDevices();
-    if (const auto stored = defaults.data(choiceKey))
+    if (stored)
         if (auto device = withUID(lists.outputs, *stored)) return device;
     return withUID(lists.outputs, lists.defaultOutput);
 }
 
-void AudioOutputDevice::apply(AudioEngine& engine, const UserDefaults& defaults) {
-    if (engine.isOffline()) return;
-    const auto device = chosen(defaults);
-    if (!device) return;
-    const auto current = engine.isRunning() ? engine.currentOutputDevice() : engine.outputDevice();
-    if (current == device->uid) return;
-    engine.setOutputDevice(device->uid);
+void AudioOutputDevice::apply(const std::shared_ptr<AudioEngine>& engine,
+                              const UserDefaults& defaults, ToOwner toOwner, Use use) {
+    if (engine->isOffline()) return;
+    engine->askInBackground([engine = std::weak_ptr<AudioEngine>(engine),
+                             stored = defaults.data(choiceKey), toOwner = std::move(toOwner),
+                             use = std::move(use)](bool streaming,
+                                                   std::optional<std::string> playingOn) {
+        const auto device = chosen(stored);
+        if (!device) return std::optional<std::string>();
+        toOwner([engine, uid = device->uid, streaming, playingOn = std::move(playingOn), use] {
+            const auto live = engine.lock();
+            if (!live) return;
+            // A stream begun since the question opened where the question pointed it; what
+            // the owner reads follows here.
+            const auto current = live->isRunning() && streaming ? playingOn : live->outputDevice();
+            if (current == uid) return;
+            if (use)
+                use(*live, uid);
+            else
+                live->setOutputDevice(uid);
+        });
+        return std::optional(device->uid);
+    });
 }
 
 namespace RecordingInputChoice {

@@ -6,6 +6,8 @@
 // PulseAudio the sink's or source's name), `name` what the user sees.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +45,21 @@ struct AudioOutputDevice {
     static std::optional<AudioOutputDevice> defaultDevice();
     // The stored choice when that device is present, else the default output.
     static std::optional<AudioOutputDevice> chosen(const UserDefaults& defaults);
-    // Puts the chosen output on the engine (moving a running stream); nothing offline,
-    // with nothing chosen and no default, or when the engine already uses it.
-    static void apply(AudioEngine& engine, const UserDefaults& defaults);
+    // As above, for the choice stored; on any thread.
+    static std::optional<AudioOutputDevice> chosen(const std::optional<std::string>& stored);
+
+    // Runs a step on the thread of the engine's owner later, or drops it when the owner is
+    // gone by then; called from the engine's opening thread.
+    using ToOwner = std::function<void(std::function<void()> step)>;
+    // What is done with the output found, on the owner's thread.
+    using Use = std::function<void(AudioEngine& engine, const std::string& uid)>;
+    // Puts the chosen output on the engine, moving a running stream (or does `use` with
+    // it). The devices are listed on the engine's opening thread, so the caller never
+    // waits for the sound system, and the answer is put on the engine through `toOwner`
+    // while the engine lives. Nothing offline, with nothing chosen and no default, or
+    // when the engine already uses it.
+    static void apply(const std::shared_ptr<AudioEngine>& engine, const UserDefaults& defaults,
+                      ToOwner toOwner, Use use = {});
 
     friend bool operator==(const AudioOutputDevice&, const AudioOutputDevice&) = default;
 };

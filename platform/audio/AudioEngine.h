@@ -5,17 +5,13 @@
 // offline rendering. Both pull through the same render code.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/model/TimeUnits.h"
@@ -23,11 +19,9 @@
 #include "platform/audio/AudioEffectNode.h"
 #include "platform/audio/AudioMixerNode.h"
 #include "platform/audio/AudioNode.h"
+#include "platform/audio/ThreadReaper.h"
 
 namespace cadrillo {
-
-class DeviceOutputStream;
-class DeviceWatch;
 
 class AudioEngine {
   public:
@@ -40,8 +34,29 @@ class AudioEngine {
         using UserError::UserError;
     };
 
+    // What a device stream pulls: the graph's cycles, shared with the stream so that one
+    // still closing once the engine is gone holds what it pulls.
+    class Pull {
+      public:
+        Pull(double sampleRate, std::shared_ptr<AudioMixerNode> mixer)
+            : sampleRate_(sampleRate), mixer_(std::move(mixer)) {}
+        double sampleRate() const { return sampleRate_; }
+        // The render thread's one cycle: frames at most maxFramesPerCycle.
+        void render(SampleFrames frames, std::span<float* const> out, HostTime hostTime);
+        // Written by the render thread, reset at each start.
+        std::atomic<std::uint64_t> firstCycle{0};
+        std::atomic<std::uint64_t> renderedUntil{0};
+
+      private:
+        const double sampleRate_;
+        std::shared_ptr<AudioMixerNode> mixer_;
+    };
+
     // Device mode; the graph runs at `sampleRate` (the device stream converts if needed).
     explicit AudioEngine(double sampleRate = defaultSampleRate);
+    // Returns at once: a stream still opening or closing in the background, and whatever
+    // the opening thread was given, finish there after the engine is gone, calling no
+    // callback for a start of the engine's (one under way as it goes may still end).
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
@@ -90,12 +105,22 @@ class AudioEngine {
     void pause();
     bool isRunning() const { return running_; }
     // Waits until what the opening thread was given has been done: a stream opened or
-    // closed there, and its failure told. For an owner going away.
+    // closed there, and its failure told.
     void waitForOpening();
+    // Runs `question` on the opening thread, in turn with the streams' opening and closing
+    // there, so the caller never waits for the sound system. It is told whether a stream
+    // ran at the call and, if one did, the device it plays on as currentOutputDevice has
+    // it. The output it answers, if any, is where the streams opened after it open until
+    // the next setOutputDevice, so a start made meanwhile plays there from its first
+    // buffer. It runs even once the engine is gone, and holds what it touches. Not offline.
+    using Question = std::function<std::optional<std::string>(
+        bool streaming, std::optional<std::string> playingOn)>;
+    void askInBackground(Question question);
     // Numbers the starts; onStartFailure names the start that failed.
     std::uint64_t currentStart() const;
     // Called on the engine's opening thread when a start in the background failed, with the
-    // start's number and the reason. Set before the engine starts.
+    // start's number and the reason. Set before the engine starts: each start takes it. It
+    // may be called while its owner goes, so it holds what it touches.
     std::function<void(std::uint64_t start, std::string reason)> onStartFailure;
     // How long after its host time a rendered frame is heard, as the running stream last
     // told it (the sound system is never asked on the caller's thread): none while the
@@ -120,7 +145,7 @@ class AudioEngine {
     HostTime earliestStart(HostTime now) const;
     // The host time of the first cycle rendered since the last start; 0 before it.
     HostTime firstCycleHostTime() const {
-        return HostTime(firstCycle_.load(std::memory_order_acquire));
+        return HostTime(pull_->firstCycle.load(std::memory_order_acquire));
     }
 
     // Offline: renders one cycle of `frames` frames (any length; longer ones go in pieces
@@ -132,67 +157,37 @@ class AudioEngine {
     void render(SampleFrames frames, std::span<float* const> out, HostTime hostTime);
 
     // Called on a watcher thread when the device configuration changes while the engine
-    // runs (a device came or went). Set before the engine starts.
+    // runs (a device came or went). Set before the engine starts: each start takes it. It
+    // may be called while its owner goes, so it holds what it touches.
     std::function<void()> onConfigurationChange;
 
   private:
-    // What the streams of one start tell of their delay, once.
-    struct StartDelay {
-        std::promise<std::optional<Seconds>> promise;
-        std::shared_future<std::optional<Seconds>> told = promise.get_future().share();
-        std::once_flag settled;
-        void settle(std::optional<Seconds> latency) {
-            std::call_once(settled, [&] { promise.set_value(latency); });
-        }
-    };
+    struct StartDelay;
+    struct Shared;
 
-    // A new start's delay, untold (offline: 0).
-    std::shared_ptr<StartDelay> beginDelay();
-    // The current start's delay counts no more; gives it, for settling.
-    std::shared_ptr<StartDelay> endDelay();
-    // What a stream of the start is given to tell its delay with.
-    std::function<void(Seconds)> tellerFor(std::shared_ptr<StartDelay> delay);
     // Keeps mixers and effects so a node can later be found in them.
     void remember(const std::shared_ptr<AudioNode>& node);
-    // The opening thread: runs each job in turn, so a stream closes before the next opens.
+    // Gives the opening thread a job: it runs each in turn, so a stream closes before the
+    // next opens. A job runs on even once the engine is gone, touching only the shared part.
     void post(std::function<void()> job);
-    void openInBackground(std::uint64_t start, std::optional<std::string> device,
-                          std::shared_ptr<StartDelay> delay);
-    // Tells the failure of the start, unless a pause or another start overtook it.
-    void failed(std::uint64_t start, const std::string& reason);
 
     const double sampleRate_;
     std::shared_ptr<AudioMixerNode> mainMixer_;
+    std::shared_ptr<Pull> pull_;
     // Every mixer and effect node connected, so a node can be found and taken out.
     std::vector<std::shared_ptr<AudioMixerNode>> mixers_;
     std::vector<std::shared_ptr<AudioEffectNode>> effects_;
     bool offline_ = false;
     bool running_ = false;
     std::optional<std::string> outputDevice_;
-    // The stream and its watch, put in place by the opening thread: under streamMutex_,
-    // which is never held while the sound system is asked or a callback runs. Shared with
-    // a question about its latency that the opening thread has yet to ask.
-    mutable std::mutex streamMutex_;
-    std::shared_ptr<DeviceOutputStream> stream_;
-    std::unique_ptr<DeviceWatch> watch_;
-    std::uint64_t start_ = 0;
     // Streams opened in the background also close there.
     bool background_ = false;
-    std::mutex openerMutex_;
-    std::condition_variable openerWake_;
-    std::deque<std::function<void()>> openerJobs_;
-    bool openerBusy_ = false;
-    bool openerStopping_ = false;
-    std::thread opener_;
-    // The current start's delay and the latest one told: under latencyMutex_, held only
-    // to read or write them.
-    mutable std::mutex latencyMutex_;
-    std::shared_ptr<StartDelay> delay_;
-    bool delayCounts_ = false;
-    std::optional<Seconds> latency_;
-    // Written by the render thread, reset at each start.
-    std::atomic<std::uint64_t> firstCycle_{0};
-    std::atomic<std::uint64_t> renderedUntil_{0};
+    // What the streams, the watch and the opening thread touch, shared with them, so that a
+    // thread still waiting for the sound system once the engine is gone touches nothing
+    // freed.
+    std::shared_ptr<Shared> shared_;
+    // Handed to the reaper, never joined, as the engine goes.
+    ReapedThread opener_;
 };
 
 }  // namespace cadrillo

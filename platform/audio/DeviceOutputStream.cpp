@@ -12,10 +12,11 @@
 
 namespace cadrillo {
 
-DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
+DeviceOutputStream::DeviceOutputStream(std::shared_ptr<AudioEngine::Pull> pull,
                                        const std::optional<std::string>& deviceUID, bool started,
                                        std::function<void(Seconds)> told)
-    : engine_(engine),
+    : pull_(std::move(pull)),
+      sampleRate_(pull_->sampleRate()),
       streamName_(SoundSystem::uniqueStreamName("output")),
       told_(std::move(told)) {
     const auto kind = SoundSystem::current();
@@ -37,7 +38,7 @@ DeviceOutputStream::DeviceOutputStream(AudioEngine& engine,
         options.streamName = streamName_;
         unsigned frames = bufferFrames;
         audio_->openStream(&parameters, nullptr, RTAUDIO_FLOAT32,
-                           static_cast<unsigned>(engine.sampleRate()), &frames,
+                           static_cast<unsigned>(sampleRate_), &frames,
                            &DeviceOutputStream::callback, this, &options);
         devices.unlock();
         if (kind == SoundSystem::Kind::pulse && deviceUID)
@@ -143,7 +144,7 @@ Seconds DeviceOutputStream::keptLatency(std::optional<Seconds> now) const {
     }
     if (now) answers.push_back(now->value());
     if (answers.empty())
-        return Seconds(static_cast<double>(audio_->getStreamLatency()) / engine_.sampleRate());
+        return Seconds(static_cast<double>(audio_->getStreamLatency()) / sampleRate_);
     std::sort(answers.begin(), answers.end());
     const std::size_t middle = answers.size() / 2;
     return Seconds(answers.size() % 2 ? answers[middle]
@@ -171,7 +172,7 @@ std::optional<Seconds> DeviceOutputStream::measured() const {
     // over, as far as the server has room, while the server answers: half of it counts.
     const double handed = static_cast<double>(rendered) - lastFrames_.load() / 2.0;
     const double clock =
-        static_cast<double>(anchor_.load()) / hostTicksPerSecond + handed / engine_.sampleRate();
+        static_cast<double>(anchor_.load()) / hostTicksPerSecond + handed / sampleRate_;
     const double answered = static_cast<double>(queued->at.value()) / hostTicksPerSecond;
     return Seconds(std::max(0.0, answered + queued->latency.value() - clock));
 }
@@ -181,7 +182,7 @@ int DeviceOutputStream::callback(void* output, void*, unsigned frames, double, u
     auto* self = static_cast<DeviceOutputStream*>(data);
     const std::int64_t rendered = self->rendered_.load(std::memory_order_relaxed);
     if (rendered == 0) self->anchor_ = HostClock::now().value();
-    const double rate = self->engine_.sampleRate();
+    const double rate = self->sampleRate_;
     const HostTime hostTime(
         self->anchor_.load(std::memory_order_relaxed) +
         static_cast<std::uint64_t>(static_cast<double>(rendered) / rate * hostTicksPerSecond));
@@ -189,7 +190,7 @@ int DeviceOutputStream::callback(void* output, void*, unsigned frames, double, u
     float* const buffers[2] = {out, out + frames};
     self->inBuffer_.fetch_add(1);
     if (self->pulling_.load())
-        self->engine_.render(SampleFrames(frames), buffers, hostTime);
+        self->pull_->render(SampleFrames(frames), buffers, hostTime);
     else
         std::fill_n(out, 2 * static_cast<std::size_t>(frames), 0.0f);
     self->inBuffer_.fetch_sub(1);

@@ -2,7 +2,8 @@
 
 // The output stream that pulls an engine's cycles on the device's thread (RtAudio, two
 // non-interleaved float channels at the engine's rate). Opened, and started unless asked
-// not to, when made; destroying it aborts the stream, dropping what is queued.
+// not to, when made; destroying it aborts the stream, dropping what is queued. It holds
+// what it pulls, so it may close after the engine is gone.
 
 #include <atomic>
 #include <condition_variable>
@@ -15,12 +16,11 @@
 #include <vector>
 
 #include "core/model/TimeUnits.h"
+#include "platform/audio/AudioEngine.h"
 
 class RtAudio;
 
 namespace cadrillo {
-
-class AudioEngine;
 
 class DeviceOutputStream {
   public:
@@ -31,8 +31,9 @@ class DeviceOutputStream {
     // `started`: the stream starts at once; otherwise it is only opened, until start().
     // `told` is given the stream's delay, as latency() has it, once the stream has played a
     // moment and again with each later answer of the server, on a thread of the stream's.
-    DeviceOutputStream(AudioEngine& engine, const std::optional<std::string>& deviceUID,
-                       bool started = true, std::function<void(Seconds)> told = {});
+    DeviceOutputStream(std::shared_ptr<AudioEngine::Pull> pull,
+                       const std::optional<std::string>& deviceUID, bool started = true,
+                       std::function<void(Seconds)> told = {});
     ~DeviceOutputStream();
 
     // Starts a stream made unstarted. Throws AudioEngine::StartFailure.
@@ -66,7 +67,8 @@ class DeviceOutputStream {
     Seconds keptLatency(std::optional<Seconds> now) const;
     void tell(Seconds latency);
 
-    AudioEngine& engine_;
+    const std::shared_ptr<AudioEngine::Pull> pull_;
+    const double sampleRate_;
     std::unique_ptr<RtAudio> audio_;
     // The stream's name towards the sound server, unique in the process, so the server's
     // view of the stream can be found.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <string>
 #include <vector>
 
@@ -7,10 +9,13 @@
 #include "app/audio/OutputFollow.h"
 #include "app/metronome/ClickEngine.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/testing/LateEngineCalls.h"
 #include "app/testing/MainThreadEvents.h"
+#include "core/testing/HungServer.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
+#include "platform/audio/ThreadReaper.h"
 #include "platform/audio/tests/MonitorRecording.h"
 
 namespace cadrillo {
@@ -88,6 +93,16 @@ TEST(OutputFollow, ANoticeDoesNothingForAnEngineThatIsGone) {
     engine.reset();
     AudioNotices::postPlaybackOutputChanged();
     SUCCEED();
+}
+
+// The engine's threads may call after the click engine is gone (its engine finishes
+// there): a device change or a failed start heard then does nothing.
+TEST(ClickEngine, ADeviceChangeOrFailedStartHeardAfterItIsGoneDoesNothing) {
+    auto click = ClickEngine::offline();
+    const LateEngineCalls late(click->engine());
+    ASSERT_TRUE(late.held());
+    click.reset();
+    late.call();
 }
 
 // The count of beats the click has rendered and the place of the latest in its bar, read
@@ -188,6 +203,29 @@ TEST_F(ClickOnDevices, FollowsTheChosenOutputAwayAndBackWhileTheBeatsGoOn) {
     EXPECT_FALSE(onFirst.waitForClickAfter(heardOnFirst + 4800, std::chrono::seconds(1)));
     click.isRunning = false;
     click.pauseEngine();
+}
+
+// Made, started and let go while the sound server hangs, the click engine never holds the
+// window: the output is looked for and opened on the engine's thread, which finishes once
+// the server answers again, calling no one.
+TEST_F(ClickOnDevices, MadeAndLetGoWhileTheSoundServerHangsItNeverWaits) {
+    defaults.setData(AudioOutputDevice::choiceKey, PrivatePulseAudio::firstSink);
+    std::string failure;
+    {
+        HungServer hung(server, std::chrono::seconds(5));
+        auto click = std::make_unique<ClickEngine>(defaults);
+        click->onStartFailure = [&](const QString& reason) { failure = reason.toStdString(); };
+        click->isRunning = true;
+        click->startEngine();
+        EXPECT_TRUE(click->engineIsRunning());
+        click.reset();
+        EXPECT_TRUE(hung.thaw()) << "the window waited for the hung server";
+    }
+    EXPECT_TRUE(ThreadReaper::shared().stop(std::chrono::seconds(10)))
+        << "the engine's thread ended";
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failure, "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/audio/AudioNotices.h"
 #include "app/multitrack/tests/DAWTestRig.h"
+#include "app/testing/LateEngineCalls.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/TempDir.h"
@@ -220,5 +221,21 @@ TEST(DAWPlaybackLive, FollowsTheChosenOutputAndRestartsAfterADeviceChangeOnlyWhi
     ASSERT_TRUE(
         runUntil([&] { return playback.configurationChanges() == 2; }, std::chrono::seconds(10)));
     EXPECT_FALSE(playback.engine().isRunning());
+    pool.waitForDone();
+}
+
+// The engine's threads may call after the playback is gone (its engine finishes there): a
+// device change or a failed start heard then does nothing.
+TEST(DAWPlaybackLive, ADeviceChangeOrFailedStartHeardAfterThePlaybackIsGoneDoesNothing) {
+    PrivatePulseAudio server;
+    MemoryDefaults defaults;
+    TestSounds sounds;
+    QThreadPool pool;
+    auto playback = std::make_unique<DAWPlayback>(
+        DAWPlayback::Services{std::make_shared<ManualClock>(), &pool, &sounds.loader}, defaults);
+    const LateEngineCalls late(playback->engine());
+    ASSERT_TRUE(late.held());
+    playback.reset();
+    late.call();
     pool.waitForDone();
 }

@@ -15,8 +15,10 @@
 #include "app/testing/Onsets.h"
 #include "app/testing/Parecord.h"
 #include "app/testing/PlayerFixture.h"
+#include "core/testing/HungServer.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/AudioDevices.h"
+#include "platform/audio/ThreadReaper.h"
 
 namespace cadrillo {
 namespace {
@@ -91,6 +93,23 @@ TEST_F(PlayerOnDevices, PlayReturnsWhileTheSoundServerHangsAndSoundsOnceItAnswer
     server.thaw();
     ASSERT_TRUE(runUntil([&] { return onFirst.hearsTheTake(); }, std::chrono::seconds(5)));
     EXPECT_FALSE(player->errorMessage());
+}
+
+// Made, played and let go while the sound server hangs, the player never holds the window:
+// its engine's thread finishes once the server answers again.
+TEST_F(PlayerOnDevices, MadePlayedAndLetGoWhileTheSoundServerHangsItNeverWaits) {
+    const auto song = addSong("Tone", {lasting(2)});
+    {
+        HungServer hung(server, std::chrono::seconds(5));
+        player = std::make_unique<NowPlayingModel>(*models,
+                                                   std::make_unique<MusicEngine>(*defaults), false);
+        player->queueControls().playAll({itemOf(song)}, 0, false);
+        EXPECT_TRUE(player->isPlaying());
+        player.reset();
+        EXPECT_TRUE(hung.thaw()) << "the window waited for the hung server";
+    }
+    EXPECT_TRUE(ThreadReaper::shared().stop(std::chrono::seconds(10)))
+        << "the engine's thread ended";
 }
 
 // With no sound server at all the output can't open: the player stops and says so.

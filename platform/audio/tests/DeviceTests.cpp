@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <numbers>
@@ -21,6 +23,7 @@
 #include "platform/audio/AudioSourceNode.h"
 #include "platform/audio/FilePlayer.h"
 #include "platform/audio/SoundSystem.h"
+#include "platform/audio/ThreadReaper.h"
 #include "platform/audio/tests/EngineFixture.h"
 #include "platform/audio/tests/MonitorRecording.h"
 #include "platform/audio/tests/WavWriting.h"
@@ -111,16 +114,70 @@ TEST_F(DeviceTest, ResolvesTheRecordingInput) {
     EXPECT_EQ(RecordingInputChoice::saved(defaults), std::nullopt);
 }
 
-TEST_F(DeviceTest, ApplyingTheOutputLeavesAnOfflineEngineAlone) {
+// The owner's thread of a test: steps handed to it wait until the test runs them.
+class OwnerSteps {
+  public:
+    AudioOutputDevice::ToOwner poster(const std::shared_ptr<OwnerSteps>& self) {
+        return [self](std::function<void()> step) {
+            {
+                std::lock_guard lock(self->mutex_);
+                self->steps_.push_back(std::move(step));
+            }
+            self->handed_.notify_all();
+        };
+    }
+    bool runNext(std::chrono::seconds bound) {
+        std::unique_lock lock(mutex_);
+        if (!handed_.wait_for(lock, bound, [&] { return !steps_.empty(); })) return false;
+        auto step = std::move(steps_.front());
+        steps_.erase(steps_.begin());
+        lock.unlock();
+        step();
+        return true;
+    }
+    std::size_t waiting() {
+        std::lock_guard lock(mutex_);
+        return steps_.size();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable handed_;
+    std::vector<std::function<void()>> steps_;
+};
+
+// The devices are listed on the engine's opening thread, never the caller's: with the
+// server hung, apply returns at once, and the answer reaches the owner once the server
+// answers again. Offline nothing is asked.
+TEST_F(DeviceTest, ApplyingTheOutputListsTheDevicesOffTheCallersThread) {
     server.loadSink("second", "Second");
     defaults.setData(AudioOutputDevice::choiceKey, "second");
-    AudioEngine offline;
-    offline.enableOfflineRendering();
-    AudioOutputDevice::apply(offline, defaults);
-    EXPECT_EQ(offline.outputDevice(), std::nullopt);
-    AudioEngine live;
-    AudioOutputDevice::apply(live, defaults);
-    EXPECT_EQ(live.outputDevice(), "second");
+    auto steps = std::make_shared<OwnerSteps>();
+    auto offline = std::make_shared<AudioEngine>();
+    offline->enableOfflineRendering();
+    AudioOutputDevice::apply(offline, defaults, steps->poster(steps));
+    auto live = std::make_shared<AudioEngine>();
+    AudioOutputDevice::apply(live, defaults, steps->poster(steps));
+    EXPECT_EQ(live->outputDevice(), std::nullopt) << "put on by the owner's step";
+    ASSERT_TRUE(steps->runNext(std::chrono::seconds(10)));
+    EXPECT_EQ(live->outputDevice(), "second");
+    EXPECT_EQ(offline->outputDevice(), std::nullopt);
+    EXPECT_EQ(steps->waiting(), 0u);
+
+    defaults.setData(AudioOutputDevice::choiceKey, PrivatePulseAudio::firstSink);
+    server.freeze();
+    auto returned = std::make_shared<Signal>();
+    std::thread caller([this, live, steps, returned] {
+        AudioOutputDevice::apply(live, defaults, steps->poster(steps));
+        returned->raise();
+    });
+    const bool inTime = returned->waitFor(1, std::chrono::seconds(5));
+    EXPECT_EQ(steps->waiting(), 0u) << "answered while the server hangs";
+    server.thaw();
+    caller.join();
+    EXPECT_TRUE(inTime) << "apply waited for the hung server";
+    ASSERT_TRUE(steps->runNext(std::chrono::seconds(10)));
+    EXPECT_EQ(live->outputDevice(), PrivatePulseAudio::firstSink);
 }
 
 TEST_F(DeviceTest, TheClickComesBackThroughTheNullSinksMonitorOnItsTicks) {
@@ -384,6 +441,63 @@ TEST_F(DeviceTest, WhileTheSoundServerHangsTheOpeningThreadWaitsAndTheOwnerIsAns
     EXPECT_TRUE(inTime) << "the owner waited for the hung server";
     asked.get();
     engine->waitForOpening();
+}
+
+// An engine that goes while its opening thread waits for a hung server returns at once,
+// whether that thread asks a playing stream for its delay or opens a stream: the thread
+// finishes once the server answers, touching nothing the engine held (the sanitizer would
+// tell) and telling no one, and is joined off the owner's thread.
+TEST_F(DeviceTest, AnEngineGoneWhileTheSoundServerHangsReturnsAtOnce) {
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "asking a playing stream" : "opening a stream");
+        auto seen = std::make_shared<CyclesSeen>();
+        auto told = std::make_shared<Signal>();
+        auto engine = std::make_unique<AudioEngine>();
+        engine->connect(watchedSource(seen));
+        engine->onStartFailure = [told](std::uint64_t, const std::string&) { told->raise(); };
+        engine->onConfigurationChange = [told] { told->raise(); };
+        std::shared_future<Seconds> asked;
+        if (playing) {
+            engine->startInBackground();
+            ASSERT_EQ(engine->outputLatencyOnceKnown().wait_for(std::chrono::seconds(10)),
+                      std::future_status::ready);
+            server.freeze();
+            asked = engine->askOutputLatency();
+        } else {
+            server.freeze();
+            // Asked ahead of the start, so the opening thread has turned to the opening.
+            auto reached = std::make_shared<Signal>();
+            engine->askInBackground([reached](bool, std::optional<std::string>) {
+                reached->raise();
+                return std::optional<std::string>();
+            });
+            engine->startInBackground();
+            ASSERT_TRUE(reached->waitFor(1, std::chrono::seconds(10)));
+        }
+        auto gone = std::make_shared<Signal>();
+        std::thread owner([&engine, gone] {
+            engine.reset();
+            gone->raise();
+        });
+        const bool inTime = gone->waitFor(1, std::chrono::seconds(5));
+        const auto stillRunning = ThreadReaper::shared().unfinished();
+        if (playing) {
+            EXPECT_EQ(asked.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+                << "the opening thread waits for the server";
+        }
+        server.thaw();
+        owner.join();
+        EXPECT_TRUE(inTime) << "the engine's end waited for the hung server";
+        EXPECT_GE(stillRunning, 1u) << "the opening thread was handed over";
+        EXPECT_TRUE(ThreadReaper::shared().stop(std::chrono::seconds(10)))
+            << "the opening thread ended";
+        if (playing) {
+            EXPECT_EQ(asked.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        } else {
+            EXPECT_EQ(seen->cycles.load(), 0);
+        }
+        EXPECT_EQ(told->count(), 0);
+    }
 }
 
 // Streams open on whichever thread needs them: the click's output on its engine's own, a
