@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QThreadPool;
+
 namespace cadrillo {
 
 class AudioEngine;
@@ -19,6 +21,12 @@ namespace OutputFollow {
 // connection ends with `context`.
 QMetaObject::Connection follow(const std::weak_ptr<AudioEngine>& engine,
                                const UserDefaults& defaults, QObject* context);
+// As follow, with the chosen output looked up on `pool`, so the calling thread never waits
+// for the sound system: the output is put on the engine when the answer is back, unless
+// `context` is gone by then or a notice came first.
+QMetaObject::Connection followLater(const std::weak_ptr<AudioEngine>& engine,
+                                    const UserDefaults& defaults, QObject* context,
+                                    QThreadPool& pool);
 // A running engine is paused, given the chosen output and started again as it last started
 // (a start error is dropped; one in the background is told as its starts' are); a stopped
 // one only gets the output.

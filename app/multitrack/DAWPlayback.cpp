@@ -1,6 +1,7 @@
 #include "app/multitrack/DAWPlayback.h"
 
 #include <QMetaObject>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <set>
@@ -86,7 +87,10 @@ DAWPlayback::DAWPlayback(Services services, const UserDefaults* defaults, QObjec
     engine_->connect(submix_, *master_);
     engine_->connect(click_, submix_.get());
     if (defaults) {
-        OutputFollow::follow(engine_, *defaults, this);
+        // Asked of the sound server on the pool: a page with a session opens without waiting.
+        OutputFollow::followLater(
+            engine_, *defaults, this,
+            services_.pool ? *services_.pool : *QThreadPool::globalInstance());
         // From the device watch's thread; a call still queued goes with this object.
         engine_->onConfigurationChange = [this] {
             QMetaObject::invokeMethod(

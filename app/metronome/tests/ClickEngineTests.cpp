@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +119,41 @@ struct ClickOnDevices : ::testing::Test {
         input.start();
     }
 };
+
+// The chosen output is looked up on the pool: the engine gets it when the answer is back,
+// never for a context gone by then, and never over a notice that came first.
+TEST_F(ClickOnDevices, OutputFollowLaterLooksTheOutputUpOnThePoolAndDropsAnAnswerOutOfDate) {
+    auto second = server.loadSink("second", "Second");
+    ASSERT_TRUE(server.waitUntilSettled("second"));
+    defaults.setData(AudioOutputDevice::choiceKey, "second");
+    QThreadPool pool;
+    const auto answered = [&] {
+        pool.waitForDone();
+        QCoreApplication::sendPostedEvents();
+    };
+    auto engine = std::make_shared<AudioEngine>();
+    {
+        QObject gone;
+        OutputFollow::followLater(engine, defaults, &gone, pool);
+    }
+    answered();
+    EXPECT_EQ(engine->outputDevice(), std::nullopt) << "the context went before the answer";
+
+    QObject context;
+    OutputFollow::followLater(engine, defaults, &context, pool);
+    EXPECT_EQ(engine->outputDevice(), std::nullopt) << "not asked on the calling thread";
+    answered();
+    EXPECT_EQ(engine->outputDevice(), "second");
+
+    // A notice before the answer: the notice's choice stands.
+    QObject later;
+    auto other = std::make_shared<AudioEngine>();
+    OutputFollow::followLater(other, defaults, &later, pool);
+    defaults.setData(AudioOutputDevice::choiceKey, PrivatePulseAudio::firstSink);
+    AudioNotices::postPlaybackOutputChanged();
+    answered();
+    EXPECT_EQ(other->outputDevice(), PrivatePulseAudio::firstSink);
+}
 
 TEST_F(ClickOnDevices, FollowsTheChosenOutputAwayAndBackWhileTheBeatsGoOn) {
     auto secondModule = server.loadSink("second", "Second");
