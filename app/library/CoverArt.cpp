@@ -51,16 +51,38 @@ void CoverArt::artImageLater(const std::optional<fs::path>& file,
         });
 }
 
+namespace {
+
+RGBColor accentOf(const ArtImage* image) {
+    if (image)
+        if (auto accent = accentColorOfImage(*image, RGBColor::themeBackground(), 4.5))
+            return *accent;
+    return RGBColor::themeAccent();
+}
+
+}  // namespace
+
 RGBColor CoverArt::accentColor(const std::optional<fs::path>& file) {
     const auto key = file ? artKey(*file) : std::nullopt;
     if (!key) return RGBColor::themeAccent();
     if (auto cached = artAccents_.find(*key); cached != artAccents_.end()) return cached->second;
-    RGBColor color = RGBColor::themeAccent();
-    if (auto image = artImage(file))
-        if (auto accent = accentColorOfImage(*image, RGBColor::themeBackground(), 4.5))
-            color = *accent;
+    const RGBColor color = accentOf(artImage(file).get());
     artAccents_[*key] = color;
     return color;
+}
+
+void CoverArt::accentColorLater(const std::optional<fs::path>& file,
+                                std::function<void(RGBColor)> done) {
+    const auto key = file ? artKey(*file) : std::nullopt;
+    if (!key) return done(RGBColor::themeAccent());
+    if (auto cached = artAccents_.find(*key); cached != artAccents_.end())
+        return done(cached->second);
+    artImageLater(
+        file, [this, key = *key, done = std::move(done)](std::shared_ptr<const ArtImage> image) {
+            const RGBColor color = accentOf(image.get());
+            artAccents_[key] = color;
+            done(color);
+        });
 }
 
 }  // namespace cadrillo

@@ -29,6 +29,10 @@ class CoverArt {
     void artImageLater(const std::optional<std::filesystem::path>& file,
                        std::function<void(std::shared_ptr<const ArtImage>)> done);
     RGBColor accentColor(const std::optional<std::filesystem::path>& file);
+    // The same colour with the image made on the model's pool when it is not made yet:
+    // `done` gets it on the main thread, at once when it is at hand.
+    void accentColorLater(const std::optional<std::filesystem::path>& file,
+                          std::function<void(RGBColor)> done);
     // The file's path, size and modification time: a cover rewritten under its old name
     // gets a new key. None when the file can't be read.
     static std::optional<std::string> artKey(const std::filesystem::path& file);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryCloudFiles.h"
 #include "app/library/SectionFileRead.h"
@@ -61,6 +62,14 @@ SectionLoad LibraryTexts::loadSectionFile(std::string_view fileName, PackageRef 
     return read.load;
 }
 
+void LibraryTexts::readTextLater(std::string fileName, PackageRef ref, const QObject* context,
+                                 std::function<void(std::optional<std::string>)> done) {
+    SectionFileRead::later(model_, cloudFiles_, *this, std::move(fileName), ref, context,
+                           [done = std::move(done)](SectionLoad load) {
+                               done(load.isLoaded() ? std::optional(load.text()) : std::nullopt);
+                           });
+}
+
 bool LibraryTexts::saveEditedText(const std::string& fileName, const PackageRef& ref,
                                   const std::string& text, std::optional<std::string>& base) {
     const auto folder = model_.url(ref);
@@ -101,6 +110,21 @@ std::vector<HistoryVersion> LibraryTexts::historyVersions(std::string_view fileN
     if (!library || !folder) return {};
     Library handle = *library;
     return TextHistory(handle).versions(fileName, *folder);
+}
+
+void LibraryTexts::historyVersionsLater(std::string fileName, PackageRef ref, QObject* context,
+                                        std::function<void(std::vector<HistoryVersion>)> done) {
+    const auto folder = model_.url(ref);
+    const auto& library = model_.library();
+    if (!library || !folder) return done({});
+    runInBackground(
+        model_.pool(), context, TaskPriority::userInitiated,
+        [handle = *library, folder = *folder, fileName = std::move(fileName)]() mutable {
+            return TextHistory(handle).versions(fileName, folder);
+        },
+        [done = std::move(done)](Outcome<std::vector<HistoryVersion>> listed) {
+            done(listed.value ? std::move(*listed.value) : std::vector<HistoryVersion>());
+        });
 }
 
 std::optional<std::string> LibraryTexts::readVersion(HistoryVersion version) {

@@ -37,6 +37,10 @@ class LibraryTexts : public QObject {
 
     std::optional<std::string> readText(std::string_view fileName, PackageRef ref);
     SectionLoad loadSectionFile(std::string_view fileName, PackageRef ref);
+    // The text read on the model's pool as readText reads it: `done` gets it on the main
+    // thread unless `context` is gone by then; none when it can't be read.
+    void readTextLater(std::string fileName, PackageRef ref, const QObject* context,
+                       std::function<void(std::optional<std::string>)> done);
     // An editor's save of a text it read as `base`: another device's edit made meanwhile is
     // kept as a version. On success `base` becomes `text`; a failure is reported, `base`
     // stays what the stored file holds, and false is returned so the save is tried again.
@@ -49,6 +53,10 @@ class LibraryTexts : public QObject {
     void removeCustomSection(const UUID& songID, std::string_view sectionID);
 
     std::vector<HistoryVersion> historyVersions(std::string_view fileName, PackageRef ref);
+    // The same listing on the model's pool: `done` gets it on the main thread unless
+    // `context` is gone by then; none when it can't be read.
+    void historyVersionsLater(std::string fileName, PackageRef ref, QObject* context,
+                              std::function<void(std::vector<HistoryVersion>)> done);
     std::optional<std::string> readVersion(HistoryVersion version);
     void restoreVersion(HistoryVersion version, std::string fileName, PackageRef ref);
     // Grows whenever versions were added behind an editor's back.

@@ -56,10 +56,6 @@ std::optional<fs::path> SongPageModel::artURL() const {
     return model_.snapshot().artURLForSong(song_.meta.id);
 }
 
-RGBColor SongPageModel::accent() const {
-    return models_.art.accentColor(artURL());
-}
-
 // ---- The record ----
 
 void SongPageModel::changeRecord(const std::function<void(SongMeta&)>& change) {

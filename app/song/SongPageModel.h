@@ -77,7 +77,6 @@ class SongPageModel : public QObject {
     void changeRecord(const std::function<void(SongMeta&)>& change);
     bool corkboardOn() const;
     std::optional<std::filesystem::path> artURL() const;
-    RGBColor accent() const;
 
     // ---- Sections ----
 

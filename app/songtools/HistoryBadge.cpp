@@ -24,8 +24,12 @@ double HistoryBadge::seenAt() const {
     return found == map.end() ? 0 : found->second;
 }
 
-bool HistoryBadge::hasUnseenConcurrent() const {
-    return hasUnseenConcurrent(texts_.historyVersions(file_, owner_), seenAt());
+void HistoryBadge::hasUnseenConcurrentLater(QObject* context,
+                                            std::function<void(bool)> done) const {
+    texts_.historyVersionsLater(file_, owner_, context,
+                                [this, done = std::move(done)](std::vector<HistoryVersion> listed) {
+                                    done(hasUnseenConcurrent(listed, seenAt()));
+                                });
 }
 
 void HistoryBadge::markSeen(Date now) {

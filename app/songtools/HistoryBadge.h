@@ -7,8 +7,10 @@
 // the seconds since 1970 when its history was last opened. Entries are added or
 // replaced, never removed; data that does not read as such an object counts as empty.
 
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -37,8 +39,9 @@ class HistoryBadge {
     std::string seenKey() const;
     // When the history of the file was last opened, 0 when never.
     double seenAt() const;
-    // Reads the file's versions now.
-    bool hasUnseenConcurrent() const;
+    // Reads the file's versions on the pool: `done` gets whether one is unseen on the main
+    // thread, as last opened by then, unless `context` is gone.
+    void hasUnseenConcurrentLater(QObject* context, std::function<void(bool)> done) const;
     // Notes that the history of the file was opened at that moment.
     void markSeen(Date now);
 

@@ -1,7 +1,6 @@
 // The takes' waveforms and tempo estimates: held in memory, cached on disk, made in the
 // background.
 
-#include <QMetaObject>
 #include <QStandardPaths>
 
 #include "app/base/BackgroundTask.h"
@@ -25,6 +24,12 @@ std::optional<fs::path> takeFile(const Take& take, const SongNode& song) {
     return FileNaming::joinStoredName(folder, take.file);
 }
 
+struct CacheRead {
+    std::optional<fs::path> file;
+    std::optional<TakeAnalysis> cached;
+    std::optional<FileStamp> stamp;
+};
+
 struct AnalysisResult {
     std::optional<TakeAnalysis> analysis;
     std::optional<FileStamp> failedStamp;
@@ -41,27 +46,32 @@ std::shared_ptr<const TakeAnalysisCache> TakesModel::makeAnalysisCache() {
 
 std::optional<TakeAnalysis> TakesModel::ensureAnalysis(const Take& take, const SongNode& song) {
     if (const auto held = analyses_.find(take.id); held != analyses_.end()) return held->second;
-    const auto file = takeFile(take, song);
-    if (!file) return std::nullopt;
-    if (auto cached = cache_->load(take.id, *file)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, id = take.id, analysis = *cached] {
-                // Whatever came meanwhile is at least as new as the cache.
-                if (analyses_.emplace(id, analysis).second) emit analysesChanged();
-            },
-            Qt::QueuedConnection);
-        return cached;
-    }
-    if (const auto failed = failedAnalyses_.find(take.id);
-        failed != failedAnalyses_.end() && TakeAnalysisCache::stamp(*file) == failed->second)
-        return std::nullopt;
-    QMetaObject::invokeMethod(
-        this,
-        [this, take, song, withTempo = take.imported || !take.bpm] {
-            startAnalysis(take, song, withTempo);
+    // The cache is read on the pool, and an analysis starts only when it holds none.
+    if (!cacheReads_.insert(take.id).second) return std::nullopt;
+    runInBackground(
+        model_.pool(), this, TaskPriority::userInitiated,
+        [cache = cache_, take, song]() {
+            CacheRead read;
+            read.file = takeFile(take, song);
+            if (!read.file) return read;
+            read.cached = cache->load(take.id, *read.file);
+            if (!read.cached) read.stamp = TakeAnalysisCache::stamp(*read.file);
+            return read;
         },
-        Qt::QueuedConnection);
+        [this, take, song](Outcome<CacheRead> read) {
+            cacheReads_.erase(take.id);
+            if (!read.value || !read.value->file) return;
+            if (read.value->cached) {
+                // Whatever came meanwhile is at least as new as the cache.
+                if (analyses_.emplace(take.id, std::move(*read.value->cached)).second)
+                    emit analysesChanged();
+                return;
+            }
+            if (const auto failed = failedAnalyses_.find(take.id);
+                failed != failedAnalyses_.end() && read.value->stamp == failed->second)
+                return;
+            startAnalysis(take, song, take.imported || !take.bpm);
+        });
     return std::nullopt;
 }
 

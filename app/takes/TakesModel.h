@@ -110,7 +110,8 @@ class TakesModel : public QObject {
     // The take of the song player's current item while it plays.
     std::optional<UUID> nowPlayingItem() const;
     void pausePlayback();
-    // The take's analysis from memory or the disk cache; else none, and an analysis starts
+    // The take's analysis held in memory; else none, and the disk cache is read on the pool:
+    // what it holds comes with analysesChanged, and when it holds none an analysis starts
     // unless the take's file failed before and has not changed since. Changes nothing
     // before it returns, as views call it while they draw.
     std::optional<TakeAnalysis> ensureAnalysis(const Take& take, const SongNode& song);
@@ -168,6 +169,8 @@ class TakesModel : public QObject {
     static std::shared_ptr<const TakeAnalysisCache> makeAnalysisCache();
     std::map<UUID, TakeAnalysis> analyses_;
     std::set<UUID> analyzing_;
+    // Takes whose cached analysis is being read on the pool.
+    std::set<UUID> cacheReads_;
     std::map<UUID, FileStamp> failedAnalyses_;
     std::shared_ptr<const TakeAnalysisCache> cache_ = makeAnalysisCache();
 

@@ -7,6 +7,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace cadrillo {
 
 namespace {
@@ -60,6 +62,17 @@ void PageColumns::addMain(QWidget* section) {
 void PageColumns::addRail(QWidget* section) {
     rail_.push_back(section);
     arrange();
+}
+
+void PageColumns::replace(QWidget* old, QWidget* section) {
+    for (auto* sections : {&main_, &rail_}) {
+        const auto found = std::ranges::find(*sections, old);
+        if (found == sections->end()) continue;
+        *found = section;
+        if (QLayout* holder = old->parentWidget() ? old->parentWidget()->layout() : nullptr)
+            delete holder->replaceWidget(old, section);
+        return;
+    }
 }
 
 void PageColumns::setWide(bool wide) {

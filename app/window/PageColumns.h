@@ -28,6 +28,8 @@ class PageColumns : public QWidget {
 
     void addMain(QWidget* section);
     void addRail(QWidget* section);
+    // Puts `section` in the place of `old`, which is left without a parent's layout.
+    void replace(QWidget* old, QWidget* section);
     bool isWide() const { return wide_; }
     // Switches the arrangement at once; nothing happens when it is the current one.
     void setWide(bool wide);

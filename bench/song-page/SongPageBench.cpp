@@ -222,8 +222,9 @@ void quietAndBusy(benchmark::internal::Benchmark* timed) {
 }
 
 void songPageOpens(benchmark::State& state) {
-    openPage(state, SidebarItem::song(studio().songID),
-             [](Studio& s) { return s.songPage() && s.songPage()->song().id() == s.songID; });
+    openPage(state, SidebarItem::song(studio().songID), [](Studio& s) {
+        return s.songPage() && s.songPage()->song().id() == s.songID && s.songPage()->isFilled();
+    });
 }
 BENCHMARK(songPageOpens)->Name("song page opens")->Apply(quietAndBusy)->Iterations(8);
 

@@ -3,6 +3,7 @@
 // the input picker saving where the recorder and the tuner read.
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,6 +72,12 @@ class SongTools : public testsupport::ShellTest {
         settle();
         auto* page = window.findChild<SongView*>();
         if (!page) throw std::runtime_error("no song page");
+        // Its cards are built a turn at a time and read their files on the pool.
+        for (int round = 0; round < 100 && !page->isFilled(); ++round) {
+            settle();
+            QApplication::processEvents();
+        }
+        if (!page->isFilled()) throw std::runtime_error("the song page was never filled");
         return *page;
     }
 

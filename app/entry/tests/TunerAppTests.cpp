@@ -54,6 +54,8 @@ TEST_F(TunerInTheApp, TheChipAsksForTheTuningAndTheTunerOpensOverTheWindow) {
     auto* page = qobject_cast<SongView*>(window.findChild<DetailView*>()->page());
     ASSERT_TRUE(page);
     TuningChip* chip = page->header()->tuningChip();
+    // The caption is read on the pool.
+    settle();
     EXPECT_EQ(chip->text(), QString::fromUtf8("Drop D \u00B7 Capo 2"));
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(models.selection.tuningRequest(), songID);

@@ -132,6 +132,41 @@ struct ClickOnDevices : ::testing::Test {
     }
 };
 
+// The chosen output is looked up off the calling thread: the engine gets it when the answer
+// is back, never for a context gone by then, and a notice that came after is applied last.
+TEST_F(ClickOnDevices, FollowingTheOutputLooksItUpAsideAndDropsAnAnswerForAContextGone) {
+    auto second = server.loadSink("second", "Second");
+    ASSERT_TRUE(server.waitUntilSettled("second"));
+    defaults.setData(AudioOutputDevice::choiceKey, "second");
+    const auto answered = [](AudioEngine& engine) {
+        engine.waitForOpening();
+        QCoreApplication::sendPostedEvents();
+    };
+    auto engine = std::make_shared<AudioEngine>();
+    {
+        QObject gone;
+        OutputFollow::follow(engine, defaults, &gone);
+        engine->waitForOpening();
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(engine->outputDevice(), std::nullopt) << "the context went before the answer";
+
+    QObject context;
+    OutputFollow::follow(engine, defaults, &context);
+    answered(*engine);
+    EXPECT_EQ(engine->outputDevice(), "second");
+
+    // A notice before the first answer is in: the notice's choice stands.
+    QObject later;
+    auto other = std::make_shared<AudioEngine>();
+    OutputFollow::follow(other, defaults, &later);
+    defaults.setData(AudioOutputDevice::choiceKey, PrivatePulseAudio::firstSink);
+    AudioNotices::postPlaybackOutputChanged();
+    QCoreApplication::sendPostedEvents();
+    answered(*other);
+    EXPECT_EQ(other->outputDevice(), PrivatePulseAudio::firstSink);
+}
+
 TEST_F(ClickOnDevices, FollowsTheChosenOutputAwayAndBackWhileTheBeatsGoOn) {
     auto secondModule = server.loadSink("second", "Second");
     defaults.setData(AudioOutputDevice::choiceKey, "second");

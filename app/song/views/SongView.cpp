@@ -12,8 +12,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +41,8 @@
 #include "app/song/views/TakeRow.h"
 #include "app/song/views/TakesSection.h"
 #include "app/song/views/TextSectionView.h"
+#include "app/songtools/views/HistoryButton.h"
+#include "app/songtools/views/TuningChip.h"
 #include "app/tabs/views/TabsSection.h"
 #include "app/takes/views/RecordingControls.h"
 #include "app/window/PageColumns.h"
@@ -131,7 +135,10 @@ SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWi
       drops_(std::make_unique<SongDrops>(*page_)),
       layout_(new QVBoxLayout(this)),
       toolbar_(new QWidget(this)),
-      dropHint_(new DropHint(this)) {
+      dropHint_(new DropHint(this)),
+      buildTimer_(new QTimer(this)) {
+    buildTimer_->setInterval(0);
+    connect(buildTimer_, &QTimer::timeout, this, &SongView::buildNextCard);
     setAcceptDrops(true);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -180,7 +187,12 @@ void SongView::followSong() {
 }
 
 void SongView::applyAccent() {
-    PageAccent::set(this, Color::fromRGB(page_->accent()));
+    // The art is decoded on the pool the first time; the page may be gone by then.
+    const auto art = page_->artURL();
+    models_.art.accentColorLater(art, [page = QPointer<SongView>(this), art](RGBColor accent) {
+        if (!page || page->destroying_ || page->page_->artURL() != art) return;
+        PageAccent::set(page, Color::fromRGB(accent));
+    });
 }
 
 // ---- Layout ----
@@ -199,6 +211,7 @@ void SongView::clearContent() {
     addBlock_ = nullptr;
     damaged_ = nullptr;
     cards_.clear();
+    frames_.clear();
     menus_.clear();
     addButtons_.clear();
     delete body;
@@ -220,6 +233,7 @@ void SongView::buildLayout() {
             blockLayout->addWidget(damaged_);
         }
         header_ = new SongHeader(*page_, block);
+        followHeaderReads();
         blockLayout->addWidget(header_);
         corkboard_ = new CorkboardView(
             models_.model, models_.corkboard, node,
@@ -251,6 +265,7 @@ void SongView::buildLayout() {
             stack->addWidget(damaged_);
         }
         header_ = new SongHeader(*page_, columnContent_);
+        followHeaderReads();
         stack->addWidget(header_);
         stack_ = stack;
         stack->addStretch(1);
@@ -263,6 +278,12 @@ void SongView::buildLayout() {
     layout_->addWidget(body_, 1);
     rebuildToolbar();
     dropHint_->raise();
+    continueBuilding();
+}
+
+void SongView::followHeaderReads() {
+    for (auto* chip : header_->findChildren<TuningChip*>())
+        connect(chip, &TuningChip::summaryRead, this, &SongView::cardRead);
 }
 
 bool SongView::railShown() const {
@@ -282,7 +303,11 @@ void SongView::layoutColumn() {
     }
     arrangement_ = std::move(arrangement);
 
-    // The columns are made anew in the new order; the cards move over with their state.
+    // The columns are made anew in the new order; the cards move over with their state,
+    // and the cards not built yet get new frames.
+    for (auto& [id, frame] : frames_)
+        retire(frame);
+    frames_.clear();
     for (auto& [id, card] : cards_)
         card->setParent(nullptr);
     for (auto it = cards_.begin(); it != cards_.end();) {
@@ -306,15 +331,24 @@ void SongView::layoutColumn() {
 
     columns_ = new PageColumns(!railIDs.empty(), columnContent_);
     for (const std::string& id : song().meta.sectionOrder) {
-        if (!cards_.contains(id))
-            if (QWidget* card = makeCard(id, false)) cards_.emplace(id, card);
-        const auto found = cards_.find(id);
-        if (found == cards_.end()) continue;
+        if (!cards_.contains(id)) {
+            if (building_) {
+                if (QWidget* frame = makeFrame(id)) frames_.emplace(id, frame);
+            } else if (QWidget* card = makeCard(id, false)) {
+                cards_.emplace(id, card);
+            }
+        }
+        QWidget* section = nullptr;
+        if (const auto card = cards_.find(id); card != cards_.end())
+            section = card->second;
+        else if (const auto frame = frames_.find(id); frame != frames_.end())
+            section = frame->second;
+        if (!section) continue;
         if (contains(railIDs, id))
-            columns_->addRail(found->second);
+            columns_->addRail(section);
         else
-            columns_->addMain(found->second);
-        found->second->show();
+            columns_->addMain(section);
+        section->show();
     }
     addBlock_ = makeAddSectionBlock();
     columns_->addMain(addBlock_);
@@ -326,6 +360,52 @@ void SongView::layoutColumn() {
     columnContent_->setMaximumWidth(limit);
     columnContent_->setMinimumWidth(std::min(limit, width));
     if (header_) header_->setSong(song(), page_->artURL());
+    continueBuilding();
+}
+
+// ---- Building the cards a turn at a time ----
+
+// A card not built yet shows its title in its place.
+QWidget* SongView::makeFrame(const std::string& sectionID) const {
+    const SongPageModel::Card made = page_->card(sectionID);
+    if (made.kind == SongPageModel::CardKind::none) return nullptr;
+    return new SectionHeader(made.title);
+}
+
+// Each card is made in a turn of its own, on a timer rather than a posted call, so that
+// the window lays out, paints and answers between them; the timer goes with the page.
+void SongView::continueBuilding() {
+    if (!building_ || destroying_) return;
+    if (!frames_.empty()) {
+        if (!buildTimer_->isActive()) buildTimer_->start();
+        return;
+    }
+    buildTimer_->stop();
+    building_ = false;
+    if (isFilled()) emit filled();
+}
+
+void SongView::buildNextCard() {
+    // A page left is hidden until it is deleted; shown again, it goes on.
+    if (isHidden()) buildTimer_->stop();
+    if (!building_ || destroying_ || isHidden()) return;
+    // In the page's order, top first.
+    auto frame = frames_.begin();
+    for (const std::string& id : song().meta.sectionOrder)
+        if (const auto found = frames_.find(id); found != frames_.end()) {
+            frame = found;
+            break;
+        }
+    if (frame != frames_.end()) {
+        if (QWidget* card = makeCard(frame->first, false)) {
+            cards_.emplace(frame->first, card);
+            columns_->replace(frame->second, card);
+            card->show();
+            retire(frame->second);
+        }
+        frames_.erase(frame);
+    }
+    continueBuilding();
 }
 
 QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
@@ -396,14 +476,21 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
     }
     card->setObjectName(QString::fromStdString("card." + sectionID));
     CollapseKey::set(card, page_->collapseKey(sectionID, onCorkboard));
+    for (auto* history : card->findChildren<HistoryButton*>())
+        connect(history, &HistoryButton::badgeRead, this, &SongView::cardRead);
     return card;
 }
 
 bool SongView::isFilled() const {
+    if (building_) return false;
     const auto texts = findChildren<TextSectionView*>();
     const auto checklists = findChildren<ChecklistView*>();
+    const auto histories = findChildren<HistoryButton*>();
+    const auto chips = findChildren<TuningChip*>();
     return std::ranges::none_of(texts, &TextSectionView::isReading) &&
-           std::ranges::none_of(checklists, &ChecklistView::isReading);
+           std::ranges::none_of(checklists, &ChecklistView::isReading) &&
+           std::ranges::none_of(histories, &HistoryButton::isReading) &&
+           std::ranges::none_of(chips, &TuningChip::isReading);
 }
 
 void SongView::cardRead() {
@@ -538,6 +625,11 @@ void SongView::rebuildToolbar() {
                 break;
         }
     }
+}
+
+void SongView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    continueBuilding();
 }
 
 void SongView::resizeEvent(QResizeEvent* event) {

@@ -28,6 +28,7 @@ class QLineEdit;
 class QMessageBox;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -84,8 +85,10 @@ class SongView : public QWidget, public DetailView::Page {
     QMessageBox* deleteConfirmation() const { return deleteConfirmation_; }
     QWidget* toolbar() const { return toolbar_; }
     bool railShown() const;
-    // Every text and checklist card shows the file it read: the page opens with its cards
-    // empty and fills in as their reads come back from the pool.
+    // Every card is built and shows what it read (a text or checklist card its file, a
+    // history button its versions, the header's tuning chip its document): the page opens
+    // with its header and the frames of its cards, builds a card a turn of the event loop,
+    // and fills in as the reads come back from the pool.
     bool isFilled() const;
 
     // The "New Section" alert; "Add" submits the name.
@@ -99,10 +102,11 @@ class SongView : public QWidget, public DetailView::Page {
     void toggleCorkboard() { page_->tools().toggleCorkboard(); }
 
   signals:
-    // The last read of the page's cards came back: it is filled.
+    // The last card is built and the last read of the page's cards came back: it is filled.
     void filled();
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -114,9 +118,13 @@ class SongView : public QWidget, public DetailView::Page {
 
     void followSong();
     QWidget* makeCard(const std::string& sectionID, bool onCorkboard);
+    QWidget* makeFrame(const std::string& sectionID) const;
+    void continueBuilding();
+    void buildNextCard();
     QToolButton* makeSectionMenu(const std::string& sectionID);
     QWidget* makeAddSectionBlock();
     void buildLayout();
+    void followHeaderReads();
     void layoutColumn();
     void rebuildToolbar();
     void applyAccent();
@@ -135,6 +143,8 @@ class SongView : public QWidget, public DetailView::Page {
     std::unique_ptr<SongDrops> drops_;
     bool builtCorkboard_ = false;
     bool destroying_ = false;
+    // The first build of the page is still making its cards, one a turn.
+    bool building_ = true;
 
     QVBoxLayout* layout_;
     QWidget* toolbar_;
@@ -149,12 +159,15 @@ class SongView : public QWidget, public DetailView::Page {
     SongHeader* header_ = nullptr;
     CorkboardView* corkboard_ = nullptr;
     std::map<std::string, QWidget*> cards_;
+    // Where the cards not built yet will stand.
+    std::map<std::string, QWidget*> frames_;
     std::map<std::string, QToolButton*> menus_;
     std::map<std::string, QPushButton*> addButtons_;
     QWidget* dropHint_;
     QMessageBox* midiAlert_ = nullptr;
     QDialog* newSectionDialog_ = nullptr;
     QMessageBox* deleteConfirmation_ = nullptr;
+    QTimer* buildTimer_;
 };
 
 }  // namespace cadrillo

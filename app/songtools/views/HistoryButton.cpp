@@ -35,6 +35,7 @@ HistoryButton::HistoryButton(AppModel& model, LibraryTexts& texts, PackageRef ow
     connect(this, &QAbstractButton::clicked, this, &HistoryButton::openHistory);
     connect(&texts_, &LibraryTexts::historyChangedChanged, this, &HistoryButton::refreshBadge);
     connect(&texts_, &LibraryTexts::refreshTokenChanged, this, &HistoryButton::refreshBadge);
+    showBadge(false);
     refreshBadge();
 }
 
@@ -54,11 +55,24 @@ void HistoryButton::openHistory() {
     }
     sheet_->open();
     decisions_.markSeen(std::chrono::system_clock::now());
+    // Every version read so far is seen now.
+    showBadge(false);
     refreshBadge();
 }
 
 void HistoryButton::refreshBadge() {
-    badge_ = decisions_.hasUnseenConcurrent();
+    const std::uint64_t asked = ++asked_;
+    reading_ = true;
+    decisions_.hasUnseenConcurrentLater(this, [this, asked](bool badge) {
+        if (asked != asked_) return;
+        reading_ = false;
+        showBadge(badge);
+        emit badgeRead();
+    });
+}
+
+void HistoryButton::showBadge(bool badge) {
+    badge_ = badge;
     setToolTip(HistoryBadge::help(badge_, title_));
     update();
 }

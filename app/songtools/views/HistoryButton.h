@@ -3,14 +3,15 @@
 // The clock button of a text, checklist or chord-shapes card: opens the saved versions
 // of the card's file (HistorySheet), and wears a dot in the page accent while a version
 // kept because another device edited the file at the same time is newer than the last
-// opening of that history. The dot is worked out when the button is made, after the
-// sheet opens and whenever the controller's history counter or refresh token moves;
-// painting only shows it.
+// opening of that history. The dot is worked out on the pool when the button is made,
+// after the sheet opens and whenever the controller's history counter or refresh token
+// moves; painting only shows it.
 
 #include <QAbstractButton>
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 #include "app/library/PackageRef.h"
@@ -33,6 +34,8 @@ class HistoryButton : public QAbstractButton {
                   QString title, QWidget* parent = nullptr);
 
     bool showsBadge() const { return badge_; }
+    // The file's versions are being read for the dot.
+    bool isReading() const { return reading_; }
     const HistoryBadge& decisions() const { return decisions_; }
     // The sheet while it is open.
     HistorySheet* sheet() const;
@@ -40,6 +43,10 @@ class HistoryButton : public QAbstractButton {
     void openHistory();
 
     QSize sizeHint() const override;
+
+  signals:
+    // The versions read for the dot came back.
+    void badgeRead();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,7 +59,12 @@ class HistoryButton : public QAbstractButton {
     std::string file_;
     QString title_;
     HistoryBadge decisions_;
+    void showBadge(bool badge);
+
     bool badge_ = false;
+    bool reading_ = false;
+    // Only the answer to the last question counts.
+    std::uint64_t asked_ = 0;
     QPointer<HistorySheet> sheet_;
 };
 

@@ -27,6 +27,7 @@ TuningChip::TuningChip(LibraryTexts& texts, SongRecords& records, LibrarySelecti
     connect(&texts, &LibraryTexts::refreshTokenChanged, this, &TuningChip::loadSummary);
     connect(&texts, &LibraryTexts::chordShapesRevisionChanged, this, &TuningChip::loadSummary);
     Color::followTone(this);
+    showSummary(std::nullopt);
     loadSummary();
 }
 
@@ -37,7 +38,17 @@ void TuningChip::setSong(const SongNode& song) {
 }
 
 void TuningChip::loadSummary() {
-    const auto text = texts_.readText(file_, PackageRef::song(song_.id()));
+    const std::uint64_t read = ++askedRead_;
+    texts_.readTextLater(file_, PackageRef::song(song_.id()), this,
+                         [this, read](std::optional<std::string> text) {
+                             if (read != askedRead_) return;
+                             shownRead_ = read;
+                             showSummary(text);
+                             emit summaryRead();
+                         });
+}
+
+void TuningChip::showSummary(const std::optional<std::string>& text) {
     std::optional<QString> summary;
     if (text && !text->empty()) {
         const auto caption = tuningAndCapoCaption(ChordShapesDocument::parse(*text), false);

@@ -1,12 +1,14 @@
 #pragma once
 
 // The song header's tuning and capo chip: the caption of the song's chord-shapes
-// document ("Drop D · Capo 2"), nothing at all in standard tuning without a capo. A click
+// document ("Drop D · Capo 2"), read on the pool, nothing at all in standard tuning without
+// a capo or until the document is read. A click
 // asks the song's Chord Shapes card to open its tuning popover, adding the card to the
 // song first when the song lacks it.
 
 #include <QAbstractButton>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -34,6 +36,8 @@ class TuningChip : public QAbstractButton {
     // is another.
     void setSong(const SongNode& song);
     const std::optional<QString>& summary() const { return summary_; }
+    // The document is being read on the pool for the caption.
+    bool isReading() const { return shownRead_ != askedRead_; }
 
     void loadSummary();
     void requestTuning();
@@ -41,16 +45,25 @@ class TuningChip : public QAbstractButton {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+  signals:
+    // The read for the caption came back.
+    void summaryRead();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void showSummary(const std::optional<std::string>& text);
+
     LibraryTexts& texts_;
     SongRecords& records_;
     LibrarySelection& selection_;
     SongNode song_;
     std::string file_;
     std::optional<QString> summary_;
+    // Only the last read asked for is shown.
+    std::uint64_t askedRead_ = 0;
+    std::uint64_t shownRead_ = 0;
 };
 
 }  // namespace cadrillo

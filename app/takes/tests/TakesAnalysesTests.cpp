@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "app/testing/TakesFixture.h"
 #include "core/analysis/TakeAnalysisCache.h"
 #include "core/testing/RecordFiles.h"
@@ -74,11 +76,21 @@ TEST_F(TakeAnalyses, ALaterRunReadsTheCacheUntilTheFileChanges) {
 
     auto later = makeTakes();
     watch(*later);
-    EXPECT_EQ(later->ensureAnalysis(take, song()), first) << "at once, from the cache";
+    QSignalSpy changed(later.get(), &TakesModel::analysesChanged);
+    EXPECT_FALSE(later->ensureAnalysis(take, song())) << "the cache is read on the pool";
+    EXPECT_FALSE(later->ensureAnalysis(take, song()));
     EXPECT_TRUE(later->analyses().empty());
     settle();
     EXPECT_EQ(later->analyses().at(take.id), first);
+    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(starts, 0);
+    EXPECT_EQ(later->ensureAnalysis(take, song()), first);
+
+    // A model gone before the cache's answer came back is never called.
+    auto gone = makeTakes();
+    EXPECT_FALSE(gone->ensureAnalysis(take, song()));
+    gone.reset();
+    settle();
 
     writeAudio(file("tone.wav"), std::vector<float>(2000, 0.5f));
     auto afterChange = makeTakes();

@@ -65,6 +65,9 @@ TEST_F(History, ASaveOverAFileChangedElsewhereShowsTheDotUntilTheSheetIsOpened) 
     writeFile(songFolder / "lyrics.md", "Changed on the phone\n");
     QTest::keyClicks(lyricsCard().editor(), QStringLiteral("!"));
     clock->advance(600ms);
+    // The versions are read again on the pool.
+    EXPECT_TRUE(button.isReading());
+    settle();
     EXPECT_TRUE(button.showsBadge());
     EXPECT_EQ(button.toolTip(), concurrentHelp);
     savePicture(&lyricsCard(), "history-dot.png");
@@ -146,6 +149,7 @@ TEST_F(History, OnlyAConcurrentVersionSavedAfterTheLastOpeningShowsTheDot) {
     HistoryBadge::storeSeenMap(*defaults, {{songFolder.string() + "/lyrics.md", listedAt - 0.001}});
     EXPECT_FALSE(lyricsButton().showsBadge()) << "worked out again without a reason";
     models->texts.bumpRefreshToken();
+    settle();
     EXPECT_TRUE(lyricsButton().showsBadge());
 }
 
@@ -181,14 +185,36 @@ TEST_F(History, TwoSongsChecklistsKeepTheirSeenTimesApart) {
     HistoryButton& mine = *checklist->historyButton();
     HistoryButton other(models->model, models->texts, PackageRef::song(otherID), "checklist.md",
                         QStringLiteral("Checklist"));
+    settle();
     EXPECT_TRUE(mine.showsBadge());
     EXPECT_TRUE(other.showsBadge());
     QTest::mouseClick(&mine, Qt::LeftButton);
     EXPECT_FALSE(mine.showsBadge());
     models->texts.bumpRefreshToken();
+    settle();
+    EXPECT_FALSE(mine.showsBadge());
     EXPECT_TRUE(other.showsBadge());
     EXPECT_EQ(seen().count(songFolder.string() + "/checklist.md"), 1u);
     EXPECT_EQ(seen().count(otherFolder.string() + "/checklist.md"), 0u);
+}
+
+// The versions are listed on the pool, never while the button is made; a button gone
+// before the listing is back never gets it.
+TEST_F(History, TheDotIsWorkedOutOnThePoolAndAButtonGoneTakesNone) {
+    saveVersion(songFolder, "lyrics.md", "From the phone\n", true, secondsAgo(30), "Phone");
+    auto button =
+        std::make_unique<HistoryButton>(models->model, models->texts, PackageRef::song(songID),
+                                        "lyrics.md", QStringLiteral("Lyrics"));
+    EXPECT_TRUE(button->isReading());
+    EXPECT_FALSE(button->showsBadge());
+    settle();
+    EXPECT_FALSE(button->isReading());
+    EXPECT_TRUE(button->showsBadge());
+    models->texts.bumpRefreshToken();
+    EXPECT_TRUE(button->isReading());
+    button.reset();
+    settle();
+    EXPECT_FALSE(model->errorMessage());
 }
 
 TEST_F(History, RestoreClosesTheSheetAndTheFileHoldsTheVersionsText) {

@@ -70,10 +70,13 @@ class SongPageTest : public SongTest {
         models->selection.setSelection(SidebarItem::song(songID));
         return page();
     }
-    // Lets the reads of the page's cards come back from the pool, without moving time.
+    // Lets the page build its cards, a turn of the event loop each, and their reads come
+    // back from the pool, without moving time.
     void waitUntilFilled() {
-        for (int round = 0; round < 100 && !page().isFilled(); ++round)
+        for (int round = 0; round < 100 && !page().isFilled(); ++round) {
             settle();
+            QApplication::processEvents();
+        }
         ASSERT_TRUE(page().isFilled()) << "the page's cards never got their files";
     }
     SongView& page() const {

@@ -2,8 +2,11 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <unistd.h>
+
+#include <future>
 
 #include "app/kit/BundledFonts.h"
 #include "app/library/CloudUIState.h"
@@ -43,8 +46,28 @@ class TextCard : public SongPageTest {
 
 using OpeningPage = SongPageTest;
 
-// The page shows its cards at once, empty and closed to typing, and fills them in as the
-// pool reads their files; opening writes nothing.
+// Keeps every thread of a pool busy until released, so that nothing else it is given runs.
+class PoolHold {
+  public:
+    explicit PoolHold(QThreadPool& pool) : pool_(pool) {
+        const std::shared_future<void> released = release_.get_future().share();
+        for (int thread = 0; thread < pool_.maxThreadCount(); ++thread)
+            pool_.start([released] { released.wait(); });
+    }
+    ~PoolHold() { letGo(); }
+    void letGo() {
+        if (held_) release_.set_value();
+        held_ = false;
+    }
+
+  private:
+    QThreadPool& pool_;
+    std::promise<void> release_;
+    bool held_ = true;
+};
+
+// The page builds its cards empty and closed to typing, and fills them in as the pool
+// reads their files; opening writes nothing.
 TEST_F(OpeningPage, TheCardsFillInAsTheirFilesAreReadAndNothingIsWritten) {
     writeFile(songFolder / "lyrics.md", "First line\n");
     writeFile(songFolder / LibraryLayout::checklistFileName, "- [ ] Demo\n- [x] Lyrics\n");
@@ -56,7 +79,11 @@ TEST_F(OpeningPage, TheCardsFillInAsTheirFilesAreReadAndNothingIsWritten) {
     for (const fs::path& file : files)
         before.push_back(stampOf(file));
 
+    // No read comes back while the cards are built.
+    PoolHold hold(model->pool());
     SongView& view = openPageUnfilled();
+    for (int round = 0; round < 50 && !(view.card("lyrics") && view.card("checklist")); ++round)
+        QApplication::processEvents();
     auto* lyrics = qobject_cast<TextSectionView*>(view.card("lyrics"));
     auto* checklist = qobject_cast<ChecklistView*>(view.card("checklist"));
     ASSERT_TRUE(lyrics && checklist);
@@ -68,6 +95,7 @@ TEST_F(OpeningPage, TheCardsFillInAsTheirFilesAreReadAndNothingIsWritten) {
     savePicture(window.get(), "song-page-opening.png");
 
     QSignalSpy filled(&view, &SongView::filled);
+    hold.letGo();
     waitUntilFilled();
     EXPECT_EQ(filled.count(), 1);
     EXPECT_EQ(lyrics->editor()->toPlainText(), QStringLiteral("First line\n"));

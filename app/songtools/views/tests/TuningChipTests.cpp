@@ -57,6 +57,11 @@ TEST_F(Chip, ShowsTheTuningAndCapoOfTheChordShapesDocument) {
         fs::remove(songFolder / "chord-shapes.md");
         if (text) writeShapes(*text);
         const auto chip = makeChip();
+        // Read on the pool: nothing shows until the answer is in.
+        EXPECT_TRUE(chip->isReading());
+        EXPECT_FALSE(chip->summary());
+        settle();
+        EXPECT_FALSE(chip->isReading());
         EXPECT_EQ(chip->summary().has_value(), caption.has_value());
         if (caption) {
             EXPECT_EQ(chip->text().toStdString(), *caption);
@@ -70,13 +75,17 @@ TEST_F(Chip, ShowsTheTuningAndCapoOfTheChordShapesDocument) {
 TEST_F(Chip, ReadsTheDocumentAgainOnARefreshARevisionOrAnotherSong) {
     writeShapes("Tuning: D A D G B E\n");
     const auto chip = makeChip();
+    settle();
     EXPECT_EQ(chip->text(), "Drop D");
     writeShapes("Tuning: D A D G B E\nCapo: 4\n");
+    settle();
     EXPECT_EQ(chip->text(), "Drop D") << "no cache, but no trigger either";
     models->texts.chordShapesChanged();
+    settle();
     EXPECT_EQ(chip->text(), QString::fromUtf8("Drop D \u00B7 Capo 4"));
     writeShapes("Capo: 5\n");
     models->texts.bumpRefreshToken();
+    settle();
     EXPECT_EQ(chip->text(), "Capo 5");
     EXPECT_EQ(chip->toolTip(), "Tuning and capo (set under Chord Shapes)");
 
@@ -89,6 +98,21 @@ TEST_F(Chip, ReadsTheDocumentAgainOnARefreshARevisionOrAnotherSong) {
     EXPECT_GE(chip->height(), TuningChip::minimumHeight);
     testsupport::savePicture(&frame, "tuning-chip.png");
     chip->setParent(nullptr);
+}
+
+// Two reads asked for in a row show the last; a chip gone before its answer never gets it.
+TEST_F(Chip, OnlyTheLastReadShowsAndAChipGoneTakesNone) {
+    writeShapes("Capo: 1\n");
+    auto chip = makeChip();
+    writeShapes("Capo: 2\n");
+    models->texts.chordShapesChanged();
+    settle();
+    EXPECT_EQ(chip->text(), "Capo 2");
+    models->texts.chordShapesChanged();
+    EXPECT_TRUE(chip->isReading());
+    chip.reset();
+    settle();
+    EXPECT_FALSE(model->errorMessage());
 }
 
 TEST_F(Chip, AClickAddsTheChordShapesSectionWhenMissingAndAsksForTheTuning) {
@@ -130,6 +154,7 @@ TEST_F(Chip, AClickAddsTheChordShapesSectionWhenMissingAndAsksForTheTuning) {
 TEST_F(Chip, AClickOnASongThatCannotBeWrittenReportsReloadsAndStillRequests) {
     writeShapes("Capo: 2\n");
     const auto chip = makeChip();
+    settle();
     const auto before = testsupport::readFile(songFolder / "song.json");
     ASSERT_EQ(::geteuid(), 0u) << "needs root to act as another user";
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |

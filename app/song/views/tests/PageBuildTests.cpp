@@ -1,0 +1,183 @@
+// The page opens with its header and the frames of its cards, then builds a card a turn
+// of the event loop, top first; a page left meanwhile builds nothing more.
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+#include "app/kit/Color.h"
+#include "app/kit/PageAccent.h"
+#include "app/multitrack/views/DAWSection.h"
+#include "app/song/views/ChecklistView.h"
+#include "app/song/views/SongHeader.h"
+#include "app/song/views/TakesSection.h"
+#include "app/song/views/TextSectionView.h"
+#include "app/song/views/tests/SongPageFixture.h"
+#include "app/songtools/views/GrowingTextEditor.h"
+#include "app/testing/LoadLibraryNow.h"
+#include "app/window/PageColumns.h"
+#include "app/window/SectionHeader.h"
+
+using namespace cadrillo;
+using testsupport::SongPageTest;
+
+namespace {
+
+class BuildingPage : public SongPageTest {
+  protected:
+    void SetUp() override {
+        SongPageTest::SetUp();
+        writeFile(songFolder / "lyrics.md", "First line\n");
+        writeFile(songFolder / "chords.md", "G  D  Em  C\n");
+        writeFile(songFolder / LibraryLayout::checklistFileName, "- [ ] Demo\n");
+        changeStored([](SongMeta& meta) { meta.sectionOrder = order; });
+    }
+
+    static int builtCards(const SongView& view) {
+        return static_cast<int>(std::ranges::count_if(
+            order, [&view](const std::string& id) { return view.card(id) != nullptr; }));
+    }
+    // The cards of every page still alive, built or not yet deleted.
+    static int cardsAlive() {
+        int alive = 0;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (qobject_cast<TextSectionView*>(widget) || qobject_cast<ChecklistView*>(widget) ||
+                qobject_cast<TakesSection*>(widget) || qobject_cast<DAWSection*>(widget))
+                ++alive;
+        return alive;
+    }
+    // One turn of the event loop, after what the pool has in hand.
+    void oneTurn() {
+        model->pool().waitForDone();
+        QApplication::processEvents();
+    }
+
+    static inline const std::vector<std::string> order{"lyrics", "chords", "checklist", "takes",
+                                                       "parts"};
+};
+
+TEST_F(BuildingPage, TheHeaderAndFramesShowAtOnceThenACardATurnTopFirst) {
+    SongView& view = openPageUnfilled(1000, 1400);
+    ASSERT_TRUE(view.header());
+    EXPECT_FALSE(view.isFilled());
+    EXPECT_EQ(builtCards(view), 0);
+    auto* columns = view.findChild<PageColumns*>();
+    ASSERT_TRUE(columns);
+    // A frame with the card's title for each card, then "Add a section".
+    const std::vector<QWidget*>& shown = columns->mainSections();
+    ASSERT_EQ(shown.size() + columns->railSections().size(), order.size() + 1);
+    auto* firstFrame = qobject_cast<SectionHeader*>(shown.front());
+    ASSERT_TRUE(firstFrame);
+    EXPECT_EQ(firstFrame->title(), QStringLiteral("Lyrics"));
+    savePicture(window.get(), "song-page-frames.png");
+
+    QSignalSpy filled(&view, &SongView::filled);
+    int built = 0;
+    std::vector<std::string> builtOrder;
+    for (int round = 0; round < 200 && !view.isFilled(); ++round) {
+        oneTurn();
+        const int now = builtCards(view);
+        EXPECT_LE(now - built, 1) << "more than one card built in a turn";
+        if (now > built)
+            for (const std::string& id : order)
+                if (view.card(id) && std::ranges::find(builtOrder, id) == builtOrder.end())
+                    builtOrder.push_back(id);
+        built = now;
+    }
+    ASSERT_TRUE(view.isFilled());
+    EXPECT_EQ(filled.count(), 1);
+    EXPECT_EQ(builtOrder, order);
+
+    // Whole, in the page's order: each card in its place and no frame left.
+    std::vector<QWidget*> sections = columns->mainSections();
+    sections.insert(sections.end(), columns->railSections().begin(), columns->railSections().end());
+    std::vector<std::string> cardsShown;
+    for (QWidget* section : sections) {
+        EXPECT_FALSE(qobject_cast<SectionHeader*>(section)) << "a frame is left";
+        const QString name = section->objectName();
+        if (name.startsWith(QStringLiteral("card.")))
+            cardsShown.push_back(name.mid(5).toStdString());
+    }
+    std::vector<std::string> expected = order;
+    for (const std::string& id : page().pageModel().railSections())
+        std::erase(expected, id);
+    for (const std::string& id : page().pageModel().railSections())
+        expected.push_back(id);
+    EXPECT_EQ(cardsShown, expected);
+    for (const std::string& id : order)
+        EXPECT_TRUE(view.card(id)->isVisible()) << id;
+    EXPECT_EQ(qobject_cast<TextSectionView*>(view.card("lyrics"))->editor()->toPlainText(),
+              QStringLiteral("First line\n"));
+    settleWidgets();
+    savePicture(window.get(), "song-page-built.png");
+}
+
+// Closed, or another song chosen, after the first card: the page left builds nothing more
+// with its turns still queued, and goes whole; the other song's page is built as usual.
+TEST_F(BuildingPage, APageLeftWhileBeingBuiltBuildsNothingMore) {
+    Library handle = library();
+    PackageFolders folders(handle);
+    const fs::path other = folders.createSong("Other", songFolder.parent_path(), std::nullopt);
+    loadLibraryNow(*model);
+    const UUID otherID = handle.readMeta<SongMeta>(other).meta.id;
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "the window closed" : "another song chosen");
+        models->selection.setSelection(SidebarItem::song(songID));
+        QPointer<SongView> left = &openPageUnfilled();
+        for (int round = 0; round < 50 && builtCards(*left) == 0; ++round)
+            oneTurn();
+        ASSERT_EQ(builtCards(*left), 1);
+        if (closed)
+            window.reset();
+        else
+            models->selection.setSelection(SidebarItem::song(otherID));
+        for (int round = 0; round < 20; ++round)
+            oneTurn();
+        if (left) {
+            // Hidden and still to be deleted: it built nothing meanwhile.
+            EXPECT_EQ(builtCards(*left), 1);
+            EXPECT_FALSE(left->isFilled());
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(left);
+        settle();
+        if (closed) {
+            EXPECT_EQ(cardsAlive(), 0);
+            continue;
+        }
+        waitUntilFilled();
+        EXPECT_EQ(page().song().id(), otherID);
+        // The other song's cards alone: lyrics, checklist and takes.
+        EXPECT_EQ(cardsAlive(), 3);
+        window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The cover is decoded on the pool for the page's accent: the page takes it when it is
+// back, and a page gone by then never does.
+TEST_F(BuildingPage, TheCoversAccentComesFromThePoolAndAPageGoneTakesNone) {
+    testsupport::writePPM(songFolder / "art.ppm", 30, 10, {0.9, 0.1, 0.1});
+    changeStored([](SongMeta& meta) { meta.artFile = "art.ppm"; });
+    SongView& view = openPageUnfilled();
+    EXPECT_EQ(PageAccent::of(&view), Color::defaultAccent()) << "not decoded on the main thread";
+    waitUntilFilled();
+    settle();
+    const QColor accent = PageAccent::of(&page());
+    EXPECT_NE(accent, Color::defaultAccent());
+    EXPECT_GT(accent.red(), accent.blue());
+    window.reset();
+
+    // Another cover, so it is decoded again, and the page closed before it is.
+    testsupport::writePPM(songFolder / "art.ppm", 40, 10, {0.1, 0.1, 0.9});
+    loadLibraryNow(*model);
+    openPageUnfilled();
+    window.reset();
+    settle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(model->errorMessage());
+}
+
+}  // namespace
