@@ -210,8 +210,10 @@ bool doubles(const Evidence& evidence, double level) {
         read("double: the level's between", 0.69, here->between);
         read("double: the level's backbeat", backbeatContrast, here->backbeat);
         read("double: its backbeat", backbeatContrast, twice->backbeat);
-        read("double: its backbeat over the level's", sharperDouble,
-             over(twice->backbeat, here->backbeat));
+        // Where both alternate, the ratio alone tells the double's backbeat from the level's.
+        if (here->backbeat >= backbeatContrast && twice->backbeat >= backbeatContrast)
+            read("double: its backbeat over the level's", sharperDouble,
+                 over(twice->backbeat, here->backbeat));
         read("double: the level's bass", bassOnEveryOther, here->bass);
         if (const Pulse* half = at(evidence, level / 2))
             read("double: the half's strength over the level's", 1.1,
@@ -252,11 +254,14 @@ bool backbeatBelow(const Evidence& evidence, double level) {
                  over(quarter->strength, half->strength));
         read("half: its backbeat", backbeatContrast, half->backbeat);
         read("half: its bass", bassOnEveryOther, half->bass);
-        read("half: the level's backbeat over its", sharperDouble,
-             over(here->backbeat, half->backbeat));
+        if (here->backbeat >= backbeatContrast)
+            read("half: the level's backbeat over its", sharperDouble,
+                 over(here->backbeat, half->backbeat));
         read("half-time: the level's bass", bassOnEveryOther, here->bass);
-        read("half-time: the level's between", dividedAsBeats, here->between);
         read("half-time: the level's backbeat", backbeatContrast, here->backbeat);
+        // The division tells a half-time feel only where its bass and backbeat say one.
+        if (here->bass >= bassOnEveryOther && here->backbeat < backbeatContrast)
+            read("half-time: the level's between", dividedAsBeats, here->between);
     }
     return half->strength >= here->strength && ownBackbeat(evidence, half->bpm) &&
            accented(*half) && !halfTimeFeel(*here) && !sharperBackbeat(*here, *half);
