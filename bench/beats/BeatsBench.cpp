@@ -6,9 +6,10 @@
 // disk) on a four-minute take, alone and with its Drums stem, beside aubio on the same
 // file, three rounds, medians, and the take analysis on the same take ("--search-only" runs
 // these rows alone). The songs a split misleads are scored in a table of their own. Then the
-// broadened set, every groove at every few beats a minute in four renders, through the take's beat
-// search without and with the song's tempo: per groove and tempo band how many renders have their
-// level and bar one right, beat F beside aubio's and the speed ("--grooves-only" runs it alone;
+// broadened set, every groove at every few beats a minute in four renders and in two other written
+// patterns, through the take's beat search without and with the song's tempo: per groove and tempo
+// band how many renders have their level and bar one right, beat F beside aubio's and the speed,
+// and the renders nearest each mark of the level rule ("--grooves-only" runs it alone;
 // "--renders FILE" writes a line a render there, to compare two builds render by render). The songs
 // are rendered once into the build folder. "--songs DIR" scores a folder of songs rendered by
 // another hand song by song instead ("--per-song FILE" writes their lines, "--compare BEFORE AFTER"
@@ -30,6 +31,7 @@
 #include "bench/common/Rounds.h"
 #include "core/analysis/BeatFinder.h"
 #include "core/analysis/TakeAnalysis.h"
+#include "core/analysis/TempoLevel.h"
 #include "core/testing/TempDir.h"
 #include "platform/audio/tests/GrooveScoring.h"
 #include "platform/audio/tests/KnownTruthScoring.h"
@@ -173,16 +175,73 @@ struct Tally {
     }
 };
 
+// The render of a measure nearest one of the level rule's marks on one side.
+struct Nearest {
+    double value = 0;
+    std::string render;
+    bool levelRight = false;
+};
+
+using Readings = std::vector<TempoLevel::MarkReading>;
+
+// For each mark of the level rule the render whose measure lies nearest it below and the one at
+// or above it (the rule's side of the mark), of the renders whose search read it without the tempo.
+std::string markMargins(const std::vector<BenchmarkSong::GrooveRender>& renders,
+                        const std::vector<Readings>& readings,
+                        const std::vector<GrooveScore>& scores) {
+    std::vector<std::pair<std::string_view, double>> order;
+    std::map<std::pair<std::string_view, double>, std::pair<Nearest, Nearest>> nearest;
+    std::map<std::pair<std::string_view, double>, std::pair<bool, bool>> seen;
+    for (std::size_t i = 0; i < renders.size(); ++i)
+        for (const auto& r : readings[i]) {
+            const std::pair key(r.measure, r.mark);
+            if (!seen.contains(key)) order.push_back(key);
+            auto& [below, above] = nearest[key];
+            auto& [anyBelow, anyAbove] = seen[key];
+            const Nearest here{r.value, renders[i].recipe.name, scores[i].free.level};
+            if (r.value < r.mark) {
+                if (!anyBelow || r.value > below.value) below = here;
+                anyBelow = true;
+            } else {
+                if (!anyAbove || r.value < above.value) above = here;
+                anyAbove = true;
+            }
+        }
+    const auto side = [](bool any, const Nearest& n) {
+        return any ? fmt::format("{:>7.3f} {:<33} {:<5}", n.value, n.render,
+                                 n.levelRight ? "right" : "wrong")
+                   : fmt::format("{:>7} {:<33} {:<5}", "-", "(none)", "");
+    };
+    std::string out = fmt::format(
+        "The level rule's marks without the tempo: the nearest render below each and at or above "
+        "it, of those whose search read it (its level right or wrong).\n{:<46} {:>5} | {:<47} | "
+        "{}\n",
+        "measure", "mark", "nearest below", "nearest at or above");
+    for (const auto& key : order) {
+        const auto& [below, above] = nearest.at(key);
+        const auto& [anyBelow, anyAbove] = seen.at(key);
+        out += fmt::format("{:<46} {:>5.2f} | {} | {}\n", key.first, key.second,
+                           side(anyBelow, below), side(anyAbove, above));
+    }
+    return out;
+}
+
 void grooveRows(const std::optional<std::filesystem::path>& perRender) {
     const auto renders = BenchmarkSong::grooveRenders();
     const auto wavs = renderedGrooves(renders);
     std::vector<GrooveScore> scores;
+    std::vector<Readings> readings;
     std::vector<std::vector<Seconds>> aubio;
     double audio = 0, listening = 0, free = 0, hinted = 0, aubioTime = 0;
     JSONArray pairs;
     for (std::size_t i = 0; i < renders.size(); ++i) {
         const BenchmarkSong song(renders[i].recipe);
-        scores.push_back(scoreGroove(song, wavs[i]));
+        {
+            // The hinted search counts the level near the tempo and reads no mark.
+            const TempoLevel::MarkProbe probe;
+            scores.push_back(scoreGroove(song, wavs[i]));
+            readings.push_back(probe.readings());
+        }
         {
             SystemAudioFileOpener opener;
             const auto reader = AudioFileOpening::open(wavs[i], opener);
@@ -208,17 +267,26 @@ void grooveRows(const std::optional<std::filesystem::path>& perRender) {
     const auto bands = tempoBands(renders);
     std::vector<std::pair<std::string, std::string>> order;
     std::map<std::pair<std::string, std::string>, Tally> byBand;
-    std::map<std::string, Tally> bySet;
+    std::map<std::string, Tally> bySet, otherPatterns;
+    std::vector<std::string> grooves;
     std::optional<std::ofstream> lines;
     if (perRender) lines.emplace(*perRender);
     for (std::size_t i = 0; i < renders.size(); ++i) {
         const auto& r = renders[i];
         const auto& s = scores[i];
-        const std::pair key(r.groove, bands.at({r.groove, r.bpm}));
-        if (!byBand.contains(key)) order.push_back(key);
-        byBand[key].add(s, &f[3 * i]);
-        bySet[r.render < 2 ? "renders a, b" : "renders c, d"].add(s, &f[3 * i]);
-        bySet["all renders"].add(s, &f[3 * i]);
+        if (r.pattern > 0) {
+            // The other written patterns apart, so the rows above stay those of the same renders.
+            if (!otherPatterns.contains(r.groove)) grooves.push_back(r.groove);
+            otherPatterns[r.groove].add(s, &f[3 * i]);
+            bySet[fmt::format("pattern {}", r.pattern)].add(s, &f[3 * i]);
+            bySet["other patterns"].add(s, &f[3 * i]);
+        } else {
+            const std::pair key(r.groove, bands.at({r.groove, r.bpm}));
+            if (!byBand.contains(key)) order.push_back(key);
+            byBand[key].add(s, &f[3 * i]);
+            bySet[r.render < 2 ? "renders a, b" : "renders c, d"].add(s, &f[3 * i]);
+            bySet["all renders"].add(s, &f[3 * i]);
+        }
         if (lines)
             *lines << fmt::format(
                 "{}\t{}\t{}\t{}\t{:.2f}\t{:.2f}\t{:d}\t{:d}\t{:.2f}\t{:d}\t{:d}\t{:.3f}\t{:.3f}\t{:"
@@ -235,12 +303,18 @@ void grooveRows(const std::optional<std::filesystem::path>& perRender) {
         "groove", "tempos", "n", "level", "one", "level", "one", "F", "F hint", "aubio");
     for (const auto& key : order)
         table += byBand.at(key).row(key.first, key.second);
-    // The rules are tuned on renders a and b; c and d are held out to judge them.
+    table += "The other written patterns of each groove, at every tempo:\n";
+    for (const auto& groove : grooves)
+        table += otherPatterns.at(groove).row(groove, "patterns");
+    // The rules are tuned on renders a and b; c and d are held out to judge them, as are the
+    // other patterns.
     for (const auto& [set, tally] : bySet)
         table += tally.row(set, set == "renders a, b"   ? "tuned"
+                                : set == "all renders"  ? "a-d"
                                 : set == "renders c, d" ? "held out"
-                                                        : "");
+                                                        : "held out");
     std::printf("%s", table.c_str());
+    std::printf("%s", markMargins(renders, readings, scores).c_str());
     std::printf(
         "Over %.0f s of audio: the beat search %.0f x real time without the tempo, %.0f x with it "
         "(reading included); aubio beat %.0f x.\n",

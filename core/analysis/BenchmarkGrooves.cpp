@@ -321,24 +321,69 @@ bool writeBar(const Recipe& recipe, const NoteWriter& note, double first, std::i
     }
 }
 
+void writeVariation(const Recipe& recipe, const NoteWriter& note, double first, std::int64_t bar,
+                    const Chord& chord, bool drums) {
+    if (recipe.pattern == 0) return;
+    const auto beats = static_cast<double>(recipe.timeSignature.beats);
+    const bool compound = recipe.timeSignature.unit == 8 && recipe.timeSignature.beats % 3 == 0;
+    // The beat a player feels (a dotted quarter in a compound meter) and its and, swung as the
+    // groove swings.
+    const double pulse = compound ? 3 : 1;
+    const double offBeat = pulse * (compound || recipe.swing == 50 ? 0.5 : recipe.swing / 100);
+    // A player alone comps on their own instrument.
+    const Part comp = recipe.solo ? Part::guitarLeft : Part::guitarRight;
+    if (recipe.pattern == 1) {
+        if (drums) {
+            note(Part::hat, first, 0.8, 49, 100);
+            for (double x = 0; x < beats - 1e-9; x += pulse)
+                note(Part::snare, first + x + (recipe.swing == 50 ? 0.75 * pulse : offBeat), 0.1,
+                     38, 34);
+            if (bar % 2 == 1)
+                for (double x : {pulse + offBeat, beats - pulse + offBeat})
+                    if (x < beats) note(Part::kick, first + x, 0.2, 36, 92);
+        }
+        for (double x : {offBeat, 2 * pulse + offBeat})
+            if (x < beats) strike(note, comp, first + x, 0.4 * pulse, chord, 66);
+        return;
+    }
+    if (drums && bar % 4 == 3) {
+        // Sixteenths over the bar's last beat, from the snare down the toms.
+        static constexpr std::int64_t fill[] = {38, 38, 47, 43};
+        for (std::size_t k = 0; k < 4; ++k)
+            note(k < 2 ? Part::snare : Part::kick,
+                 first + beats - pulse + 0.25 * pulse * static_cast<double>(k), 0.2, fill[k],
+                 76 + 8 * static_cast<std::int64_t>(k));
+    }
+    if (drums && bar % 4 == 0 && bar > 0) note(Part::hat, first, 1.5, 57, 104);
+    for (double x = 0; x < beats - 1e-9; x += pulse)
+        for (double at : {x, x + offBeat}) {
+            const bool down = at == x;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const double sweep = 0.02 * static_cast<double>(down ? k : 3 - k);
+                note(comp, first + at + sweep, 0.4 * pulse, chord.tones[k], down ? 64 : 50);
+            }
+        }
+}
+
 }  // namespace cadrillo::BenchmarkGrooves
 
 namespace cadrillo {
 
 BenchmarkSong::Recipe BenchmarkSong::grooveRecipe(std::string_view groove, std::int64_t bpm,
-                                                  std::int64_t render) {
+                                                  std::int64_t render, std::int64_t pattern) {
     using namespace BenchmarkGrooves;
     const auto found = std::find_if(grooves.begin(), grooves.end(),
                                     [&](const Groove& g) { return g.name == groove; });
-    if (found == grooves.end() || render < 0 || render > 25)
+    if (found == grooves.end() || render < 0 || render > 25 || pattern < 0 || pattern > 2)
         throw std::out_of_range("no such groove render");
     const auto r = static_cast<std::size_t>(render % 4);
     static constexpr std::int64_t velocityRanges[] = {6, 10, 14, 18};
     static constexpr std::int64_t drumsVelocities[] = {0, -24, 8, -18};
     static constexpr std::int64_t accents[] = {8, 4, 12, 6};
     Recipe recipe;
-    recipe.name =
-        std::string(groove) + "-" + std::to_string(bpm) + "-" + static_cast<char>('a' + render);
+    recipe.name = std::string(groove) + "-" + std::to_string(bpm) + "-" +
+                  static_cast<char>('a' + render) +
+                  (pattern > 0 ? "-pattern-" + std::to_string(pattern) : "");
     recipe.timeSignature = found->meter;
     const auto tempo = static_cast<double>(bpm);
     recipe.bpm = [tempo](std::int64_t, std::int64_t) { return tempo; };
@@ -355,16 +400,23 @@ BenchmarkSong::Recipe BenchmarkSong::grooveRecipe(std::string_view groove, std::
     recipe.velocityRange = velocityRanges[r];
     recipe.drumsVelocity = drumsVelocities[r];
     found->shape(recipe, render % 4);
+    // The comp of the other patterns: a piano, or a steel-string guitar strumming.
+    recipe.pattern = pattern;
+    if (pattern > 0 && !recipe.solo) recipe.keysProgram = pattern == 1 ? 0 : 25;
     return recipe;
 }
 
 std::vector<BenchmarkSong::GrooveRender> BenchmarkSong::grooveRenders() {
     std::vector<GrooveRender> out;
     for (const auto& groove : BenchmarkGrooves::grooves)
-        for (std::int64_t bpm = groove.slowest; bpm <= groove.fastest; bpm += groove.step)
+        for (std::int64_t bpm = groove.slowest; bpm <= groove.fastest; bpm += groove.step) {
             for (std::int64_t render = 0; render < 4; ++render)
-                out.push_back({std::string(groove.name), bpm, render,
+                out.push_back({std::string(groove.name), bpm, render, 0,
                                grooveRecipe(groove.name, bpm, render)});
+            for (std::int64_t pattern : {1, 2})
+                out.push_back({std::string(groove.name), bpm, pattern, pattern,
+                               grooveRecipe(groove.name, bpm, pattern, pattern)});
+        }
     return out;
 }
 

@@ -32,4 +32,9 @@ std::array<Chord, 4> progression(std::int64_t which, std::int64_t inversion);
 bool writeBar(const BenchmarkSong::Recipe& recipe, const NoteWriter& note, double first,
               std::int64_t bar, const std::array<Chord, 4>& chords, bool drums);
 
+// Adds what the recipe's other written pattern (Recipe::pattern) plays in bar `bar` (from beat
+// `first`) over the groove's own: nothing for pattern 0.
+void writeVariation(const BenchmarkSong::Recipe& recipe, const NoteWriter& note, double first,
+                    std::int64_t bar, const Chord& chord, bool drums);
+
 }  // namespace cadrillo::BenchmarkGrooves

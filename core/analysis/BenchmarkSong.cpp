@@ -294,6 +294,7 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
         const Chord& chord = chords[static_cast<std::size_t>(bar % 4)];
         const Chord& next = chords[static_cast<std::size_t>((bar + 1) % 4)];
         const bool drums = bar >= recipe.drumsFromBar && !recipe.solo;
+        BenchmarkGrooves::writeVariation(recipe, note, first, bar, chord, drums);
         if (recipe.style == Style::funk) {
             writeFunkBar(note, first, bar, chord, drums, !recipe.solo);
             continue;

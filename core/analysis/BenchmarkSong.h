@@ -107,6 +107,10 @@ struct BenchmarkSong {
         // under reggae's skank.
         std::int64_t chordsPerBar = 1;
         bool bubble = false;
+        // What a groove's other written patterns add to each bar (BenchmarkGrooves::
+        // writeVariation): 0 nothing; 1 ghost notes, the kick on the ands, a crash on every bar
+        // and a piano comping; 2 a fill every four bars and a guitar strumming eighths.
+        std::int64_t pattern = 0;
     };
 
     // One render of a groove at one tempo in the broadened set.
@@ -115,6 +119,7 @@ struct BenchmarkSong {
         std::int64_t bpm = 0;
         // 0 and 1 are the renders rules are tuned on; 2 and 3 are held out to judge them.
         std::int64_t render = 0;
+        std::int64_t pattern = 0;  // Recipe::pattern; renders a to d play 0
         Recipe recipe;
     };
 
@@ -153,12 +158,14 @@ struct BenchmarkSong {
     // four on the floor, a band without drums, a piano's chords on every beat, its arpeggios in
     // eighths with one chord a bar, a slow ballad's with two, with and without soft drums, and
     // a guitar alone) at every few beats a minute from its slowest common tempo to its fastest,
-    // each in four renders (BenchmarkGrooves.h).
+    // each in four renders (BenchmarkGrooves.h) of its written pattern, then in one render of each
+    // of two other patterns (on render b's sounds and on render c's).
     static std::vector<GrooveRender> grooveRenders();
     // One of them, at any tempo; renders from the fifth (4) to the 26th (25) repeat the first
-    // four's sounds with a seed of their own. Throws std::out_of_range for a groove the set lacks
-    // or a render outside 0...25.
-    static Recipe grooveRecipe(std::string_view groove, std::int64_t bpm, std::int64_t render);
+    // four's sounds with a seed of their own. Throws std::out_of_range for a groove the set lacks,
+    // a render outside 0...25 or a pattern outside 0...2.
+    static Recipe grooveRecipe(std::string_view groove, std::int64_t bpm, std::int64_t render,
+                               std::int64_t pattern = 0);
     // A tempo moving evenly from one value to another over the song's beats.
     static std::function<double(std::int64_t, std::int64_t)> ramp(double from, double to);
 

@@ -121,6 +121,26 @@ std::vector<double> onsetsOnBeats(std::span<const Seconds> beats, std::span<cons
     return out;
 }
 
+// Per beat of a bar of four whose beats above 2 kHz have one that stands alone (loneSnare: the
+// drop of a one-drop or of steppers, a half-time snare, the bar's third beat), what the beat two
+// after it carries there, over that band's mean on the beats from `start`; 0 for every beat
+// otherwise.
+std::vector<double> dropTwoBeatsOn(std::span<const Seconds> beats, const Evidence& evidence,
+                                   std::size_t start) {
+    const std::size_t n = beats.size();
+    std::vector<double> out(n, 0.0);
+    if (evidence.highOnsets.empty() || start >= n) return out;
+    const auto snare = onsetsOnBeats(beats, evidence.highOnsets, evidence.lowFPS);
+    if (!loneSnare(snare, start, 4)) return out;
+    const double mean =
+        std::accumulate(snare.begin() + static_cast<std::ptrdiff_t>(start), snare.end(), 0.0) /
+        static_cast<double>(n - start);
+    if (!(mean > 0)) return out;
+    for (std::size_t i = 0; i + 2 < n; ++i)
+        out[i] = snare[i + 2] / mean;
+    return out;
+}
+
 }  // namespace
 
 Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evidence& evidence,
@@ -146,12 +166,8 @@ Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evide
         chords[i] = anyWithin(evidence.chordChanges, Seconds(t - 0.05), Seconds(t + 0.2)) ? 1 : 0;
         bass[i] = anyWithin(evidence.bassStarts, Seconds(t - 0.05), Seconds(t + 0.05)) ? 1 : 0;
     }
-    if (b == 4 && !evidence.highOnsets.empty()) {
-        const auto snare = onsetsOnBeats(beats, evidence.highOnsets, evidence.lowFPS);
-        if (loneSnare(snare, start, b))
-            for (std::size_t i = 0; i < n; ++i)
-                kick[i] = i + 2 < n ? snare[i + 2] : 0;
-    }
+    const std::vector<double> drop =
+        b == 4 ? dropTwoBeatsOn(beats, evidence, start) : std::vector<double>(n, 0.0);
     const auto harmony = harmonyChanges(beats, evidence.chroma, evidence.chromaFPS);
     const auto barHarmony =
         harmonyChanges(beats, evidence.chroma, evidence.chromaFPS, std::max<std::size_t>(1, b / 2));
@@ -173,6 +189,11 @@ Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evide
         for (std::size_t i = 0; i < n; ++i)
             total[i] += weight * (*values)[i] / mean;
     }
+    // Beside the kick rather than in its place: a one-drop's kick falls with the drop and points
+    // at the bar's third, but a lone accent on one or on four moves bar one only when it
+    // outweighs the kick and the harmony.
+    for (std::size_t i = 0; i < n; ++i)
+        total[i] += weights.drop * drop[i];
 
     std::vector<double> score(b, 0.0);
     for (std::size_t k = 0; k < b; ++k) {

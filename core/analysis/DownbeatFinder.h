@@ -34,6 +34,9 @@ struct Weights {
     double bass = 1.0;
     double start = 0.0;  // bonus of the phase of the first beat after the music start
     double root = 1.0;   // the bass on the root of the bar it starts
+    // A bar's lone snare (DownbeatFinder::loneSnare) two beats on, over the mean above 2 kHz:
+    // twice the kick's weight, as a one-drop's kick falls with that snare.
+    double drop = 2.0;
 };
 
 struct Found {
@@ -51,8 +54,9 @@ struct Found {
 // first beat is its note: the bass plays the root of the bar's chords on the bar's first
 // beat, a note the chords over the bar hold (rootOnBeats). In a bar of four, a beat that alone
 // carries the snare (the drop of a one-drop or of steppers, a half-time snare) is the bar's
-// third: the kick, which a one-drop plays with that snare, then tells nothing, and the snare
-// tells bar one two beats before it (loneSnare).
+// third: every beat is scored besides by what the beat two after it carries above 2 kHz when one
+// beat of the bar stands alone there (loneSnare, Weights::drop), added to the kick's evidence,
+// which a one-drop plays with that snare, and not in its place.
 Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evidence& evidence,
            const Weights& weights, Seconds musicStart);
 

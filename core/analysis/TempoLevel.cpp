@@ -13,6 +13,38 @@ namespace cadrillo::TempoLevel {
 
 namespace {
 
+thread_local MarkProbe* probe = nullptr;
+
+}  // namespace
+
+struct ProbeAccess {
+    static void read(std::string_view measure, double mark, double value) {
+        if (probe) probe->readings_.push_back({measure, mark, value});
+    }
+    static void clear() {
+        if (probe) probe->readings_.clear();
+    }
+};
+
+MarkProbe::MarkProbe() : outer_(probe) {
+    probe = this;
+}
+
+MarkProbe::~MarkProbe() {
+    probe = outer_;
+}
+
+namespace {
+
+void read(std::string_view measure, double mark, double value) {
+    ProbeAccess::read(measure, mark, value);
+}
+
+// The ratio of two measures, 0 when the second is none.
+double over(double a, double b) {
+    return b > 0 ? a / b : 0;
+}
+
 // Thirds and triples for meters of three, and the halves and doubles of the tempo's 3/2
 // and 2/3 for a found tempo that is a fifth off in a meter of two.
 constexpr double multiples[] = {0.25, 1.0 / 3, 0.375, 0.5, 2.0 / 3, 0.75, 1, 4.0 / 3, 1.5, 2, 3, 4};
@@ -112,6 +144,14 @@ bool halves(const Evidence& evidence, double level) {
     const Pulse* here = at(evidence, level);
     const Pulse* half = at(evidence, level / 2);
     if (!here || !half || half->bpm < slowestQuarters) return false;
+    if (probe) {
+        read("halves: strength over the half's", 0.6, over(here->strength, half->strength));
+        read("halves: between", divided, here->between);
+        read("halves: the half's between", divided, half->between);
+        read("halves: chord changes", sharpChanges, here->chords);
+        read("halves: chord changes over the half's", asSharp, over(here->chords, half->chords));
+        read("halves: the half's bass", bassOnEveryOther, half->bass);
+    }
     if (here->strength < 0.6 * half->strength) return true;
     const bool barsOfFour = here->chords >= sharpChanges &&
                             here->chords >= asSharp * half->chords && half->bass < bassOnEveryOther;
@@ -164,6 +204,21 @@ bool doubles(const Evidence& evidence, double level) {
     if (!evidence.holds || !here || !twice || here->bpm < slowestBackbeat ||
         here->bpm > fastestBackbeat)
         return false;
+    if (probe) {
+        read("double: its strength over the level's", 0.8, over(twice->strength, here->strength));
+        read("double: its between", divided, twice->between);
+        read("double: the level's between", 0.69, here->between);
+        read("double: the level's backbeat", backbeatContrast, here->backbeat);
+        read("double: its backbeat", backbeatContrast, twice->backbeat);
+        // Where both alternate, the ratio alone tells the double's backbeat from the level's.
+        if (here->backbeat >= backbeatContrast && twice->backbeat >= backbeatContrast)
+            read("double: its backbeat over the level's", sharperDouble,
+                 over(twice->backbeat, here->backbeat));
+        read("double: the level's bass", bassOnEveryOther, here->bass);
+        if (const Pulse* half = at(evidence, level / 2))
+            read("double: the half's strength over the level's", 1.1,
+                 over(half->strength, here->strength));
+    }
     const bool accentedBass = here->bass >= bassOnEveryOther && ownBackbeat(evidence, level);
     return twice->strength >= 0.8 * here->strength && twice->between >= divided &&
            here->between >= 0.69 && backbeatOnDouble(*here, *twice) && !accentedBass;
@@ -192,6 +247,22 @@ bool backbeatBelow(const Evidence& evidence, double level) {
     if (!evidence.holds || !here || !half || half->bpm < slowestBackbeat ||
         half->bpm > fastestBackbeat)
         return false;
+    if (probe) {
+        read("half: its strength over the level's", 1, over(half->strength, here->strength));
+        if (const Pulse* quarter = at(evidence, level / 4))
+            read("half: its half's strength over its", 1.1,
+                 over(quarter->strength, half->strength));
+        read("half: its backbeat", backbeatContrast, half->backbeat);
+        read("half: its bass", bassOnEveryOther, half->bass);
+        if (here->backbeat >= backbeatContrast)
+            read("half: the level's backbeat over its", sharperDouble,
+                 over(here->backbeat, half->backbeat));
+        read("half-time: the level's bass", bassOnEveryOther, here->bass);
+        read("half-time: the level's backbeat", backbeatContrast, here->backbeat);
+        // The division tells a half-time feel only where its bass and backbeat say one.
+        if (here->bass >= bassOnEveryOther && here->backbeat < backbeatContrast)
+            read("half-time: the level's between", dividedAsBeats, here->between);
+    }
     return half->strength >= here->strength && ownBackbeat(evidence, half->bpm) &&
            accented(*half) && !halfTimeFeel(*here) && !sharperBackbeat(*here, *half);
 }
@@ -368,6 +439,7 @@ double choose(const Evidence& evidence, double found, std::int64_t beatsPerBar,
                    ? best
                    : nearExpected(evidence, found, *expected).value_or(best);
     if (beatUnit != 4 || threes) return best;
+    ProbeAccess::clear();
     while (halves(evidence, best))
         best /= 2;
     if (backbeatBelow(evidence, best))

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/analysis/ChromaBuilder.h"
@@ -89,5 +90,32 @@ Evidence measure(std::span<const float> envelope, double fps, double bpm,
 // found tempo when the evidence holds no pulse.
 double choose(const Evidence& evidence, double found, std::int64_t beatsPerBar,
               std::int64_t beatUnit, std::optional<double> expected);
+
+struct ProbeAccess;
+
+// One measure the accents' rule held against one of its marks.
+struct MarkReading {
+    std::string_view measure;  // what was measured, as "double: the backbeat over the level's"
+    double mark = 0;           // what it was held against
+    double value = 0;
+};
+
+// While one lives on a thread, the readings of the last `choose` there that weighed a level by its
+// accents (without an expected tempo), so that a benchmark can tell how far its songs lie from each
+// mark. Without one the rule reads nothing.
+class MarkProbe {
+  public:
+    MarkProbe();
+    ~MarkProbe();
+    MarkProbe(const MarkProbe&) = delete;
+    MarkProbe& operator=(const MarkProbe&) = delete;
+
+    const std::vector<MarkReading>& readings() const { return readings_; }
+
+  private:
+    friend struct ProbeAccess;
+    MarkProbe* outer_;
+    std::vector<MarkReading> readings_;
+};
 
 }  // namespace cadrillo::TempoLevel

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
 
 #include "core/analysis/BeatScore.h"
 #include "core/analysis/BenchmarkSong.h"
@@ -311,6 +314,46 @@ TEST(BenchmarkSong, SameRecipeSameSongAndNamesSeedTheJitter) {
     BenchmarkSong c(renamed);
     EXPECT_EQ(a.events.size(), c.events.size());
     EXPECT_NE(a.events[0].start, c.events[0].start);
+}
+
+// Each groove of the broadened set is heard in three written patterns: the rhythm of its notes
+// (part, pitch and place in the bar, to a twelfth of a beat) differs between its renders b and c
+// and its two other patterns on the same sounds, while the beats and bars they are written on stay
+// those of the groove.
+TEST(BenchmarkSong, EveryGroovePlaysThreeWrittenPatterns) {
+    using Rhythm = std::set<std::tuple<Part, std::int64_t, std::int64_t>>;
+    const auto rhythm = [](const BenchmarkSong& song) {
+        Rhythm out;
+        const double beat = (song.beats[1] - song.beats[0]).value();
+        const auto perBar = song.timeSignature.beats;
+        for (const auto& e : song.events) {
+            const auto twelfths = std::llround(12 * (e.start - song.downbeats[0]).value() / beat);
+            out.emplace(e.part, e.pitch, twelfths % (12 * 4 * perBar));
+        }
+        return out;
+    };
+    std::set<std::string> grooves;
+    std::map<std::int64_t, int> patterns;
+    for (const auto& r : BenchmarkSong::grooveRenders()) {
+        ++patterns[r.pattern];
+        if (r.pattern == 0 || !grooves.insert(r.groove + std::to_string(r.pattern)).second)
+            continue;
+        const BenchmarkSong other(r.recipe);
+        const BenchmarkSong own(BenchmarkSong::grooveRecipe(r.groove, r.bpm, r.render));
+        EXPECT_EQ(r.render, r.pattern) << r.recipe.name;
+        EXPECT_NE(rhythm(other), rhythm(own)) << r.recipe.name << " plays its groove's pattern";
+        EXPECT_EQ(other.beats, own.beats) << r.recipe.name;
+        EXPECT_EQ(other.downbeats, own.downbeats) << r.recipe.name;
+        if (r.pattern == 2) {
+            const BenchmarkSong first(BenchmarkSong::grooveRecipe(r.groove, r.bpm, 1, 1));
+            EXPECT_NE(rhythm(other), rhythm(first)) << r.recipe.name << " plays pattern 1's";
+        }
+    }
+    EXPECT_EQ(grooves.size(), 36u);
+    // Four renders of the groove's own pattern for one of each other.
+    EXPECT_EQ(patterns[0], 4 * patterns[1]);
+    EXPECT_EQ(patterns[1], patterns[2]);
+    EXPECT_THROW(BenchmarkSong::grooveRecipe("rock", 120, 0, 3), std::out_of_range);
 }
 
 TEST(BenchmarkSong, PartsReadAndWriteTheirNames) {

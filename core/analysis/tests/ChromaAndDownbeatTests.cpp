@@ -144,7 +144,9 @@ DownbeatFinder::Evidence drums(const std::vector<std::pair<int, float>>& kicks,
 // The beat of a bar of four that alone carries the snare is its third: a one-drop's kick and
 // side stick on three, a steppers' side stick over a kick on every beat and a half-time snare
 // leave bar one two beats before it; a backbeat on two and four, a skank as loud on two and
-// four, or one beat only a little louder than the others (a piano's accent) tell nothing.
+// four, or one beat only a little louder than the others (a piano's accent) tell nothing. That
+// cue adds to the kick's rather than replacing it: a lone accent on one or on four, twice as loud
+// as the other beats above 2 kHz, leaves bar one on the kick.
 TEST(DownbeatFinder, ABeatThatAloneCarriesTheSnareIsTheBarsThird) {
     const auto beats = every(0, 0.5, 32);
     struct Case {
@@ -160,6 +162,8 @@ TEST(DownbeatFinder, ABeatThatAloneCarriesTheSnareIsTheBarsThird) {
         {"a kick on three under a skank on two and four",
          drums({{2, 1.0f}}, {{1, 1.0f}, {3, 1.0f}}), 2},
         {"an accent a little louder", drums({{3, 1.0f}}, {{1, 1.5f}, {0, 1}, {2, 1}, {3, 1}}), 3},
+        {"a lone accent on one", drums({{0, 1.0f}}, {{0, 2.0f}, {1, 1}, {2, 1}, {3, 1}}), 0},
+        {"a lone accent on four", drums({{0, 1.0f}}, {{3, 2.0f}, {0, 1}, {1, 1}, {2, 1}}), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownbeatFinder::find(beats, 4, c.evidence, {}, Seconds(0)).index, c.barOne)

@@ -2,8 +2,8 @@
 // spreads them: without and with the song's tempo, the beats are counted at the written level
 // (or, for a half-time feel, at its half) and bar one falls on the bars; and where a case asks,
 // the take row counts the level the search finds, before its map is stored and after. The
-// cases the issue named and one render of each groove and tempo band of the broadened set
-// that the benchmark scores as a whole (bench_beats).
+// cases once reported wrong, one render of each groove and tempo band of the broadened set that the
+// benchmark scores as a whole (bench_beats), and a few of its other written patterns.
 
 #include <gtest/gtest.h>
 
@@ -27,14 +27,17 @@ struct GrooveCase {
     // A render the search still gets wrong: checked to be wrong, so one that turns right
     // shows as well.
     bool expectedWrong = false;
+    std::int64_t pattern = 0;  // another written pattern of the groove (0: its own)
 };
 
 void PrintTo(const GrooveCase& c, std::ostream* out) {
     *out << c.groove << " at " << c.bpm << ", render " << static_cast<char>('a' + c.render);
+    if (c.pattern > 0) *out << ", pattern " << c.pattern;
 }
 
 std::string caseName(const GrooveCase& c) {
     std::string name = c.groove + std::to_string(c.bpm) + static_cast<char>('a' + c.render);
+    if (c.pattern > 0) name += "pattern" + std::to_string(c.pattern);
     std::erase(name, '-');
     return name;
 }
@@ -112,13 +115,19 @@ const std::vector<GrooveCase> grooveCases{
     {"ballad-side-stick", 82, 1},
     {"solo-guitar", 70, 0},
     {"solo-guitar", 110, 1},
+    // Bar one under a crash on every bar and under fills: a one-drop's and a half-time snare's
+    // drop with a lone accent on one, steppers with a fill every four bars, rock with a crash.
+    {"one-drop", 72, 1, false, false, 1},
+    {"half-time", 150, 1, false, false, 1},
+    {"steppers", 88, 2, false, false, 2},
+    {"rock", 160, 1, false, false, 1},
 };
 
 class GrooveLevels : public testing::TestWithParam<GrooveCase> {};
 
 TEST_P(GrooveLevels, TheBeatsAreCountedAtTheWrittenLevelWithBarOneOnTheBars) {
     const GrooveCase& c = GetParam();
-    const BenchmarkSong song(BenchmarkSong::grooveRecipe(c.groove, c.bpm, c.render));
+    const BenchmarkSong song(BenchmarkSong::grooveRecipe(c.groove, c.bpm, c.render, c.pattern));
     const auto wav = testsupport::renderBenchmark(song, Seconds(3600));
     const auto score = testsupport::scoreGroove(song, wav);
     if (c.expectedWrong) {
