@@ -204,9 +204,9 @@ TEST_F(TakesInTheApp, TheTakeRowsSheetsDimTheWindowAndCarryAnOutline) {
 }
 
 // With the page scrolled to the middle of the takes and the focus on a row's control, a
-// star given, a new take and a deletion make the rows anew and leave the page where it
-// was and the focus on the same control, so the next click or key lands where aimed.
-TEST_F(TakesInTheApp, ThePageKeepsItsScrollWhenTheTakesRowsAreMadeAnew) {
+// star given (its row made anew), a new take and a deletion leave the page where it was
+// and the focus on the same control, so the next click or key lands where aimed.
+TEST_F(TakesInTheApp, ThePageKeepsItsScrollWhenTheTakesRowsChange) {
     constexpr int takeCount = 9;
     openLibrary([this](SongMeta& meta) {
         for (int i = 2; i <= takeCount; ++i) {
@@ -242,13 +242,19 @@ TEST_F(TakesInTheApp, ThePageKeepsItsScrollWhenTheTakesRowsAreMadeAnew) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
+    // Each change is stored once its row is drawn anew, is there or is gone.
+    QPointer<TakeRow> aimed;
     const struct {
         const char* change;
         std::function<void()> make;
+        std::function<bool()> stored;
     } changes[] = {
-        {"a star given", [&] { rowTitled("Take 5")->widgets().starButton->click(); }},
-        {"a new take", [&] { models.takes.importTakes({dir / "New.wav"}, songID); }},
-        {"a deletion", [&] { rowTitled("Take 5")->deleteTake(); }},
+        {"a star given", [&] { rowTitled("Take 5")->widgets().starButton->click(); },
+         [&] { return aimed.isNull() && rowTitled("Take 5"); }},
+        {"a new take", [&] { models.takes.importTakes({dir / "New.wav"}, songID); },
+         [&] { return rowTitled("New") != nullptr; }},
+        {"a deletion", [&] { rowTitled("Take 5")->deleteTake(); },
+         [&] { return aimed.isNull() && !rowTitled("Take 5"); }},
     };
     for (const auto& each : changes) {
         page->ensureWidgetVisible(rowTitled("Take 5"), 0, page->viewport()->height() / 2);
@@ -257,17 +263,12 @@ TEST_F(TakesInTheApp, ThePageKeepsItsScrollWhenTheTakesRowsAreMadeAnew) {
         pump();
         const int scrolled = page->verticalScrollBar()->value();
         ASSERT_GT(scrolled, 0) << "the row lies below the first screen of the page";
-        std::vector<QPointer<TakeRow>> before;
-        for (TakeRow* row : window.findChildren<TakeRow*>())
-            before.emplace_back(row);
+        aimed = rowTitled("Take 5");
         each.make();
-        // The rows are made anew once the change is stored.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 pump();
-                return rowTitled("Take 1") &&
-                       std::all_of(before.begin(), before.end(),
-                                   [](const auto& old) { return old.isNull(); });
+                return rowTitled("Take 1") && each.stored();
             },
             20000))
             << each.change;
