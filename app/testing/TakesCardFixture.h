@@ -77,6 +77,10 @@ class TakesCardTest : public LibraryWindowAppTest {
         card->show();
         card->controls()->show();
         pump();
+        // The rows come a few a turn.
+        for (int round = 0; round < 100 && card->isBuilding(); ++round)
+            QApplication::processEvents();
+        EXPECT_FALSE(card->isBuilding()) << "the rows were never all made";
         // The pickers read their devices on the pool as they come on screen.
         for (QSignalSpy* read : {&inputRead, &outputRead})
             if (read->isEmpty()) {

@@ -389,6 +389,9 @@ void SongView::buildNextCard() {
     // A page left is hidden until it is deleted; shown again, it goes on.
     if (isHidden()) buildTimer_->stop();
     if (!building_ || destroying_ || isHidden()) return;
+    // The Takes card makes its rows in turns of its own; the next card waits for them, so
+    // the two never fall in one turn.
+    if (std::ranges::any_of(findChildren<TakesSection*>(), &TakesSection::isBuilding)) return;
     // In the page's order, top first.
     auto frame = frames_.begin();
     for (const std::string& id : song().meta.sectionOrder)
@@ -426,6 +429,7 @@ QWidget* SongView::makeCard(const std::string& sectionID, bool onCorkboard) {
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(10);
             auto* takes = new TakesSection(environment_, song(), makeSectionMenu(sectionID));
+            connect(takes, &TakesSection::built, this, &SongView::cardRead);
             layout->addWidget(new SectionHeader(made.title, takes->controls(), holder));
             layout->addWidget(new SectionBody(takes, holder));
             card = holder;
@@ -487,7 +491,9 @@ bool SongView::isFilled() const {
     const auto checklists = findChildren<ChecklistView*>();
     const auto histories = findChildren<HistoryButton*>();
     const auto chips = findChildren<TuningChip*>();
-    return std::ranges::none_of(texts, &TextSectionView::isReading) &&
+    const auto takes = findChildren<TakesSection*>();
+    return std::ranges::none_of(takes, &TakesSection::isBuilding) &&
+           std::ranges::none_of(texts, &TextSectionView::isReading) &&
            std::ranges::none_of(checklists, &ChecklistView::isReading) &&
            std::ranges::none_of(histories, &HistoryButton::isReading) &&
            std::ranges::none_of(chips, &TuningChip::isReading);

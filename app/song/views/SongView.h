@@ -86,9 +86,10 @@ class SongView : public QWidget, public DetailView::Page {
     QWidget* toolbar() const { return toolbar_; }
     bool railShown() const;
     // Every card is built and shows what it read (a text or checklist card its file, a
-    // history button its versions, the header's tuning chip its document): the page opens
-    // with its header and the frames of its cards, builds a card a turn of the event loop,
-    // and fills in as the reads come back from the pool.
+    // history button its versions, the header's tuning chip its document, the Takes card
+    // its rows): the page opens with its header and the frames of its cards, builds a card
+    // a turn of the event loop (the Takes card's rows a few a turn), and fills in as the
+    // reads come back from the pool.
     bool isFilled() const;
 
     // The "New Section" alert; "Add" submits the name.

@@ -63,7 +63,7 @@ QString quoted(const std::string& title) {
 
 TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QWidget* menu,
                            QWidget* parent)
-    : QWidget(parent), environment_(environment), song_(std::move(song)) {
+    : QWidget(parent), environment_(environment), song_(std::move(song)), rowTimer_(nullptr) {
     setObjectName("takesSection");
     controls_ = new RecordingControls(*environment_.takes, *environment_.metronome,
                                       environment_.model->defaults(), menu);
@@ -101,6 +101,11 @@ TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QW
     // An application without a splitter or parts model shows no job rows of theirs.
     if (environment_.stems) connect(environment_.stems, &StemSplitModel::jobChanged, this, later);
     if (environment_.parts) connect(environment_.parts, &PartsModel::noteJobChanged, this, later);
+    // A timer, not posted calls, so the window's repaints and the page's other timers come
+    // between the turns.
+    rowTimer_ = new QTimer(this);
+    rowTimer_->setInterval(0);
+    connect(rowTimer_, &QTimer::timeout, this, &TakesSection::buildSomeRows);
     rebuild();
 }
 
@@ -164,50 +169,66 @@ QWidget* TakesSection::jobRow(QWidget* progress, const QString& text, std::funct
     return row;
 }
 
-void TakesSection::rebuild() {
-    controls_->setSong(song_);
-    const UUID songID = song_.meta.id;
-    TakesModel& takes = *environment_.takes;
-
-    // The rows that look as they would be drawn now stay, with what the user does in them
-    // (a title being typed, an open question, the lanes' selection); only the others are
-    // drawn anew. A take's row is the row for its id.
-    const std::vector<Take> listed = song_.takes();
+std::vector<TakesSection::RowPlan> TakesSection::plannedRows(const std::vector<Take>& listed) {
     const std::set<QString> open = openSplits(storedOpenSplits());
     const auto isListed = [&](const UUID& id) {
         return std::any_of(listed.begin(), listed.end(), [&](const Take& t) { return t.id == id; });
     };
-    std::map<UUID, TakeRow*> old;
-    for (TakeRow* row : rows_)
-        old.emplace(row->take().id, row);
-    std::vector<TakeRow*> rows;
-    std::set<QWidget*> kept;
-    const auto rowFor = [&](const Take& take, int parts, bool partsOpen,
-                            std::function<void()> onToggle) {
-        if (const auto found = old.find(take.id);
-            found != old.end() && found->second->looksAsDrawnFor(take, song_, parts, partsOpen)) {
-            TakeRow* const row = found->second;
-            old.erase(found);
-            row->setSong(song_);
-            kept.insert(row);
-            return row;
-        }
-        return new TakeRow(environment_, take, song_, parts, partsOpen, std::move(onToggle));
-    };
+    std::vector<RowPlan> out;
     for (const Take& take : TakeList::rowOrder(listed)) {
         const bool hasParent = take.stemOf && *take.stemOf != take.id && isListed(*take.stemOf);
         if (hasParent) {
-            if (!open.contains(QString::fromStdString(take.stemOf->text()))) continue;
-            rows.push_back(rowFor(take, 0, false, {}));
+            if (open.contains(QString::fromStdString(take.stemOf->text())))
+                out.push_back({take, 0, false, {}});
             continue;
         }
         const auto parts = std::count_if(listed.begin(), listed.end(), [&](const Take& t) {
             return t.stemOf == take.id && t.id != take.id;
         });
         const UUID id = take.id;
-        rows.push_back(rowFor(take, static_cast<int>(parts),
-                              open.contains(QString::fromStdString(id.text())),
-                              [this, id] { toggleParts(id); }));
+        out.push_back({take, static_cast<int>(parts),
+                       open.contains(QString::fromStdString(id.text())),
+                       [this, id] { toggleParts(id); }});
+    }
+    return out;
+}
+
+void TakesSection::rebuild() {
+    controls_->setSong(song_);
+    const UUID songID = song_.meta.id;
+    TakesModel& takes = *environment_.takes;
+    const std::vector<Take> listed = song_.takes();
+    std::vector<RowPlan> planned = plannedRows(listed);
+    // A change while the first build goes on draws the card whole.
+    const bool wasBuilding = isBuilding();
+    rowTimer_->stop();
+    pending_.clear();
+
+    // The rows that look as they would be drawn now stay, with what the user does in them
+    // (a title being typed, an open question, the lanes' selection); only the others are
+    // drawn anew. A take's row is the row for its id.
+    std::map<UUID, TakeRow*> old;
+    for (TakeRow* row : rows_)
+        old.emplace(row->take().id, row);
+    std::vector<TakeRow*> rows;
+    std::set<QWidget*> kept;
+    if (firstBuild_) {
+        pending_ = std::move(planned);
+        planned.clear();
+    }
+    for (RowPlan& plan : planned) {
+        if (const auto found = old.find(plan.take.id);
+            found != old.end() &&
+            found->second->looksAsDrawnFor(plan.take, song_, plan.parts, plan.partsOpen)) {
+            TakeRow* const row = found->second;
+            old.erase(found);
+            row->setSong(song_);
+            kept.insert(row);
+            rows.push_back(row);
+            continue;
+        }
+        rows.push_back(new TakeRow(environment_, plan.take, song_, plan.parts, plan.partsOpen,
+                                   std::move(plan.onToggle)));
     }
     const bool recordingHere = takes.recording().recordingSongID() == songID;
     if (recordingHere && recording_) kept.insert(recording_);
@@ -257,6 +278,12 @@ void TakesSection::rebuild() {
     // layout pass, so the page around it keeps its height and its scroll position.
     for (int i = 0; i < body_->count(); ++i)
         if (QWidget* widget = body_->itemAt(i)->widget()) widget->show();
+    if (firstBuild_) {
+        firstBuild_ = false;
+        if (isBuilding()) rowTimer_->start();
+    } else if (wasBuilding) {
+        emit built();
+    }
     if (!focusedAt) return;
     for (TakeRow* row : rows_) {
         if (row->take().id != focusedAt->first) continue;
@@ -265,6 +292,24 @@ void TakesSection::rebuild() {
         if (at >= 0 && at < widgets.size() && widgets[at]->focusPolicy() != Qt::NoFocus)
             widgets[at]->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void TakesSection::buildSomeRows() {
+    const std::size_t count = std::min(rowsPerTurn, pending_.size());
+    // Under the rows made so far, above the stretch that ends the card.
+    int at = body_->count() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        RowPlan& plan = pending_[i];
+        auto* row = new TakeRow(environment_, plan.take, song_, plan.parts, plan.partsOpen,
+                                std::move(plan.onToggle));
+        rows_.push_back(row);
+        body_->insertWidget(at++, row);
+        row->show();
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (isBuilding()) return;
+    rowTimer_->stop();
+    emit built();
 }
 
 void TakesSection::addJobRows() {

@@ -3,21 +3,25 @@
 // The Takes card of a song page: what happens to the song right now (a recording, note
 // finding, a follow and its notice, a stem split), then one row per take with the split
 // parts of a take folded under it. Its controls go into the section header the page makes.
+// The card first shows without its rows and makes them a few a turn of the event loop.
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <vector>
 
 #include "app/kit/ViewEnvironment.h"
 #include "core/library/SongNode.h"
+#include "core/model/Take.h"
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace cadrillo {
@@ -32,6 +36,8 @@ class TakesSection : public QWidget {
   public:
     static constexpr const char* openSplitsKey = "openSplitTakes";
     static constexpr int progressWidth = 160;
+    // The rows the first build makes in one turn of the event loop.
+    static constexpr std::size_t rowsPerTurn = 2;
 
     // `menu` is the section's menu; it goes last in the controls.
     TakesSection(const ViewEnvironment& environment, SongNode song, QWidget* menu,
@@ -58,8 +64,24 @@ class TakesSection : public QWidget {
     QWidget* followRow() const { return followRow_; }
     QWidget* followNotice() const { return followNotice_; }
     QWidget* splitRow() const { return splitRow_; }
+    // The first build has rows still to make.
+    bool isBuilding() const { return !pending_.empty(); }
+
+  signals:
+    // The first build made its last row.
+    void built();
 
   private:
+    // A row to draw: its take, the take's split parts and whether they show.
+    struct RowPlan {
+        Take take;
+        int parts = 0;
+        bool partsOpen = false;
+        std::function<void()> onToggle;
+    };
+
+    std::vector<RowPlan> plannedRows(const std::vector<Take>& listed);
+    void buildSomeRows();
     // Lays the card out anew for the song and the jobs now, keeping the rows that look the same.
     void rebuild();
     void addJobRows();
@@ -79,6 +101,10 @@ class TakesSection : public QWidget {
     QWidget* followNotice_ = nullptr;
     QWidget* splitRow_ = nullptr;
     bool rebuildQueued_ = false;
+    bool firstBuild_ = true;
+    // The rows of the first build not made yet, in order.
+    std::vector<RowPlan> pending_;
+    QTimer* rowTimer_;
 };
 
 }  // namespace cadrillo

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <string>
 
 #include "app/kit/Color.h"
 #include "app/kit/PageAccent.h"
@@ -19,6 +20,8 @@
 #include "app/testing/LoadLibraryNow.h"
 #include "app/window/PageColumns.h"
 #include "app/window/SectionHeader.h"
+#include "core/model/LibraryLayout.h"
+#include "platform/audio/tests/WavWriting.h"
 
 using namespace cadrillo;
 using testsupport::SongPageTest;
@@ -112,6 +115,58 @@ TEST_F(BuildingPage, TheHeaderAndFramesShowAtOnceThenACardATurnTopFirst) {
               QStringLiteral("First line\n"));
     settleWidgets();
     savePicture(window.get(), "song-page-built.png");
+}
+
+// The Takes card shows before its rows, which come a few a turn of their own: the card
+// after it, and the page's being filled, wait for them. A page closed while they come
+// makes no more and goes whole.
+TEST_F(BuildingPage, TheTakesCardsRowsComeInTurnsBeforeTheNextCard) {
+    changeStored([this](SongMeta& meta) {
+        for (int t = 1; t <= 5; ++t) {
+            const std::string file = "take" + std::to_string(t) + ".wav";
+            testsupport::writeFloatWAV(LibraryLayout::takesFolder(songFolder) / file,
+                                       {std::vector<float>(8000, 0.1f)}, 8000);
+            meta.takes.emplace_back(UUID::random(), file, "Take " + std::to_string(t),
+                                    Date(std::chrono::seconds(1000 + t)));
+        }
+    });
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed while the rows come" : "built whole");
+        SongView& view = openPageUnfilled(1000, 1400);
+        TakesSection* takes = nullptr;
+        std::vector<std::size_t> rowsSeen;
+        for (int round = 0; round < 200 && !view.isFilled(); ++round) {
+            oneTurn();
+            if (!takes && view.card("takes")) {
+                takes = view.card("takes")->findChild<TakesSection*>();
+                ASSERT_TRUE(takes);
+                EXPECT_TRUE(takes->rows().empty()) << "the card and its rows in one turn";
+            }
+            if (!takes) continue;
+            if (rowsSeen.empty() || rowsSeen.back() != takes->rows().size())
+                rowsSeen.push_back(takes->rows().size());
+            if (!takes->isBuilding()) continue;
+            EXPECT_FALSE(view.card("parts")) << "the next card came while the rows did";
+            EXPECT_FALSE(view.isFilled());
+            if (closed && !takes->rows().empty()) break;
+        }
+        if (closed) {
+            ASSERT_TRUE(takes && takes->isBuilding());
+            window.reset();
+            for (int round = 0; round < 10; ++round)
+                oneTurn();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(cardsAlive(), 0);
+            continue;
+        }
+        ASSERT_TRUE(view.isFilled());
+        EXPECT_TRUE(view.card("parts"));
+        EXPECT_EQ(rowsSeen, (std::vector<std::size_t>{0, 2, 4, 5}));
+        settleWidgets();
+        savePicture(window.get(), "song-page-built-with-takes.png");
+        window.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Closed, or another song chosen, after the first card: the page left builds nothing more

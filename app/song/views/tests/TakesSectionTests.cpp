@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "app/audio/AudioNotices.h"
 #include "app/audio/views/OutputPicker.h"
@@ -115,6 +116,90 @@ TEST_F(TakesCardTest, ImportingThreeFilesOfWhichOneFailsAnalysesTheTwoTakes) {
     EXPECT_EQ(card.rows().size(), 2u);
     EXPECT_FALSE(card.emptyText());
     EXPECT_EQ(card.rows().front()->widgets().lengthLabel->text(), "0:01");
+}
+
+// The card shows at once without its rows, then makes them a few a turn of the event loop,
+// in their order, each in its place; a change meanwhile draws the card whole, and a card
+// gone halfway makes no more.
+TEST_F(TakesCardTest, TheRowsComeAFewATurnInTheirOrder) {
+    std::vector<std::string> order;
+    for (int t = 1; t <= 5; ++t) {
+        addTake("Take " + std::to_string(t));
+        order.insert(order.begin(), "Take " + std::to_string(t));
+    }
+    const auto made = [&] {
+        return std::make_unique<TakesSection>(app->delegate().environment(), song(), nullptr);
+    };
+    card = made();
+    QSignalSpy built(card.get(), &TakesSection::built);
+    EXPECT_TRUE(card->rows().empty());
+    EXPECT_TRUE(card->isBuilding());
+    EXPECT_FALSE(card->emptyText()) << "the card says it has no takes while they come";
+    card->resize(1100, 600);
+    card->show();
+    int turnsWithRows = 0;
+    for (int round = 0; round < 50 && card->isBuilding(); ++round) {
+        const std::size_t before = card->rows().size();
+        QApplication::processEvents();
+        const std::vector<std::string> shown = titles(*card);
+        EXPECT_LE(shown.size() - before, TakesSection::rowsPerTurn);
+        if (shown.size() > before) ++turnsWithRows;
+        ASSERT_LE(shown.size(), order.size());
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), order.begin())) << "out of order";
+        for (std::size_t i = 1; i < card->rows().size(); ++i)
+            EXPECT_LT(card->layout()->indexOf(card->rows()[i - 1]),
+                      card->layout()->indexOf(card->rows()[i]));
+    }
+    EXPECT_FALSE(card->isBuilding());
+    EXPECT_GE(turnsWithRows, 3);
+    EXPECT_EQ(built.count(), 1);
+    EXPECT_EQ(titles(*card), order);
+    for (const TakeRow* each : card->rows())
+        EXPECT_TRUE(each->isVisible());
+    pump();
+    testsupport::savePicture(card.get(), "takes-card-rows-made-in-turns.png");
+
+    // The rows made in turns are the rows a later change keeps.
+    const std::vector<TakeRow*> first = card->rows();
+    models().takes.updateTake(song().takes()[2].id, songID, [](Take& t) { t.starred = true; });
+    pump();
+    ASSERT_EQ(card->rows().size(), first.size());
+    int kept = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        kept += card->rows()[i] == first[i];
+    EXPECT_EQ(kept, 4) << "only the starred take's row is drawn anew";
+
+    // A take comes after the first turn: the card is drawn whole with it, keeping the rows
+    // already made.
+    card = made();
+    QSignalSpy builtAgain(card.get(), &TakesSection::built);
+    card->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(card->isBuilding());
+    const std::vector<TakeRow*> early = card->rows();
+    ASSERT_FALSE(early.empty());
+    testsupport::writeFloatWAV(LibraryLayout::takesFolder(songFolder) / "Take 6.wav",
+                               {std::vector<float>(8000)}, 8000);
+    library->updateMeta<SongMeta>(songFolder, [](SongMeta& meta) {
+        meta.takes.push_back(
+            Take(UUID::random(), "Take 6.wav", "Take 6", Date(std::chrono::seconds(2000))));
+    });
+    loadLibraryNow(models().model);
+    for (int round = 0; round < 50 && card->isBuilding(); ++round)
+        QApplication::processEvents();
+    order.insert(order.begin(), "Take 6");
+    EXPECT_EQ(titles(*card), order);
+    EXPECT_EQ(builtAgain.count(), 1);
+    for (TakeRow* each : early)
+        EXPECT_NE(std::ranges::find(card->rows(), each), card->rows().end());
+
+    // Gone after its first turn, with its timer due: nothing more is made.
+    card = made();
+    card->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(card->isBuilding());
+    card.reset();
+    pump();
 }
 
 // A change to one take draws its row anew and leaves the other rows as they are, with what
