@@ -219,6 +219,11 @@ std::optional<std::string> AudioEngine::currentOutputDevice() const {
     return stream ? stream->deviceUID() : std::nullopt;
 }
 
+bool AudioEngine::watchesDevices() const {
+    std::lock_guard lock(shared_->streamMutex);
+    return shared_->watch != nullptr;
+}
+
 void AudioEngine::setOutputDevice(std::optional<std::string> uid) {
     outputDevice_ = uid;
     std::shared_ptr<DeviceOutputStream> stream;

@@ -88,6 +88,10 @@ class AudioEngine {
     // The uid of the device the running stream plays on, when it can be told. Asks the
     // sound system on the caller's thread.
     std::optional<std::string> currentOutputDevice() const;
+    // Whether the running stream's device watch has taken its first look at the devices: it
+    // is made just after the stream starts, and a device that comes or goes before that is
+    // part of what it first sees.
+    bool watchesDevices() const;
     // Opens and starts the output stream (offline: only marks the engine running). Throws
     // StartFailure. Does nothing while running.
     void start();

@@ -209,11 +209,17 @@ TEST(DAWPlaybackLive, FollowsTheChosenOutputAndRestartsAfterADeviceChangeOnlyWhi
     EXPECT_TRUE(playback.engine().isRunning());
 
     // The chosen output goes away while playing: the engine starts again on the default.
+    ASSERT_TRUE(
+        runUntil([&] { return playback.engine().watchesDevices(); }, std::chrono::seconds(5)));
     server.unloadModule(second);
     ASSERT_TRUE(
         runUntil([&] { return playback.configurationChanges() == 1; }, std::chrono::seconds(10)));
     EXPECT_TRUE(playback.engine().isRunning());
     EXPECT_TRUE(playsOn(PrivatePulseAudio::firstSink));
+    // The new start's watch looks at the devices just after its stream plays; a sink loaded
+    // before that look would be part of what it first sees.
+    ASSERT_TRUE(
+        runUntil([&] { return playback.engine().watchesDevices(); }, std::chrono::seconds(5)));
 
     // Stopped, a device change pauses the engine and leaves it paused.
     playback.stop();
