@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/library/AppModel.h"
+#include "core/library/Library.h"
 #include "core/library/LibrarySnapshot.h"
 #include "core/library/SongParts.h"
 #include "core/library/SongTakes.h"
@@ -28,18 +29,36 @@ bool SongRefresh::refresh(const UUID& songID) {
     const auto& library = model_.library();
     const SongNode* shown = model_.snapshot().song(songID);
     if (!library || !shown) return false;
-    SongNode fresh = *shown;
+    auto files = read(*library, shown->url);
+    return files && show(songID, std::move(*files));
+}
+
+std::optional<SongRefresh::SongFiles> SongRefresh::read(const Library& library,
+                                                        const std::filesystem::path& url) {
+    SongFiles files;
+    files.url = url;
     try {
-        auto loaded = library->readSongMeta(fresh.url);
-        // A copy of another song is shown under an id of its own, which its record lacks.
-        loaded.meta.id = songID;
-        fresh.meta = std::move(loaded.meta);
-        fresh.isDamaged = loaded.isDamaged;
+        auto loaded = library.readSongMeta(url);
+        files.meta = std::move(loaded.meta);
+        files.isDamaged = loaded.isDamaged;
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
-    fresh.takeFiles = SongTakes::takeFileNames(fresh.url);
-    fresh.partFiles = SongParts::partFileNames(fresh.url);
+    files.takeFiles = SongTakes::takeFileNames(url);
+    files.partFiles = SongParts::partFileNames(url);
+    return files;
+}
+
+bool SongRefresh::show(const UUID& songID, SongFiles files) {
+    const SongNode* shown = model_.snapshot().song(songID);
+    if (!shown || shown->url != files.url) return false;
+    SongNode fresh = *shown;
+    // A copy of another song is shown under an id of its own, which its record lacks.
+    files.meta.id = songID;
+    fresh.meta = std::move(files.meta);
+    fresh.isDamaged = files.isDamaged;
+    fresh.takeFiles = std::move(files.takeFiles);
+    fresh.partFiles = std::move(files.partFiles);
     if (fresh == *shown) return true;
     LibrarySnapshot snapshot = model_.snapshot();
     *songIn(snapshot, songID) = std::move(fresh);

@@ -532,7 +532,15 @@ void TakeRecording::fileStopped(RecordingNote note, TakeRecorder::Closed closed,
         if (QString::fromStdString(message) != told_) tell(message);
     }
     takes_.recorder().forgetFiles();
-    if (closed.file) takes_.fileRecording(note, *closed.file);
+    // The take stays "saving" until it is filed, so no second take starts into its song
+    // while the first is moved there and its record written.
+    if (closed.file) {
+        takes_.fileRecording(note, *closed.file, [this, done] {
+            clearRecordingState();
+            done->finish();
+        });
+        return;
+    }
     clearRecordingState();
     done->finish();
 }

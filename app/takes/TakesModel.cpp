@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "app/audio/TunerFeed.h"
+#include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
 #include "app/library/SongRecords.h"
@@ -174,65 +176,109 @@ void TakesModel::makeCurrent(std::optional<Take> take, UUID songID) {
     if (take) emit currentTakeMade(*take, songID, followed);
 }
 
-void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file) {
-    if (auto message = fileInLibrary(note, file).message) setErrorMessage(std::move(message));
+void TakesModel::fileRecording(const RecordingNote& note, const fs::path& file,
+                               std::function<void()> then) {
+    fileInLibrary(note, file, [this, then = std::move(then)](Filing filing) {
+        if (filing.message) setErrorMessage(std::move(filing.message));
+        if (then) then();
+    });
 }
 
-TakesModel::Filing TakesModel::fileInLibrary(const RecordingNote& note, const fs::path& file) {
-    fs::path noteFile = file;
-    noteFile.replace_extension("json");
-    if (!model_.library()) return {};
-    Library library = *model_.library();
-    const auto toInbox = [&] {
-        Inbox(library).moveToInbox(file, note.take.title);
-        model_.reloadThen({});
-        removeQuietly(noteFile);
-    };
+// The disk's share of a filing, done on the pool.
+struct TakesModel::Moved {
+    // The song's folder; none: the Inbox.
+    std::optional<fs::path> folder;
+    // The take as recorded in its song, and the song's files read again after.
+    std::optional<Take> stored;
+    std::optional<SongRefresh::SongFiles> song;
+    std::exception_ptr error;
+    bool diskFull = false;
+    // The recording still lies in the Recording folder.
+    bool kept = false;
+};
+
+void TakesModel::fileInLibrary(const RecordingNote& note, const fs::path& file,
+                               std::function<void(Filing)> then) {
+    if (!model_.library()) {
+        then({});
+        return;
+    }
+    Moved plan;
+    if (note.songID) plan.folder = model_.url(PackageRef::song(*note.songID));
+    runInBackground(
+        model_.pool(), this, TaskPriority::userInitiated,
+        [library = *model_.library(), note, file, moved = std::move(plan)]() mutable {
+            fs::path noteFile = file;
+            noteFile.replace_extension("json");
+            try {
+                if (moved.folder) {
+                    moved.stored = SongTakes(library).addTake(note.take, file, *moved.folder);
+                    removeQuietly(noteFile);
+                    // Listed at once from the song's own files; the library follows later.
+                    moved.song = SongRefresh::read(library, *moved.folder);
+                } else {
+                    Inbox(library).moveToInbox(file, note.take.title);
+                    removeQuietly(noteFile);
+                }
+            } catch (const std::exception& error) {
+                moved.error = std::current_exception();
+                moved.diskFull = RecorderError::isDiskFull(error);
+                moved.kept = fs::exists(file);
+                // Where the move into the song went through, the take is there and lists
+                // without its details.
+                if (moved.diskFull && !moved.kept) removeQuietly(noteFile);
+            }
+            return moved;
+        },
+        [this, note, then = std::move(then)](Outcome<Moved> outcome) {
+            Moved moved = outcome.value ? std::move(*outcome.value) : Moved{};
+            if (outcome.failed()) moved.error = outcome.error;
+            then(filed(note, std::move(moved)));
+        });
+}
+
+TakesModel::Filing TakesModel::filed(const RecordingNote& note, Moved moved) {
     const auto songTitle = [&](UUID songID) {
         const SongNode* song = model_.snapshot().song(songID);
         return song ? std::optional<std::string>(song->title()) : std::nullopt;
     };
-    try {
-        if (!note.songID) {
-            toInbox();
-            return {true, std::nullopt, std::nullopt};
-        }
-        const UUID songID = *note.songID;
-        const auto folder = model_.url(PackageRef::song(songID));
-        if (!folder) {
-            toInbox();
-            return {true, std::nullopt,
-                    QStringLiteral("The song for “") + QString::fromStdString(note.take.title) +
-                        QStringLiteral("” wasn't found, so it was saved to the Inbox folder.")};
-        }
-        const Take stored = SongTakes(library).addTake(note.take, file, *folder);
-        removeQuietly(noteFile);
-        // Listed at once from the song's own files; the library follows in the background.
-        SongRefresh(model_).refreshAndReload(songID);
-        // A take recorded without the click gets its tempo from its analysis.
-        if (const SongNode* filed = model_.snapshot().song(songID); filed && !stored.bpm)
-            startAnalysis(stored, *filed, true);
-        return {true, songTitle(songID), std::nullopt};
-    } catch (const std::exception& error) {
-        if (!RecorderError::isDiskFull(error)) {
+    const QString title = QString::fromStdString(note.take.title);
+    if (moved.error && !moved.diskFull) {
+        try {
+            std::rethrow_exception(moved.error);
+        } catch (const std::exception& error) {
             model_.reportAndReload(error);
-            return {};
+        } catch (...) {
+            model_.reloadThen({});
         }
-        // Where the move into the song went through, the take is there and lists without
-        // its details; else it waits in the Recording folder with its note.
-        const QString title = QString::fromStdString(note.take.title);
+        return {};
+    }
+    if (moved.error) {
         model_.reloadThen({});
-        if (fs::exists(file)) {
+        if (moved.kept) {
             return {false, std::nullopt,
                     QStringLiteral("The disk is full, so “") + title +
                         QStringLiteral("” couldn't be filed yet. It is kept, and filed the "
                                        "next time Cadrillo opens the library.")};
         }
-        removeQuietly(noteFile);
         return {true, note.songID ? songTitle(*note.songID) : std::nullopt,
                 QStringLiteral("The disk is full, so the details of “") + title +
                     QStringLiteral("” couldn't be saved. The recording is in its song.")};
     }
+    if (!moved.folder) {
+        model_.reloadThen({});
+        if (!note.songID) return {true, std::nullopt, std::nullopt};
+        return {true, std::nullopt,
+                QStringLiteral("The song for “") + title +
+                    QStringLiteral("” wasn't found, so it was saved to the Inbox folder.")};
+    }
+    const UUID songID = *note.songID;
+    if (moved.song) SongRefresh(model_).show(songID, std::move(*moved.song));
+    model_.reloadThen({});
+    // A take recorded without the click gets its tempo from its analysis.
+    if (const SongNode* song = model_.snapshot().song(songID); song && !moved.stored->bpm)
+        startAnalysis(*moved.stored, *song, true);
+    return {true, songTitle(songID), std::nullopt};
 }
 
 void TakesModel::recoverUnfinishedRecordings() {
@@ -308,11 +354,16 @@ void TakesModel::recoverNext(std::shared_ptr<Recovery> recovery) {
                     watcher->deleteLater();
                     const Leftover left = watcher->result();
                     if (left.kind == Leftover::Kind::audio) {
-                        Filing filing = fileInLibrary(note, left.file);
-                        if (filing.filed)
-                            recovery->recovered.emplace_back(note.take.title, filing.song);
-                        if (filing.message) recovery->said.push_back(std::move(*filing.message));
-                    } else if (left.kind == Leftover::Kind::empty) {
+                        fileInLibrary(note, left.file, [this, recovery, note](Filing filing) {
+                            if (filing.filed)
+                                recovery->recovered.emplace_back(note.take.title, filing.song);
+                            if (filing.message)
+                                recovery->said.push_back(std::move(*filing.message));
+                            recoverNext(recovery);
+                        });
+                        return;
+                    }
+                    if (left.kind == Leftover::Kind::empty) {
                         removeQuietly(noteFile);
                     } else {
                         recovery->unrecovered.emplace_back(title, left.file);

@@ -90,8 +90,11 @@ class TakesModel : public QObject {
 
     // Puts a finished recording where its note says: a new take of its song, or the Inbox
     // for an idea or a song that is gone; then removes the note. A failure is reported and
-    // keeps the note, so the next recovery files it again.
-    void fileRecording(const RecordingNote& note, const std::filesystem::path& file);
+    // keeps the note, so the next recovery files it again. The disk's share runs on the
+    // pool; the song is shown with its take, and `then` follows, on the main thread, unless
+    // this model is gone by then.
+    void fileRecording(const RecordingNote& note, const std::filesystem::path& file,
+                       std::function<void()> then = {});
     // Files the recordings an interrupted run left (every note in the Recording folder but
     // the one being recorded, and a recording whose note is gone as an idea), one at a time,
     // converting a CAF to AAC off the main thread first. Does nothing while a take is
@@ -151,7 +154,11 @@ class TakesModel : public QObject {
         std::optional<std::string> song;
         std::optional<QString> message;
     };
-    Filing fileInLibrary(const RecordingNote& note, const std::filesystem::path& file);
+    void fileInLibrary(const RecordingNote& note, const std::filesystem::path& file,
+                       std::function<void(Filing)> then);
+    struct Moved;
+    // What the filing tells once its disk work is done, on the main thread.
+    Filing filed(const RecordingNote& note, Moved moved);
 
     AppModel& model_;
     SongRecords& records_;

@@ -15,6 +15,7 @@
 #include "app/takes/TakesModel.h"
 #include "app/testing/AppModelFixture.h"
 #include "app/testing/SongTakesFixture.h"
+#include "core/library/CoordinatedFile.h"
 #include "core/library/Inbox.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
@@ -193,6 +194,7 @@ TEST_F(Recovery, FilingPutsATakeIntoItsSongAndAnIdeaIntoTheInbox) {
     Take record(take, "", "Take 2", Date());
     record.latencyOffset = Seconds(0.25);
     takes->fileRecording(RecordingNote{songID, record}, folder / (take.text() + ".m4a"));
+    settle();
     const auto stored = library().readMeta<SongMeta>(songFolder).meta.takes;
     ASSERT_EQ(stored.size(), 1u) << "the record is appended";
     EXPECT_EQ(stored[0].id, take);
@@ -205,6 +207,7 @@ TEST_F(Recovery, FilingPutsATakeIntoItsSongAndAnIdeaIntoTheInbox) {
     const UUID idea = leave(std::nullopt, {"m4a"}, "Idea 3");
     takes->fileRecording(RecordingNote{std::nullopt, Take(idea, "", "Idea 3", Date())},
                          folder / (idea.text() + ".m4a"));
+    settle();
     const auto inbox = Inbox::inbox(library());
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_EQ(inbox[0].file, "Idea 3.m4a");
@@ -212,22 +215,61 @@ TEST_F(Recovery, FilingPutsATakeIntoItsSongAndAnIdeaIntoTheInbox) {
     EXPECT_FALSE(takes->errorMessage());
 }
 
-// The song shows the filed take from its own files: no whole library is loaded for it on
-// the main thread, and the load that follows in the background finds the same take.
-TEST_F(Recovery, AFiledTakeIsListedAtOnceWithoutAWholeLibraryLoad) {
+// The filing's disk work runs on the pool: with the song's record held elsewhere the call
+// returns and the main thread goes on. Once it is free the song shows the filed take from
+// its own files, before the caller hears of it and with no whole library loaded on the
+// main thread; the load that follows in the background finds the same take.
+TEST_F(Recovery, AFilingRunsOffTheMainThreadAndTheTakeIsListedWithoutALibraryLoad) {
     int loads = 0;
     QObject::connect(model, &AppModel::loaded, [&] { ++loads; });
     const UUID take = leave(songID, {"m4a"}, "Take 2");
+    Library held = library();
+    std::optional<CoordinatedFile::UpdateLock> record;
+    record.emplace(held.lockForUpdate(songFolder / "song.json"));
+    std::optional<std::vector<Take>> listed;
     takes->fileRecording(RecordingNote{songID, Take(take, "", "Take 2", Date())},
-                         folder / (take.text() + ".m4a"));
-    EXPECT_EQ(loads, 0) << "nothing was loaded before the call returned";
-    const auto listed = song().takes();
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].id, take);
-    EXPECT_EQ(listed[0].file, "Take 2.m4a");
+                         folder / (take.text() + ".m4a"), [&] {
+                             EXPECT_EQ(loads, 0);
+                             listed = song().takes();
+                         });
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(song().takes().empty());
+    EXPECT_EQ(notesLeft().size(), 1u);
+    record.reset();
+    for (int round = 0; round < 100 && !listed; ++round)
+        settle();
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].id, take);
+    EXPECT_EQ((*listed)[0].file, "Take 2.m4a");
+    EXPECT_TRUE(notesLeft().empty());
     settle();
     EXPECT_EQ(loads, 1) << "the library follows in the background";
-    EXPECT_EQ(song().takes(), listed);
+    EXPECT_EQ(song().takes(), *listed);
+}
+
+// A model closed while its filing waits on the disk is never called back; the take is
+// still filed whole.
+TEST_F(Recovery, AModelGoneBeforeItsFilingEndsIsNeverCalledAndTheTakeIsFiled) {
+    const UUID take = leave(songID, {"m4a"}, "Take 2");
+    Library held = library();
+    std::optional<CoordinatedFile::UpdateLock> record;
+    record.emplace(held.lockForUpdate(songFolder / "song.json"));
+    // The model waits for its pool work as it goes; the record is let go before.
+    QObject::connect(takes.get(), &TakesModel::closing, [&] { record.reset(); });
+    bool told = false;
+    takes->fileRecording(RecordingNote{songID, Take(take, "", "Take 2", Date())},
+                         folder / (take.text() + ".m4a"), [&] { told = true; });
+    takes.reset();
+    settle();
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(song().takes().empty()) << "the shown song is left to the next load";
+    const auto stored = library().readMeta<SongMeta>(songFolder).meta.takes;
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, take);
+    EXPECT_TRUE(fs::exists(songFolder / "takes" / stored[0].file));
+    EXPECT_TRUE(notesLeft().empty());
 }
 
 TEST_F(Recovery, ASecondRequestWhileACAFIsConvertedFilesItOnce) {

@@ -8,6 +8,7 @@
 
 #include "app/testing/LoadLibraryNow.h"
 #include "app/testing/TakeRecordingFixture.h"
+#include "core/library/CoordinatedFile.h"
 #include "core/library/Inbox.h"
 #include "core/render/HostClock.h"
 #include "platform/audio/tests/EngineFixture.h"
@@ -267,6 +268,34 @@ TEST_F(RecordingFiled, TheToggleDoesNothingWhileTheTakeIsSaved) {
     EXPECT_EQ(filed[0].file, "Take 1.m4a");
     EXPECT_EQ(takes->recording().recordingTitle(), "Take 1") << "kept after the take";
     EXPECT_FALSE(takes->recording().recordingSongID());
+    EXPECT_TRUE(recordingFiles().empty());
+}
+
+// The take is filed on the pool: with its song's record held elsewhere the page's thread
+// goes on, and the take stays "saving", so neither Record starts a second take into the
+// song before the first is in it.
+TEST_F(RecordingFiled, TheTakeStaysSavedUntilItIsFiledOffTheMainThread) {
+    recordSomething();
+    Library library = *model->library();
+    std::optional<CoordinatedFile::UpdateLock> record;
+    record.emplace(library.lockForUpdate(songFolder / "song.json"));
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return !takes->recorder().noteURL(); })) << "the input closed";
+    EXPECT_EQ(takes->phase(), TakesModel::Phase::saving);
+    EXPECT_TRUE(model->snapshot().song(songID)->takes().empty());
+    takes->toggleRecording(songID, {});
+    takes->recording().toggleIdeaRecording();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(takes->phase(), TakesModel::Phase::saving);
+    record.reset();
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
+    run();
+    EXPECT_EQ(takes->phase(), TakesModel::Phase::idle) << "nothing started meanwhile";
+    const auto filed = songTakes();
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0].title, "Take 1");
+    EXPECT_EQ(model->snapshot().song(songID)->takes().size(), 1u) << "shown once filed";
+    EXPECT_FALSE(takes->errorMessage());
     EXPECT_TRUE(recordingFiles().empty());
 }
 
