@@ -49,6 +49,9 @@ class WidthWatch : public QObject {
 
 PageColumns::PageColumns(bool wide, QWidget* parent)
     : QWidget(parent), wide_(wide), mainColumn_(new QWidget(this)), railColumn_(new QWidget(this)) {
+    // Sections grow downwards as they fill in; only what they uncover is painted again.
+    for (QWidget* widget : {static_cast<QWidget*>(this), mainColumn_, railColumn_})
+        widget->setAttribute(Qt::WA_StaticContents);
     sectionColumn(mainColumn_);
     sectionColumn(railColumn_);
     arrange();

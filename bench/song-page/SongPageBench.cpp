@@ -3,7 +3,9 @@
 // of that page's Takes card is pressed and pressed again to stop, over a private sound
 // server: the longest gap of a millisecond timer on the main thread, from the song's
 // selection until the page has shown everything it read and the pool is quiet, and from
-// each press until the take runs (until it is put away, for the stop) and 100 ms more. The
+// each press until the take runs (until it is put away, for the stop) and 100 ms more.
+// The selection and the presses are made from the event loop, as a click is, so that
+// what they do and the repaint that follows fall in one gap, as a user waits for both. The
 // song has three takes, a piano part, a drum part, lyrics and chords of a whole song, its
 // checklist and a multitrack session. A drum part's page is timed the same way. Each is
 // timed on a quiet machine and with every core busy with a spinning program beside it.
@@ -182,6 +184,11 @@ bool runUntil(Heartbeat& beat, const std::function<bool()>& done,
     return true;
 }
 
+// Runs `step` from the event loop, as the window runs a click.
+void fromTheLoop(std::function<void()> step) {
+    QTimer::singleShot(0, qApp, std::move(step));
+}
+
 bool poolQuiet(Studio& s) {
     return s.models().model.pool().activeThreadCount() == 0 &&
            QThreadPool::globalInstance()->activeThreadCount() == 0;
@@ -206,7 +213,7 @@ void openPage(benchmark::State& state, const SidebarItem& item,
         runUntil(
             heartbeat, [&] { return poolQuiet(s); }, 100ms);
         heartbeat.reset();
-        s.models().selection.setSelection(item);
+        fromTheLoop([&s, item] { s.models().selection.setSelection(item); });
         if (!runUntil(
                 heartbeat, [&] { return shown(s) && poolQuiet(s); }, 200ms))
             return state.SkipWithError("the page did not open");
@@ -252,7 +259,7 @@ void recordThroughThePage(benchmark::State& state) {
         if (!controls) return state.SkipWithError("the page has no Record button");
         const std::size_t before = s.models().model.snapshot().song(s.songID)->takes().size();
         heartbeat.reset();
-        controls->recordButton()->click();
+        fromTheLoop([controls] { controls->recordButton()->click(); });
         if (!runUntil(
                 heartbeat,
                 [&] {
@@ -269,7 +276,7 @@ void recordThroughThePage(benchmark::State& state) {
             heartbeat, [] { return false; }, 1000ms);
         controls = s.songPage()->findChild<RecordingControls*>();
         heartbeat.reset();
-        controls->recordButton()->click();
+        fromTheLoop([controls] { controls->recordButton()->click(); });
         if (!runUntil(
                 heartbeat,
                 [&] {

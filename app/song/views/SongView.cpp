@@ -249,11 +249,13 @@ void SongView::buildLayout() {
         column_->viewport()->installEventFilter(this);
         auto* holder = new QWidget;
         holder->setAutoFillBackground(false);
+        holder->setAttribute(Qt::WA_StaticContents);
         // A click on empty page space ends text editing.
         endsEditingOnBlankClick(holder);
         auto* holderLayout = new QHBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
         columnContent_ = new QWidget(holder);
+        columnContent_->setAttribute(Qt::WA_StaticContents);
         holderLayout->addWidget(columnContent_, 0, Qt::AlignLeft | Qt::AlignTop);
         holderLayout->addStretch(1);
         auto* stack = new QVBoxLayout(columnContent_);
