@@ -118,7 +118,8 @@ DrumsModel& AppDelegate::drums() {
 TunerModel& AppDelegate::tuner() {
     if (!tuner_) {
         TakesModel& takesModel = takes();
-        tuner_ = new TunerModel(takesModel, defaults_, model_->clock(), nullptr, nullptr, this);
+        tuner_ =
+            new TunerModel(takesModel, defaults_, model_->clock(), &model_->pool(), nullptr, this);
     }
     return *tuner_;
 }

@@ -1,5 +1,6 @@
 #include "app/kit/Color.h"
 
+#include <QAbstractScrollArea>
 #include <QPalette>
 #include <QWidget>
 
@@ -86,6 +87,15 @@ void followTone(QWidget* widget, std::function<void()> apply) {
                          if (apply) apply();
                          widget->update();
                      });
+}
+
+void clearGround(QWidget* field) {
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
+    field->setAutoFillBackground(false);
+    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(field))
+        scrolled->viewport()->setAutoFillBackground(false);
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {

@@ -49,5 +49,8 @@ void followTone(QWidget* widget, std::function<void()> apply = {});
 // Gives the widget's text the colour (its palette's window text and text roles), faded
 // while the widget is disabled.
 void setTextColor(QWidget* widget, const QColor& color);
+// A text field with no ground of its own: the card behind it shows through. Through the
+// palette, not a style sheet, which would make the field polish and paint slowly.
+void clearGround(QWidget* field);
 
 }  // namespace cadrillo::Color

@@ -9,6 +9,9 @@
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionMenuItem>
+#include <QStyleOptionSlider>
+#include <QStyleOptionToolButton>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -66,9 +69,25 @@ QPalette tonePalette() {
 // pages' own fields are: a flat rounded fill with a faint outline and a chevron in ink.
 // Fusion draws a menu section's title but sizes the menu by its items only: a section is
 // as wide as its title here.
+// What hideMenuIndicator sets: false for a button drawn with its panel, true for a bare one.
+constexpr const char* menuIndicatorProperty = "cadrilloHiddenMenuIndicator";
+
 class ToneStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
+
+    void drawWithoutIndicator(const QStyleOptionToolButton& tool, QPainter* painter,
+                              const QWidget* widget) const {
+        QStyleOptionToolButton plain(tool);
+        plain.features &= ~QStyleOptionToolButton::HasMenu;
+        if (!widget->property(menuIndicatorProperty).toBool()) {
+            QProxyStyle::drawComplexControl(CC_ToolButton, &plain, painter, widget);
+            return;
+        }
+        // Only the label, over the whole button.
+        plain.state &= ~(State_MouseOver | State_Sunken | State_On | State_Raised);
+        drawControl(CE_ToolButtonLabel, &plain, painter, widget);
+    }
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
@@ -84,8 +103,68 @@ class ToneStyle : public QProxyStyle {
         return sized;
     }
 
+    // A scroll bar is a slim rounded bar over the page, without a track. Its straight part
+    // is one opaque fill, which the raster engine does at once; the gradients Fusion draws
+    // over a bar's whole height are handed to the thread pool line by line, and held every
+    // page's repaint for milliseconds.
+    void drawScrollBar(const QStyleOptionSlider& bar, QPainter* painter,
+                       const QWidget* widget) const {
+        if (bar.minimum == bar.maximum) return;
+        const QRect slider = subControlRect(CC_ScrollBar, &bar, SC_ScrollBarSlider, widget);
+        if (!slider.isValid()) return;
+        const bool horizontal = bar.orientation == Qt::Horizontal;
+        const bool pressed =
+            (bar.state & State_Sunken) && (bar.activeSubControls & SC_ScrollBarSlider);
+        const bool hovered = bar.state & State_MouseOver;
+        const double inkShare = pressed ? 0.55 : hovered ? 0.45 : 0.32;
+        const QColor ground = bar.palette.color(QPalette::Window);
+        const QColor ink = bar.palette.color(QPalette::WindowText);
+        const auto mix = [inkShare](double a, double b) { return a + (b - a) * inkShare; };
+        const QColor fill = QColor::fromRgbF(static_cast<float>(mix(ground.redF(), ink.redF())),
+                                             static_cast<float>(mix(ground.greenF(), ink.greenF())),
+                                             static_cast<float>(mix(ground.blueF(), ink.blueF())));
+        constexpr int thickness = 6;
+        const int across = horizontal ? slider.height() : slider.width();
+        const int inset = std::max(0, (across - thickness) / 2);
+        const QRect pill = horizontal
+                               ? slider.adjusted(2, inset, -2, -(across - inset - thickness))
+                               : slider.adjusted(inset, 2, -(across - inset - thickness), -2);
+        const int length = horizontal ? pill.width() : pill.height();
+        if (length <= thickness) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(fill);
+            painter->drawEllipse(pill);
+            painter->restore();
+            return;
+        }
+        const int r = thickness / 2;
+        const QRect middle = horizontal ? pill.adjusted(r, 0, -r, 0) : pill.adjusted(0, r, 0, -r);
+        painter->fillRect(middle, fill);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        const QSize end(thickness, thickness);
+        painter->drawEllipse(QRect(pill.topLeft(), end));
+        painter->drawEllipse(QRect(pill.bottomRight() - QPoint(thickness - 1, thickness - 1), end));
+        painter->restore();
+    }
+
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override {
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+            control == CC_ScrollBar && bar) {
+            drawScrollBar(*bar, painter, widget);
+            return;
+        }
+        if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+            control == CC_ToolButton && tool && widget &&
+            widget->property(menuIndicatorProperty).isValid()) {
+            drawWithoutIndicator(*tool, painter, widget);
+            return;
+        }
         const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
         if (control != CC_ComboBox || !combo || combo->editable) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -121,6 +200,11 @@ class ToneStyle : public QProxyStyle {
 };
 
 }  // namespace
+
+void hideMenuIndicator(QToolButton* button, bool bare) {
+    button->setProperty(menuIndicatorProperty, bare);
+    button->update();
+}
 
 void applyDarkScheme(QApplication& application) {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))

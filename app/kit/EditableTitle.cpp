@@ -114,7 +114,7 @@ class EditableTitle::TitleField : public QPlainTextEdit {
         document()->setDocumentMargin(0);
         viewport()->setAutoFillBackground(false);
         setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        Color::clearGround(this);
     }
 
   protected:
@@ -154,24 +154,29 @@ EditableTitle::EditableTitle(const QString& title, double size, std::optional<QF
     : QWidget(parent),
       title_(title),
       font_(font ? *font : Font::title(size)),
-      button_(new TitleButton(this)),
-      field_(new TitleField(this)) {
+      button_(new TitleButton(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(button_);
-    layout->addWidget(field_);
     button_->setFont(font_);
-    field_->setFont(font_);
-    field_->hide();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(field_, &QPlainTextEdit::textChanged, this, &EditableTitle::fieldTextChanged);
     Color::followTone(this, [this] { applyTone(); });
 }
 
+// The field is made when it is first needed: most titles are never edited, and a text
+// field costs a page more to build than the rest of its header.
 QPlainTextEdit* EditableTitle::field() const {
+    if (field_) return field_;
+    auto* self = const_cast<EditableTitle*>(this);
+    field_ = new TitleField(self);
+    field_->hide();
+    field_->setFont(font_);
+    layout()->addWidget(field_);
+    connect(field_, &QPlainTextEdit::textChanged, self, &EditableTitle::fieldTextChanged);
+    self->applyTone();
     return field_;
 }
 
@@ -179,12 +184,23 @@ QWidget* EditableTitle::button() const {
     return button_;
 }
 
+void EditableTitle::setTitleFont(const QFont& font) {
+    if (font == font_) return;
+    font_ = font;
+    button_->setFont(font_);
+    button_->updateGeometry();
+    if (!field_) return;
+    field_->setFont(font_);
+    if (editing_) fitFieldHeight();
+}
+
 void EditableTitle::applyTone() {
+    button_->update();
+    if (!field_) return;
     Color::setTextColor(field_, Color::ink());
     QPalette palette = field_->palette();
     palette.setColor(QPalette::PlaceholderText, Color::mutedInk());
     field_->setPalette(palette);
-    button_->update();
 }
 
 void EditableTitle::showEvent(QShowEvent* event) {
@@ -246,6 +262,7 @@ void EditableTitle::beginEditing() {
     if (editing_) return;
     editing_ = true;
     if (draft_.isEmpty()) draft_ = title_;
+    field();
     settingField_ = true;
     field_->setPlainText(draft_);
     settingField_ = false;

@@ -34,6 +34,8 @@ class EditableTitle : public QWidget {
 
     const QString& title() const { return title_; }
     void setTitle(const QString& title);
+    // A page that changes its title's size as it narrows keeps the title and what is typed.
+    void setTitleFont(const QFont& font);
     // Opens the field as soon as the title is first shown: for an item just created.
     void setFocusOnAppear(bool focus) { focusOnAppear_ = focus; }
     // Every change of the token commits the draft while the field is open.
@@ -43,7 +45,7 @@ class EditableTitle : public QWidget {
 
     const QString& draft() const { return draft_; }
     bool isEditing() const { return editing_; }
-    // The field, for tests and for the pages that place the caret.
+    // The field, for tests and for the pages that place the caret; made on first use.
     QPlainTextEdit* field() const;
     QWidget* button() const;
 
@@ -78,7 +80,7 @@ class EditableTitle : public QWidget {
     bool openedOnAppear_ = false;
     bool settingField_ = false;
     TitleButton* button_;
-    TitleField* field_;
+    mutable TitleField* field_ = nullptr;
 };
 
 }  // namespace cadrillo

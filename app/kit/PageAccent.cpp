@@ -20,6 +20,10 @@ void repaintTree(QWidget* widget) {
 }  // namespace
 
 void set(QWidget* widget, const QColor& accent) {
+    // The same accent again repaints nothing: a window's accent is set at every selection.
+    if (const QVariant held = widget->property(property);
+        held.isValid() && held.value<QColor>() == accent)
+        return;
     widget->setProperty(property, accent);
     repaintTree(widget);
 }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <array>
 #include <cmath>
@@ -1287,6 +1288,14 @@ const std::map<std::string, Draw, std::less<>>& drawings() {
 QPixmap symbol(std::string_view name, double size, const QColor& color, double devicePixelRatio) {
     const auto found = drawings().find(name);
     if (found == drawings().end()) return {};
+    // Rows and cards ask for the same few symbols again and again as they are built.
+    const QString key =
+        QStringLiteral("symbol:%1:%2:%3:%4")
+            .arg(QLatin1StringView(name.data(), static_cast<qsizetype>(name.size())))
+            .arg(size)
+            .arg(color.rgba(), 0, 16)
+            .arg(devicePixelRatio);
+    if (QPixmap cached; QPixmapCache::find(key, &cached)) return cached;
     const int side = static_cast<int>(std::ceil(size * devicePixelRatio));
     QPixmap pixmap(side, side);
     pixmap.setDevicePixelRatio(devicePixelRatio);
@@ -1296,6 +1305,8 @@ QPixmap symbol(std::string_view name, double size, const QColor& color, double d
     painter.setBrush(color);
     painter.setPen(Qt::NoPen);
     found->second(painter, size, color);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

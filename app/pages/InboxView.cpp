@@ -12,6 +12,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
@@ -314,7 +315,7 @@ void InboxView::rebuild() {
         fileInto->setFont(systemFont(13, QFont::DemiBold));
         fileInto->setAutoRaise(true);
         fileInto->setPopupMode(QToolButton::InstantPopup);
-        fileInto->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        hideMenuIndicator(fileInto);
         Color::setTextColor(fileInto, Color::ink());
         auto* menu = new QMenu(fileInto);
         fillSongMenu(menu, item);

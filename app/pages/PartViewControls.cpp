@@ -11,6 +11,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/EditableTitle.h"
 #include "app/kit/PlayState.h"
 #include "app/kit/Stepper.h"
@@ -140,7 +141,7 @@ void PartView::buildControls() {
     more_ = menuButton({});
     more_->setIcon(SymbolIcons::icon("ellipsis.circle", 15, Color::ink()));
     more_->setAccessibleName(QStringLiteral("More"));
-    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(more_);
     connect(more_->menu(), &QMenu::aboutToShow, this, &PartView::updateMoreMenu);
     static_cast<QVBoxLayout*>(layout())->addLayout(controls);
     (void)parts;

@@ -59,6 +59,8 @@ class TunerModel : public QObject {
 
     TakesModel& takes() const { return takes_; }
     TunerFeed& feed() const { return feed_; }
+    // Where its work runs, and the views' beside it.
+    QThreadPool& pool() const { return *pool_; }
 
     bool isOpen() const { return isOpen_; }
     const std::optional<TunerReading>& reading() const { return reading_; }

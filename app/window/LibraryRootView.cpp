@@ -318,6 +318,13 @@ void LibraryRootView::followSelection() {
     PageAccent::set(this, art ? Color::fromRGB(*art) : Color::defaultAccent());
     // A selection with cover art turns the whole application to the neutral tone.
     ThemeTone::shared().setNeutral(art.has_value());
+    // The whole window is painted again only when its ground changes: a selection or a
+    // library change that keeps it repaints what changed and no more.
+    const std::optional<RGBColor> ground = environment_.model->library()
+                                               ? std::optional(models.selection.pageBackground())
+                                               : std::nullopt;
+    if (ground == paintedGround_) return;
+    paintedGround_ = ground;
     update();
 }
 

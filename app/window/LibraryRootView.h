@@ -24,6 +24,7 @@
 #include "app/metronome/views/MetronomePanelLayer.h"
 #include "app/player/views/FullPlayer.h"
 #include "core/model/UUID.h"
+#include "core/theory/RGBColor.h"
 
 class QSplitter;
 
@@ -133,6 +134,8 @@ class LibraryRootView : public QStackedWidget {
     WindowNotice* notice_ = nullptr;
     std::optional<std::filesystem::path> watchedRoot_;
     std::stop_source watch_;
+    // The page ground the window was last asked to paint.
+    std::optional<RGBColor> paintedGround_;
 };
 
 }  // namespace cadrillo

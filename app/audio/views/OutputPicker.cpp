@@ -7,21 +7,22 @@
 #include "app/audio/AudioNotices.h"
 #include "app/base/BackgroundQuestion.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 #include "core/model/UserDefaults.h"
 
 namespace cadrillo {
 
-OutputPicker::OutputPicker(UserDefaults& defaults, QWidget* parent)
-    : QToolButton(parent), defaults_(defaults), menu_(new QMenu(this)) {
+OutputPicker::OutputPicker(UserDefaults& defaults, QThreadPool& pool, QWidget* parent)
+    : QToolButton(parent), defaults_(defaults), pool_(pool), menu_(new QMenu(this)) {
     setObjectName("outputPicker");
     setAutoRaise(true);
     setText("Output");
     setIcon(SymbolIcons::icon("speaker.wave.2.fill", 14, Color::mutedInk()));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setPopupMode(QToolButton::InstantPopup);
-    setStyleSheet("QToolButton::menu-indicator { image: none; }");
+    hideMenuIndicator(this);
     choice_ = defaults_.data(AudioOutputDevice::choiceKey);
     setMenu(menu_);
     connect(menu_, &QMenu::aboutToShow, this, &OutputPicker::fillMenu);
@@ -41,7 +42,7 @@ void OutputPicker::showEvent(QShowEvent* event) {
     // Asked on the pool: a busy sound server would hold the window.
     const std::uint64_t asked = ++devicesAsked_;
     askInBackground(
-        *QThreadPool::globalInstance(), this, [] { return AudioOutputDevice::all(); },
+        pool_, this, [] { return AudioOutputDevice::all(); },
         [this, asked](std::vector<AudioOutputDevice> devices) {
             // An older answer than the one asked for last is not shown.
             if (asked != devicesAsked_) return;

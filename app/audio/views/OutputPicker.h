@@ -5,6 +5,7 @@
 // playback-output notice goes out once, so every playing engine moves to it. The devices
 // are read on the pool each time the picker comes on screen.
 
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <cstdint>
@@ -29,7 +30,9 @@ class OutputPicker : public QToolButton {
     static constexpr const char* missingDescription =
         "an output that isn't plugged in (using the default)";
 
-    explicit OutputPicker(UserDefaults& defaults, QWidget* parent = nullptr);
+    // The devices are read on `pool`: the application's, never Qt's global pool, on which
+    // the window's painting waits.
+    OutputPicker(UserDefaults& defaults, QThreadPool& pool, QWidget* parent = nullptr);
 
     // What the help text says the sound plays through.
     static QString description(const std::optional<std::string>& choice,
@@ -52,6 +55,7 @@ class OutputPicker : public QToolButton {
     void refreshHelp();
 
     UserDefaults& defaults_;
+    QThreadPool& pool_;
     std::optional<std::string> choice_;
     std::vector<AudioOutputDevice> devices_;
     QMenu* menu_;

@@ -149,7 +149,7 @@ TEST_F(SongTools, TheInputPickerSavesWhereTheRecorderReads) {
     server.loadSink("mono", "Mono", 1);
     UserDefaults& settings = app().delegate().model().defaults();
     int changes = 0;
-    InputPicker picker(settings, [&] { ++changes; });
+    InputPicker picker(settings, app().delegate().model().pool(), [&] { ++changes; });
     QSignalSpy read(&picker, &InputPicker::devicesRead);
     picker.show();
     ASSERT_TRUE(read.wait(20000)) << "the devices were never read";

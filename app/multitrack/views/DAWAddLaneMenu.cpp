@@ -8,6 +8,7 @@
 
 #include "app/base/WhenFinished.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/FileDialogFolder.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
@@ -54,7 +55,7 @@ DAWAddLaneMenu::DAWAddLaneMenu(DAWModel& model, DAWClipOperations& operations, b
     setObjectName(big ? "addLaneBig" : "addLane");
     setToolTip("Add a lane");
     setPopupMode(QToolButton::InstantPopup);
-    setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
+    hideMenuIndicator(this);
     if (big) {
         setText("Add a lane");
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

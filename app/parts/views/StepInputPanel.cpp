@@ -14,6 +14,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/PageAccent.h"
 #include "app/parts/PartStepInput.h"
 #include "app/parts/PartsModel.h"
@@ -95,7 +96,7 @@ StepInputPanel::StepInputPanel(PartsModel& parts, InstrumentPart part, QWidget* 
     loudness_->setFont(Font::text(Font::label, Font::bold));
     loudness_->setMinimumWidth(28);
     loudness_->setPopupMode(QToolButton::InstantPopup);
-    loudness_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(loudness_);
     loudness_->setToolTip(QStringLiteral("How loud the notes are (velocity)"));
     auto* menu = new QMenu(loudness_);
     menu->addSection(QStringLiteral("Loudness"));

@@ -15,6 +15,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/LeadAndTrailingLine.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/SymbolIcons.h"
@@ -235,7 +236,7 @@ QToolButton* RollHeader::buildSnapButton() {
     snapButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     snapButton_->setAutoRaise(true);
     snapButton_->setFont(Font::text(Font::label));
-    snapButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(snapButton_);
     snapButton_->setToolTip(QStringLiteral("Snap grid · Ctrl+G turns snapping on and off"));
     auto* snapMenu = new QMenu(snapButton_);
     connect(snapMenu, &QMenu::aboutToShow, this, [this, snapMenu] {

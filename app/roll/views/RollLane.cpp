@@ -13,6 +13,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/roll/RollController.h"
@@ -200,7 +201,7 @@ RollLane::RollLane(RollController& roll, QWidget* parent) : QWidget(parent), rol
     menuButton_ = new QToolButton(header);
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setAutoRaise(true);
-    menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(menuButton_);
     QFont face = Font::text(9, Font::bold);
     face.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     menuButton_->setFont(face);

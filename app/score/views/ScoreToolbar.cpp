@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/BundledFonts.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/parts/PartScoreEditing.h"
 #include "app/parts/PartsModel.h"
@@ -144,7 +145,7 @@ ScoreToolbar::ScoreToolbar(ScoreView& view) : QWidget(&view), view_(view) {
     moreDynamics_->setToolTip(QStringLiteral("More dynamics"));
     moreDynamics_->setAccessibleName(QStringLiteral("More dynamics"));
     moreDynamics_->setPopupMode(QToolButton::InstantPopup);
-    moreDynamics_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(moreDynamics_);
     moreDynamics_->setFixedSize(32, 30);
     moreDynamics_->setFocusPolicy(Qt::NoFocus);
     auto* more = new QMenu(moreDynamics_);

@@ -86,7 +86,7 @@ ChecklistView::Row::Row(ChecklistView& card, const ChecklistDocument::Item& item
     layout->addWidget(field_, 1);
     field_->setFrame(false);
     FileDropPassThrough::install(field_);
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    Color::clearGround(field_);
     QFont font = field_->font();
     font.setPointSizeF(14);
     field_->setFont(font);
@@ -152,9 +152,14 @@ ChecklistView::ChecklistView(LibraryModels& models, PackageRef owner, std::strin
     body_ = new QVBoxLayout(content);
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(8);
+    // The rows stand in a holder of their own, shown once they are all made: each widget
+    // shown one by one in a visible layout lays out the whole window again.
+    rowsHolder_ = new QWidget(content);
+    rowsHolder_->setLayout(rowsLayout_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(8);
-    body_->addLayout(rowsLayout_);
+    body_->addWidget(rowsHolder_);
+    rowsHolder_->hide();
 
     auto* addRow = new QHBoxLayout;
     addRow->setContentsMargins(0, 4, 0, 4);
@@ -170,7 +175,7 @@ ChecklistView::ChecklistView(LibraryModels& models, PackageRef owner, std::strin
     newItem_->setPlaceholderText(QStringLiteral("Add an item"));
     newItem_->setFrame(false);
     FileDropPassThrough::install(newItem_);
-    newItem_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    Color::clearGround(newItem_);
     QFont fieldFont = newItem_->font();
     fieldFont.setPointSizeF(14);
     newItem_->setFont(fieldFont);
@@ -242,6 +247,7 @@ void ChecklistView::showDocument() {
         for (std::size_t i = 0; i < items.size(); ++i)
             rows_[i]->display(items[i]);
     } else {
+        rowsHolder_->hide();
         for (Row* row : rows_)
             delete row;
         rows_.clear();
@@ -250,6 +256,7 @@ void ChecklistView::showDocument() {
             rowsLayout_->addWidget(row);
             rows_.push_back(row);
         }
+        rowsHolder_->setVisible(!rows_.empty());
     }
     for (Row* row : rows_)
         row->setEnabled(loadState_.isLoaded());

@@ -97,6 +97,7 @@ class ChecklistView : public QWidget {
     HistoryButton* history_ = nullptr;
     QVBoxLayout* body_;
     QVBoxLayout* rowsLayout_;
+    QWidget* rowsHolder_ = nullptr;
     SectionLoadNotice* notice_ = nullptr;
     QLineEdit* newItem_;
     std::vector<Row*> rows_;

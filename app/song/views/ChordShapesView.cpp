@@ -209,7 +209,7 @@ ChordShapesView::ChordShapesView(LibraryModels& models, TakesModel* takes, Packa
     nameField_->setPlaceholderText(QStringLiteral("Type a chord name, like Em7"));
     nameField_->setFont(Font::text(Font::heading));
     nameField_->setFrame(false);
-    nameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    Color::clearGround(nameField_);
     builderButton_->setDefault(false);
     builderButton_->setAutoDefault(false);
     row->addWidget(plus);

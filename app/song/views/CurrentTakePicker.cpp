@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
 
 namespace cadrillo {
@@ -30,8 +31,7 @@ CurrentTakePicker::CurrentTakePicker(SongPageModel& page, QWidget* parent)
     button_->setMenu(menu_);
     button_->setToolTip(
         QStringLiteral("The take that's the most complete version of the song right now"));
-    button_->setStyleSheet(
-        QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    hideMenuIndicator(button_);
     Color::followTone(button_, [this] { Color::setTextColor(button_, Color::ink()); });
     layout->addWidget(caption);
     layout->addWidget(button_);

@@ -62,7 +62,7 @@ QFont rowFont() {
 
 }  // namespace
 
-SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
+SongHeader::SongHeader(SongPageModel& page, double expectedWidth, QWidget* parent)
     : QWidget(parent),
       decisions_(page),
       models_(page.models()),
@@ -72,10 +72,6 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
       column_(new QVBoxLayout),
       location_(new QLabel(this)),
       dot_(new StatusDot(song_.meta.status, this)),
-      status_(new QComboBox(this)),
-      bpm_(new QLineEdit(this)),
-      key_(new QLineEdit(this)),
-      meter_(new QComboBox(this)),
       picker_(new CurrentTakePicker(page, this)) {
     auto* layout = new QHBoxLayout(this);
     row_ = layout;
@@ -90,6 +86,8 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     location_->setFont(locationFont);
     Color::followTone(location_, [this] { Color::setTextColor(location_, Color::mutedInk()); });
     column_->addWidget(location_);
+    // Sized for the width the page expects, so the first layout keeps what is built here.
+    compact_ = isCompact(expectedWidth);
     makeTitle();
 
     auto* fields = new QWidget(this);
@@ -102,7 +100,9 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(2);
     dot_->setParent(statusChip);
-    status_->setParent(statusChip);
+    // The fields are made in their places: a drop-down whose font changes as it moves
+    // makes its whole pop-up list at once.
+    status_ = new QComboBox(statusChip);
     status_->setAccessibleName(QStringLiteral("Status"));
     statusLayout->addWidget(dot_, 0, Qt::AlignVCenter);
     statusLayout->addWidget(new OfflineBadge(models_.cloudFiles, song_.meta.id, statusChip), 0,
@@ -114,14 +114,14 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     auto* tempoLayout = new QHBoxLayout(tempo);
     tempoLayout->setContentsMargins(10, 0, 10, 0);
     tempoLayout->setSpacing(4);
-    bpm_->setParent(tempo);
+    bpm_ = new QLineEdit(tempo);
     bpm_->setPlaceholderText(QStringLiteral("BPM"));
     bpm_->setAccessibleName(QStringLiteral("BPM"));
     bpm_->setFont(typewriter(15));
     bpm_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bpm_->setFixedWidth(36);
     bpm_->setFrame(false);
-    bpm_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    Color::clearGround(bpm_);
     auto* bpmWord = new QLabel(QStringLiteral("BPM"), tempo);
     Color::followTone(bpmWord, [bpmWord] { Color::setTextColor(bpmWord, Color::mutedInk()); });
     tempoLayout->addWidget(bpm_, 0, Qt::AlignVCenter);
@@ -132,13 +132,13 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     auto* keyLayout = new QHBoxLayout(keyChip);
     keyLayout->setContentsMargins(10, 0, 10, 0);
     keyLayout->setSpacing(2);
-    key_->setParent(keyChip);
+    key_ = new QLineEdit(keyChip);
     key_->setPlaceholderText(QStringLiteral("Key"));
     key_->setAccessibleName(QStringLiteral("Key"));
     key_->setFont(typewriter(15));
     key_->setFixedWidth(92);
     key_->setFrame(false);
-    key_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    Color::clearGround(key_);
     keyLayout->addWidget(key_, 0, Qt::AlignVCenter);
     findKey_ = new FindKeyButton(
         models_.model, models_.texts, song_, [this](const QString& name) { useFoundKey(name); },
@@ -146,8 +146,8 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
     keyLayout->addWidget(findKey_, 0, Qt::AlignVCenter);
     row->addWidget(keyChip);
 
+    meter_ = new QComboBox(fields);
     meter_->setAccessibleName(QStringLiteral("Time signature"));
-    meter_->setParent(fields);
     row->addWidget(meter_);
     chip_ = new TuningChip(models_.texts, models_.records, models_.selection, song_,
                            std::string(*builtInFileName(BuiltInSection::chordShapes)), fields);
@@ -194,8 +194,7 @@ SongHeader::SongHeader(SongPageModel& page, QWidget* parent)
         commitKey();
     });
 
-    // Wide until the first measurement.
-    applyWidth(1000);
+    applyWidth(expectedWidth);
     setSong(song_, artURL_);
     syncFields();
 }
@@ -230,10 +229,18 @@ void SongHeader::fillMenus() {
         for (const auto& [status, name] : EnumNames<SongStatus>::cases)
             status_->addItem(SongHeaderModel::statusTitle(status));
     status_->setCurrentIndex(static_cast<int>(song_.meta.status));
-    meter_->clear();
     const auto choices = timeSignatureChoices(song_.meta.timeSignature);
+    QStringList names;
     for (const TimeSignature& meter : choices)
-        meter_->addItem(QString::fromStdString(meter.description()));
+        names.append(QString::fromStdString(meter.description()));
+    // Filled again only when the choices change: every change of the song comes here.
+    bool same = meter_->count() == names.size();
+    for (int i = 0; same && i < names.size(); ++i)
+        same = meter_->itemText(i) == names[i];
+    if (!same) {
+        meter_->clear();
+        meter_->addItems(names);
+    }
     meter_->setCurrentIndex(
         static_cast<int>(std::ranges::find(choices, song_.meta.timeSignature) - choices.begin()));
     filling_ = false;
@@ -286,23 +293,18 @@ void SongHeader::applyWidth(double width) {
     if (art_ && compact == compact_) return;
     compact_ = compact;
     makeArtWell();
-    makeTitle();
+    // The same title in its new size: a title being typed stays as it is.
+    title_->setTitleFont(Font::title(titleSize()));
     placeButtons();
 }
 
 void SongHeader::makeTitle() {
-    auto* title = new EditableTitle(QString::fromStdString(song_.meta.title), compact_ ? 44 : 56,
-                                    std::nullopt, this);
-    title->followFlushRequests(models_.texts);
-    title->setFocusOnAppear(models_.selection.justCreatedID() == song_.meta.id);
-    title->onCommit = [this](const QString& text) { decisions_.rename(text); };
-    if (title_) {
-        delete column_->replaceWidget(title_, title);
-        delete title_;
-    } else {
-        column_->insertWidget(1, title);
-    }
-    title_ = title;
+    title_ = new EditableTitle(QString::fromStdString(song_.meta.title), titleSize(), std::nullopt,
+                               this);
+    title_->followFlushRequests(models_.texts);
+    title_->setFocusOnAppear(models_.selection.justCreatedID() == song_.meta.id);
+    title_->onCommit = [this](const QString& text) { decisions_.rename(text); };
+    column_->insertWidget(1, title_);
 }
 
 void SongHeader::showArt() {

@@ -45,7 +45,8 @@ class SongHeader : public QWidget {
     static constexpr double compactBelow = 900;
 
     // Shows the page's song.
-    explicit SongHeader(SongPageModel& page, QWidget* parent = nullptr);
+    // `expectedWidth` is the width the page will give the header, as far as it knows.
+    SongHeader(SongPageModel& page, double expectedWidth, QWidget* parent = nullptr);
     ~SongHeader() override;
 
     static bool isCompact(double width) { return width < compactBelow; }
@@ -58,6 +59,7 @@ class SongHeader : public QWidget {
 
     void setSong(const SongNode& song, std::optional<std::filesystem::path> artURL);
     bool compact() const { return compact_; }
+    double titleSize() const { return compact_ ? 44 : 56; }
 
     QLineEdit* bpmField() const { return bpm_; }
     QLineEdit* keyField() const { return key_; }
@@ -112,11 +114,11 @@ class SongHeader : public QWidget {
     QSpacerItem* spacer_ = nullptr;
     EditableTitle* title_ = nullptr;
     StatusDot* dot_;
-    QComboBox* status_;
-    QLineEdit* bpm_;
-    QLineEdit* key_;
+    QComboBox* status_ = nullptr;
+    QLineEdit* bpm_ = nullptr;
+    QLineEdit* key_ = nullptr;
     FindKeyButton* findKey_ = nullptr;
-    QComboBox* meter_;
+    QComboBox* meter_ = nullptr;
     CurrentTakePicker* picker_;
     TuningChip* chip_ = nullptr;
     bool filling_ = false;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,6 +29,7 @@
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/DamagedBanner.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/FlowRow.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
@@ -137,6 +139,8 @@ SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWi
       toolbar_(new QWidget(this)),
       dropHint_(new DropHint(this)),
       buildTimer_(new QTimer(this)) {
+    // Started again after each card, so a timer or an input waiting meanwhile goes first.
+    buildTimer_->setSingleShot(true);
     buildTimer_->setInterval(0);
     connect(buildTimer_, &QTimer::timeout, this, &SongView::buildNextCard);
     setAcceptDrops(true);
@@ -153,6 +157,11 @@ SongView::SongView(const ViewEnvironment& environment, const SongNode& song, QWi
             &SongView::showNewSectionDialog);
     connect(&page_->prompts(), &SongSectionPrompts::deletingSectionChanged, this,
             &SongView::showDeleteConfirmation);
+    // The pane's width until the column measures itself: a page laid out for it from the
+    // start is not laid out again at its first resize.
+    if (parent)
+        page_->setWidth(
+            std::max(0, parent->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     applyAccent();
     buildLayout();
     showMIDIQuestion();
@@ -232,7 +241,7 @@ void SongView::buildLayout() {
                 new DamagedBanner(QStringLiteral("song"), fromView(SongMeta::fileName), block);
             blockLayout->addWidget(damaged_);
         }
-        header_ = new SongHeader(*page_, block);
+        header_ = new SongHeader(*page_, expectedHeaderWidth(), block);
         followHeaderReads();
         blockLayout->addWidget(header_);
         corkboard_ = new CorkboardView(
@@ -259,14 +268,14 @@ void SongView::buildLayout() {
         holderLayout->addWidget(columnContent_, 0, Qt::AlignLeft | Qt::AlignTop);
         holderLayout->addStretch(1);
         auto* stack = new QVBoxLayout(columnContent_);
-        stack->setContentsMargins(32, 32, 32, 32);
+        stack->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
         stack->setSpacing(32);
         if (node.isDamaged) {
             damaged_ = new DamagedBanner(QStringLiteral("song"), fromView(SongMeta::fileName),
                                          columnContent_);
             stack->addWidget(damaged_);
         }
-        header_ = new SongHeader(*page_, columnContent_);
+        header_ = new SongHeader(*page_, expectedHeaderWidth(), columnContent_);
         followHeaderReads();
         stack->addWidget(header_);
         stack_ = stack;
@@ -286,6 +295,12 @@ void SongView::buildLayout() {
 void SongView::followHeaderReads() {
     for (auto* chip : header_->findChildren<TuningChip*>())
         connect(chip, &TuningChip::summaryRead, this, &SongView::cardRead);
+}
+
+double SongView::expectedHeaderWidth() const {
+    const double width = page_->width();
+    if (width <= 0) return SongHeader::compactBelow;
+    return std::min<double>(width, page_->columnLimit()) - 2 * pageMargin;
 }
 
 bool SongView::railShown() const {
@@ -377,9 +392,12 @@ QWidget* SongView::makeFrame(const std::string& sectionID) const {
 // Each card is made in a turn of its own, on a timer rather than a posted call, so that
 // the window lays out, paints and answers between them; the timer goes with the page.
 void SongView::continueBuilding() {
-    if (!building_ || destroying_) return;
+    // The header and the frames are on screen before the first card is built, so the two
+    // never hold the window together.
+    if (!building_ || destroying_ || !painted_) return;
     if (!frames_.empty()) {
-        if (!buildTimer_->isActive()) buildTimer_->start();
+        // Started again from now, so what falls due meanwhile goes first.
+        buildTimer_->start();
         return;
     }
     buildTimer_->stop();
@@ -392,7 +410,7 @@ void SongView::buildNextCard() {
     if (isHidden()) buildTimer_->stop();
     if (!building_ || destroying_ || isHidden()) return;
     // The Takes card makes its rows in turns of its own; the next card waits for them, so
-    // the two never fall in one turn.
+    // the two never fall in one turn: its last rows start the page's timer again.
     if (std::ranges::any_of(findChildren<TakesSection*>(), &TakesSection::isBuilding)) return;
     // In the page's order, top first.
     auto frame = frames_.begin();
@@ -502,7 +520,13 @@ bool SongView::isFilled() const {
 }
 
 void SongView::cardRead() {
-    if (!destroying_ && isFilled()) emit filled();
+    if (destroying_) return;
+    // While the page builds, the build goes on (and says when the page is filled).
+    if (building_) {
+        continueBuilding();
+        return;
+    }
+    if (isFilled()) emit filled();
 }
 
 QWidget* SongView::card(const std::string& sectionID) const {
@@ -530,9 +554,7 @@ QToolButton* SongView::makeSectionMenu(const std::string& sectionID) {
     button->setFont(dots);
     button->setAutoRaise(true);
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; padding: 0; } "
-                       "QToolButton::menu-indicator { image: none; width: 0; }"));
+    hideMenuIndicator(button, true);
     button->setToolTip(QStringLiteral("Hiding a section keeps its text. Add it back any time."));
     button->setAccessibleName(QStringLiteral("Section menu"));
     Color::followTone(button, [button] { Color::setTextColor(button, Color::mutedInk()); });
@@ -637,6 +659,13 @@ void SongView::rebuildToolbar() {
 
 void SongView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    continueBuilding();
+}
+
+void SongView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (painted_) return;
+    painted_ = true;
     continueBuilding();
 }
 

@@ -108,6 +108,7 @@ class SongView : public QWidget, public DetailView::Page {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -116,6 +117,9 @@ class SongView : public QWidget, public DetailView::Page {
 
   private:
     class DropHint;
+
+    // Around the column's header and cards.
+    static constexpr int pageMargin = 32;
 
     void followSong();
     QWidget* makeCard(const std::string& sectionID, bool onCorkboard);
@@ -126,6 +130,7 @@ class SongView : public QWidget, public DetailView::Page {
     QWidget* makeAddSectionBlock();
     void buildLayout();
     void followHeaderReads();
+    double expectedHeaderWidth() const;
     void layoutColumn();
     void rebuildToolbar();
     void applyAccent();
@@ -146,6 +151,8 @@ class SongView : public QWidget, public DetailView::Page {
     bool destroying_ = false;
     // The first build of the page is still making its cards, one a turn.
     bool building_ = true;
+    // The page has been on screen once; its cards are built from then on.
+    bool painted_ = false;
 
     QVBoxLayout* layout_;
     QWidget* toolbar_;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -17,6 +19,7 @@
 #include "app/follow/views/FollowLanes.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/EditableTitle.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/SymbolIcons.h"
@@ -46,6 +49,31 @@ class TitleFrame : public QWidget {
         setMaximumWidth(TakeRow::titleWidth);
     }
     QSize sizeHint() const override { return {TakeRow::titleWidth, QWidget::sizeHint().height()}; }
+};
+
+// The row's rounded ground, painted by the row rather than by a style sheet, which would
+// make every control in the row polish and paint through the style-sheet style.
+class RowCard : public QFrame {
+  public:
+    static constexpr double cornerRadius = 10;
+
+    void setFill(const QColor& fill) {
+        if (fill == fill_) return;
+        fill_ = fill;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainterPath ground;
+        ground.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(ground, fill_);
+    }
+
+  private:
+    QColor fill_ = Qt::transparent;
 };
 
 QString partsText(int count) {
@@ -97,7 +125,7 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(isNestedPart(take_, takes) ? nestedIndent : 0, 0, 0, 0);
-    auto* card = new QFrame;
+    auto* card = card_ = new RowCard;
     card->setObjectName("takeRowCard");
     outer->addWidget(card);
     auto* column = column_ = new QVBoxLayout(card);
@@ -206,7 +234,7 @@ TakeRow::TakeRow(const ViewEnvironment& environment, Take take, SongNode song, i
     widgets_.menuButton->setIcon(SymbolIcons::icon("ellipsis", 14, muted));
     widgets_.menuButton->setFixedSize(20 + 8, 16 + 8);
     widgets_.menuButton->setPopupMode(QToolButton::InstantPopup);
-    widgets_.menuButton->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+    hideMenuIndicator(widgets_.menuButton);
     widgets_.menu = new QMenu(widgets_.menuButton);
     connect(widgets_.menu, &QMenu::aboutToShow, this,
             [this] { TakeRowMenu::fill(*widgets_.menu, *this); });
@@ -314,14 +342,9 @@ void TakeRow::refresh() {
     const QColor accent = PageAccent::of(this);
     const auto analysed = analysis();
     const bool playing = isPlaying();
-    // A style sheet set anew restyles the whole row, even the same one: only a change is.
-    auto* card = findChild<QFrame*>("takeRowCard");
-    const QString sheet = QString("QFrame#takeRowCard { background: %1; border-radius: 10px; }")
-                              .arg(QColor(playing ? QColor::fromRgbF(accent.redF(), accent.greenF(),
-                                                                     accent.blueF(), 0.1f)
-                                                  : Color::faintFill())
-                                       .name(QColor::HexArgb));
-    if (card->styleSheet() != sheet) card->setStyleSheet(sheet);
+    static_cast<RowCard*>(card_)->setFill(
+        playing ? QColor::fromRgbF(accent.redF(), accent.greenF(), accent.blueF(), 0.1f)
+                : Color::faintFill());
     if (const std::pair drawing(playing, accent.rgba()); drawnPlaying_ != drawing) {
         drawnPlaying_ = drawing;
         widgets_.playButton->setIcon(

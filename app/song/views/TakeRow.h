@@ -121,6 +121,8 @@ class TakeRow : public QFrame {
     std::function<void()> onToggleParts_;
 
     TakeRowWidgets widgets_;
+    // The rounded ground behind the row's controls.
+    QFrame* card_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     QWidget* facts_ = nullptr;

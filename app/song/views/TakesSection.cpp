@@ -102,8 +102,10 @@ TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QW
     if (environment_.stems) connect(environment_.stems, &StemSplitModel::jobChanged, this, later);
     if (environment_.parts) connect(environment_.parts, &PartsModel::noteJobChanged, this, later);
     // A timer, not posted calls, so the window's repaints and the page's other timers come
-    // between the turns.
+    // between the turns; started again after each turn's rows, so what fell due meanwhile
+    // goes first.
     rowTimer_ = new QTimer(this);
+    rowTimer_->setSingleShot(true);
     rowTimer_->setInterval(0);
     connect(rowTimer_, &QTimer::timeout, this, &TakesSection::buildSomeRows);
     rebuild();
@@ -307,8 +309,10 @@ void TakesSection::buildSomeRows() {
         row->show();
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
-    if (isBuilding()) return;
-    rowTimer_->stop();
+    if (isBuilding()) {
+        rowTimer_->start();
+        return;
+    }
     emit built();
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 
@@ -27,7 +28,7 @@ QToolButton* menuButton(const QString& title, QMenu*& menu, QWidget* parent) {
     menu = new QMenu(button);
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(button);
     return button;
 }
 

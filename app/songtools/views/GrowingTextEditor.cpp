@@ -22,7 +22,7 @@ GrowingTextEditor::GrowingTextEditor(const QFont& font, double minHeight, QWidge
     setBackgroundVisible(false);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    Color::clearGround(this);
     document()->setDocumentMargin(0);
     setTabChangesFocus(false);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

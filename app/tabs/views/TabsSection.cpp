@@ -16,6 +16,7 @@
 #include "app/base/ThemeTone.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/PlayState.h"
@@ -66,7 +67,7 @@ QToolButton* menuButton(const QString& text, const char* icon, const QString& ti
     if (menu) {
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
-        button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        hideMenuIndicator(button);
     }
     return button;
 }

@@ -8,13 +8,19 @@
 
 #include "app/base/BackgroundQuestion.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/SymbolIcons.h"
 
 namespace cadrillo {
 
-InputPicker::InputPicker(UserDefaults& defaults, std::function<void()> changed, QWidget* parent)
-    : QToolButton(parent), model_(defaults), changed_(std::move(changed)), menu_(new QMenu(this)) {
+InputPicker::InputPicker(UserDefaults& defaults, QThreadPool& pool, std::function<void()> changed,
+                         QWidget* parent)
+    : QToolButton(parent),
+      model_(defaults),
+      pool_(pool),
+      changed_(std::move(changed)),
+      menu_(new QMenu(this)) {
     setText(QString::fromUtf8(InputPickerModel::label));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
@@ -22,7 +28,7 @@ InputPicker::InputPicker(UserDefaults& defaults, std::function<void()> changed, 
     setAutoRaise(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // No indicator arrow: the microphone says it is a menu.
-    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    hideMenuIndicator(this);
     Color::followTone(this, [this] {
         setIcon(SymbolIcons::icon(InputPickerModel::symbol, 14, Color::ink()));
         Color::setTextColor(this, Color::ink());
@@ -42,7 +48,7 @@ void InputPicker::showEvent(QShowEvent* event) {
     // Asked on the pool: a busy sound server would hold the window.
     const std::uint64_t asked = ++devicesAsked_;
     askInBackground(
-        *QThreadPool::globalInstance(), this, [] { return InputPickerModel::readDevices(); },
+        pool_, this, [] { return InputPickerModel::readDevices(); },
         [this, asked](InputPickerModel::Devices devices) {
             // An older answer than the one asked for last is not shown.
             if (asked != devicesAsked_) return;

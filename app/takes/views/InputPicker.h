@@ -10,6 +10,7 @@
 // The Takes card shows it plain; the tuner panel bordered (`setBordered`), restarting its
 // listening in `changed`.
 
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <cstdint>
@@ -27,7 +28,10 @@ class InputPicker : public QToolButton {
     Q_OBJECT
 
   public:
-    InputPicker(UserDefaults& defaults, std::function<void()> changed, QWidget* parent = nullptr);
+    // The devices are read on `pool`: the application's, never Qt's global pool, on which
+    // the window's painting waits.
+    InputPicker(UserDefaults& defaults, QThreadPool& pool, std::function<void()> changed,
+                QWidget* parent = nullptr);
 
     const InputPickerModel& decisions() const { return model_; }
     // The menu as it stands; it is filled anew each time it opens.
@@ -48,6 +52,7 @@ class InputPicker : public QToolButton {
     void showChoice();
 
     InputPickerModel model_;
+    QThreadPool& pool_;
     std::function<void()> changed_;
     QMenu* menu_;
     std::uint64_t devicesAsked_ = 0;

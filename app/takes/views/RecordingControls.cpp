@@ -8,6 +8,7 @@
 #include "app/kit/Color.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/SymbolIcons.h"
+#include "app/library/AppModel.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/takes/TakesModel.h"
 #include "app/takes/views/InputPicker.h"
@@ -71,9 +72,9 @@ RecordingControls::RecordingControls(TakesModel& takes, MetronomeModel& metronom
         if (onImport) onImport();
     });
     row->addWidget(import_);
-    input_ = new InputPicker(defaults, {});
+    input_ = new InputPicker(defaults, takes.model().pool(), {});
     row->addWidget(input_);
-    output_ = new OutputPicker(defaults);
+    output_ = new OutputPicker(defaults, takes.model().pool());
     row->addWidget(output_);
     click_ = pill("metronome", "Click");
     click_->setAccessibleName("Click while recording");
