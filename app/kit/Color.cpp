@@ -103,6 +103,16 @@ void setTextColor(QWidget* widget, const QColor& color) {
     // A disabled control must read as one, so its text is the same colour faded.
     QColor faded = color;
     faded.setAlphaF(color.alphaF() * 0.4f);
+    // Set again, the same colours would still reach every child of the widget.
+    const auto holds = [&palette](QPalette::ColorGroup group, QPalette::ColorRole role,
+                                  const QColor& wanted) {
+        return palette.isBrushSet(group, role) && palette.color(group, role) == wanted;
+    };
+    bool same = true;
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        same = same && holds(QPalette::Active, role, color) &&
+               holds(QPalette::Inactive, role, color) && holds(QPalette::Disabled, role, faded);
+    if (same) return;
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(QPalette::Active, role, color);
         palette.setColor(QPalette::Inactive, role, color);
