@@ -2,7 +2,9 @@
 // the editable title, the commit slider, the debouncer on fake time and the notices.
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "app/base/ThemeTone.h"
 #include "app/kit/BlankClick.h"
@@ -411,6 +414,77 @@ TEST_F(Controls, ADropDownIsAFlatRoundedField) {
     const auto pictures = std::filesystem::path(CADRILLO_BINARY_DIR) / "pictures";
     std::filesystem::create_directories(pictures);
     image.save(QString::fromStdString((pictures / "controls-drop-down.png").string()));
+}
+
+// A scroll bar is a slim handle where its slider is, over no track; with nothing to
+// scroll it shows nothing at all.
+TEST_F(Controls, AScrollBarIsASlimHandleOverAClearTrack) {
+    applyDarkScheme(app());
+    QWidget board;
+    board.setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(&board);
+    auto* bar = new QScrollBar(Qt::Vertical);
+    bar->setRange(0, 300);
+    bar->setPageStep(100);
+    bar->setValue(300);
+    bar->setFixedSize(14, 200);
+    auto* idle = new QScrollBar(Qt::Vertical);
+    idle->setRange(0, 0);
+    idle->setFixedSize(14, 200);
+    row->addWidget(bar);
+    row->addWidget(idle);
+    board.show();
+    QApplication::processEvents();
+    const QImage image = testsupport::grabbed(board);
+    const auto at = [&](const QWidget* widget, int x, int y) {
+        const QPoint point = widget->mapTo(&board, QPoint(x, y));
+        return testsupport::rgbAt(image, point.x(), point.y());
+    };
+    const auto ground = testsupport::rgbAt(image, 1, 1);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                      QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_GT(slider.height(), 20);
+    EXPECT_NE(at(bar, 7, slider.center().y()), ground) << "the handle is drawn";
+    EXPECT_EQ(at(bar, 1, slider.center().y()), ground) << "and slim";
+    EXPECT_EQ(at(bar, 7, slider.top() - 8), ground) << "the track is clear";
+    for (int y : {5, 100, 195})
+        EXPECT_EQ(at(idle, 7, y), ground) << y;
+}
+
+// A tool button that opens a menu on a press shows no arrow for it when asked: it draws as
+// the same button without a menu does.
+TEST_F(Controls, AMenuButtonCanShowNoArrow) {
+    applyDarkScheme(app());
+    QWidget board;
+    board.setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(&board);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Rename"));
+    std::vector<QToolButton*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QToolButton;
+        button->setText(QStringLiteral("Take"));
+        button->setFixedSize(60, 28);
+        row->addWidget(button);
+        buttons.push_back(button);
+    }
+    for (QToolButton* withMenu : {buttons[1], buttons[2]}) {
+        withMenu->setPopupMode(QToolButton::InstantPopup);
+        withMenu->setMenu(&menu);
+    }
+    hideMenuIndicator(buttons[2]);
+    board.show();
+    QApplication::processEvents();
+    const auto face = [](QToolButton* button) { return button->grab().toImage(); };
+    EXPECT_NE(face(buttons[1]), face(buttons[0])) << "Fusion draws an arrow";
+    EXPECT_EQ(face(buttons[2]), face(buttons[0]));
 }
 
 TEST_F(Controls, TextColouredByTheToneFadesWhileItsControlIsDisabled) {

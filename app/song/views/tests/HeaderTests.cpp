@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include "app/kit/EditableTitle.h"
 #include "app/pages/ArtWell.h"
@@ -127,6 +128,26 @@ TEST_F(Header, IsCompactBelowNineHundredPoints) {
     header().resize(900, 300);
     EXPECT_FALSE(header().compact());
     EXPECT_EQ(header().artWell()->width(), 120);
+}
+
+// Narrowing the window past the compact width while the title is typed in: the same
+// title, smaller, with what was typed and the caret still in it.
+TEST_F(Header, ATitleBeingTypedKeepsItsTextAcrossTheCompactWidth) {
+    header().resize(1000, 300);
+    EditableTitle* title = header().title();
+    QTest::mouseClick(title->button(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(title->isEditing());
+    QTest::keyClicks(title->field(), QStringLiteral(" Again"));
+    const double wide = title->field()->font().pointSizeF();
+
+    header().resize(800, 300);
+    settleWidgets();
+    ASSERT_TRUE(header().compact());
+    EXPECT_EQ(header().title(), title);
+    EXPECT_TRUE(title->isEditing());
+    EXPECT_EQ(title->draft(), QStringLiteral("Song Again"));
+    EXPECT_LT(title->field()->font().pointSizeF(), wide);
+    EXPECT_EQ(stored().title, "Song") << "nothing is renamed until the edit ends";
 }
 
 TEST_F(Header, TheLocationNamesProjectAndUnsorted) {

@@ -37,7 +37,7 @@ class InputPickerTest : public ::testing::Test {
     }
 
     InputPicker& makePicker() {
-        picker = std::make_unique<InputPicker>(defaults, [this] { ++changes; });
+        picker = std::make_unique<InputPicker>(defaults, pool, [this] { ++changes; });
         showPicker();
         return *picker;
     }
@@ -96,6 +96,7 @@ class InputPickerTest : public ::testing::Test {
 
     PrivatePulseAudio server;
     MemoryDefaults defaults;
+    QThreadPool pool;
     std::string monoModule;
     std::unique_ptr<InputPicker> picker;
     int changes = 0;
@@ -209,10 +210,10 @@ TEST_F(InputPickerTest, ListsTheDevicesAsTheyWereWhenThePickerCameOnScreen) {
 
 // The devices are read on the pool: a picker gone before the answer came takes none.
 TEST_F(InputPickerTest, APickerGoneBeforeItsDevicesAreReadTakesNone) {
-    picker = std::make_unique<InputPicker>(defaults, [this] { ++changes; });
+    picker = std::make_unique<InputPicker>(defaults, pool, [this] { ++changes; });
     picker->show();
     picker.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    pool.waitForDone();
     QApplication::sendPostedEvents();
     EXPECT_EQ(changes, 0);
 }
