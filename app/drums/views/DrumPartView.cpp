@@ -118,10 +118,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     keptLine_->hide();
     column->addWidget(keptLine_);
 
-    regionLane_ = new DrummerRegionLane(environment_);
-    column->addWidget(regionLane_);
-    drummer_ = new DrummerView(environment_);
-    column->addWidget(drummer_);
+    column_ = column;
 
     buildRows(column);
     buildSettings(column);
@@ -150,16 +147,6 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     column->addWidget(addRow_, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    deleteBox_ = new QMessageBox(this);
-    deleteBox_->setIcon(QMessageBox::Warning);
-    QPushButton* confirm =
-        deleteBox_->addButton(QStringLiteral("Delete Beat"), QMessageBox::DestructiveRole);
-    deleteBox_->addButton(QMessageBox::Cancel);
-    connect(confirm, &QPushButton::clicked, this, [this] {
-        environment_.drums->forgetPart(part_.id);
-        environment_.parts->records().deletePart(part_.id, song_.id());
-    });
-
     ticker_ = new QTimer(this);
     ticker_->setInterval(playingRedrawMilliseconds);
     connect(ticker_, &QTimer::timeout, this, &DrumPartView::updateGrid);
@@ -170,6 +157,29 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     // Play finds the kit in.
     environment_.parts->player().prefetch(song_, part_.id);
     refresh();
+    // A page of steps opens without the Drummer's views, which it keeps hidden until the
+    // user turns to the Drummer: they are made at the next turn, out of the open's way.
+    if (!drummer_) {
+        // A timer of its own: a zero single shot would run in the open's own turn.
+        auto* later = new QTimer(this);
+        later->setSingleShot(true);
+        connect(later, &QTimer::timeout, this, [this, later] {
+            buildDrummer();
+            later->deleteLater();
+        });
+        later->start(0);
+    }
+}
+
+void DrumPartView::buildDrummer() {
+    if (drummer_) return;
+    const int at = column_->indexOf(keptLine_) + 1;
+    regionLane_ = new DrummerRegionLane(environment_);
+    regionLane_->hide();
+    column_->insertWidget(at, regionLane_);
+    drummer_ = new DrummerView(environment_);
+    drummer_->hide();
+    column_->insertWidget(at + 1, drummer_);
 }
 
 // The title, the click tag, Play and the page's menu button.
@@ -302,10 +312,13 @@ void DrumPartView::refresh() {
         updateRows(*machine);
         updateSettings(*machine);
     }
-    regionLane_->setVisible(regions);
-    if (regions) regionLane_->show(song_, part_, *machine);
-    drummer_->setVisible(regions || drummer);
-    if (regions || drummer) drummer_->show(song_, part_, *machine, shownPattern());
+    if (regions || drummer) buildDrummer();
+    if (regionLane_) {
+        regionLane_->setVisible(regions);
+        if (regions) regionLane_->show(song_, part_, *machine);
+        drummer_->setVisible(regions || drummer);
+        if (regions || drummer) drummer_->show(song_, part_, *machine, shownPattern());
+    }
     gridArea_->setVisible(!regions && !drummer);
     addRow_->setVisible(!regions && !drummer);
     updateGrid();
@@ -465,6 +478,18 @@ void DrumPartView::useAsClick(bool on) {
 }
 
 void DrumPartView::confirmDelete() {
+    // Made when first asked for: most opens of the page never delete.
+    if (!deleteBox_) {
+        deleteBox_ = new QMessageBox(this);
+        deleteBox_->setIcon(QMessageBox::Warning);
+        QPushButton* confirm =
+            deleteBox_->addButton(QStringLiteral("Delete Beat"), QMessageBox::DestructiveRole);
+        deleteBox_->addButton(QMessageBox::Cancel);
+        connect(confirm, &QPushButton::clicked, this, [this] {
+            environment_.drums->forgetPart(part_.id);
+            environment_.parts->records().deletePart(part_.id, song_.id());
+        });
+    }
     deleteBox_->setText(QStringLiteral("Delete “%1”?").arg(QString::fromStdString(part_.title)));
     // Worded as the sidebar's question words it.
     deleteBox_->setInformativeText(environment_.parts->records().deletingNote(part_, song_));
