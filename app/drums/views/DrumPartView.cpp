@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -60,6 +61,64 @@ class PageArea : public QScrollArea {
 
   private:
     int withBar(QSize page) const { return page.width() + verticalScrollBar()->sizeHint().width(); }
+};
+
+// Play: filled with the accent, its title and symbol in the ground's colour. Drawn here
+// rather than through a style sheet, which would polish and paint it through Qt's
+// style-sheet style at every open of the page.
+class FilledButton : public QPushButton {
+  public:
+    static constexpr int radius = 6;
+    static constexpr int padX = 14;
+    static constexpr int padY = 5;
+    static constexpr int iconGap = 4;
+
+    void setColors(const QColor& fill, const QColor& pressed, const QColor& ink) {
+        if (fill == fill_ && pressed == pressed_ && ink == ink_) return;
+        fill_ = fill;
+        pressed_ = pressed;
+        ink_ = ink;
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics = fontMetrics();
+        int width = metrics.horizontalAdvance(text());
+        int height = metrics.height();
+        if (!icon().isNull()) {
+            width += iconSize().width() + iconGap;
+            height = std::max(height, iconSize().height());
+        }
+        return {width + 2 * padX, height + 2 * padY};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isDown() ? pressed_ : fill_);
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        const QFontMetrics metrics = fontMetrics();
+        const int textWidth = metrics.horizontalAdvance(text());
+        const bool hasIcon = !icon().isNull();
+        const int contents = textWidth + (hasIcon ? iconSize().width() + iconGap : 0);
+        int x = (width() - contents) / 2;
+        if (hasIcon) {
+            const QSize box = iconSize();
+            const QPixmap symbol = icon().pixmap(box, devicePixelRatioF());
+            const QSize drawn = symbol.deviceIndependentSize().toSize();
+            painter.drawPixmap(x + (box.width() - drawn.width()) / 2,
+                               (height() - drawn.height()) / 2, symbol);
+            x += box.width() + iconGap;
+        }
+        painter.setPen(ink_);
+        painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         text());
+    }
+
+  private:
+    QColor fill_, pressed_, ink_;
 };
 
 }  // namespace
@@ -203,7 +262,7 @@ QHBoxLayout* DrumPartView::buildHeader() {
     tag->addWidget(clickLabel_);
     header->addWidget(clickTag_);
     header->addStretch(1);
-    play_ = new QPushButton;
+    play_ = new FilledButton;
     play_->setFont(Font::text(Font::body, Font::bold));
     play_->setCursor(Qt::PointingHandCursor);
     header->addWidget(play_);
@@ -294,10 +353,7 @@ void DrumPartView::refresh() {
                   : playingThis ? PlayState::stop
                                 : PlayState::play,
                   Color::ground());
-    play_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px "
-                       "14px; } QPushButton:pressed { background: %3; }")
-            .arg(accent.name(), Color::ground().name(), accent.darker(120).name()));
+    static_cast<FilledButton*>(play_)->setColors(accent, accent.darker(120), Color::ground());
     if (environment_.parts->playing())
         ticker_->start();
     else
