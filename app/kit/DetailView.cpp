@@ -1,6 +1,7 @@
 #include "app/kit/DetailView.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <map>
@@ -118,7 +119,13 @@ void DetailView::choosePage() {
         QWidget* old = std::exchange(page_, nullptr);
         identity_.clear();
         old->hide();
-        old->deleteLater();
+        // Let go of at a later turn of the event loop than the one that builds and paints
+        // the new page, so that its deletion does not add to the wait for it. (A zero
+        // single shot would still run in this turn.)
+        auto* later = new QTimer(old);
+        later->setSingleShot(true);
+        connect(later, &QTimer::timeout, old, &QObject::deleteLater);
+        later->start(0);
         return choosePage();
     }
     identity_ = identity;

@@ -124,22 +124,6 @@ void DrumPartView::buildRows(QBoxLayout* column) {
     chainRow->addWidget(chainLength_);
     chainRow->addStretch(1);
     scrollingRow(rowsColumn, chain);
-
-    renameDialog_ = new QDialog(this);
-    renameDialog_->setWindowTitle(QStringLiteral("Rename Pattern"));
-    auto* dialogColumn = new QVBoxLayout(renameDialog_);
-    dialogColumn->addWidget(new QLabel(QStringLiteral("Rename Pattern")));
-    newPatternName_ = new QLineEdit;
-    newPatternName_->setPlaceholderText(QStringLiteral("Name (no spaces)"));
-    dialogColumn->addWidget(newPatternName_);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* renameButton =
-        buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    dialogColumn->addWidget(buttons);
-    connect(renameButton, &QPushButton::clicked, this, &DrumPartView::rename);
-    connect(buttons, &QDialogButtonBox::rejected, renameDialog_, &QDialog::reject);
-    connect(renameDialog_, &QDialog::finished, this, [this] { renamingPattern_.reset(); });
 }
 
 std::vector<QToolButton*> DrumPartView::patternChips() const {
@@ -248,7 +232,27 @@ void DrumPartView::updateRows(const DrumMachine& machine) {
     chainLength_->setText(QStringLiteral("· %1 %2").arg(bars).arg(bars == 1 ? "bar" : "bars"));
 }
 
+// Made when first asked for: most opens of the page never rename.
+void DrumPartView::buildRenameDialog() {
+    renameDialog_ = new QDialog(this);
+    renameDialog_->setWindowTitle(QStringLiteral("Rename Pattern"));
+    auto* dialogColumn = new QVBoxLayout(renameDialog_);
+    dialogColumn->addWidget(new QLabel(QStringLiteral("Rename Pattern")));
+    newPatternName_ = new QLineEdit;
+    newPatternName_->setPlaceholderText(QStringLiteral("Name (no spaces)"));
+    dialogColumn->addWidget(newPatternName_);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* renameButton =
+        buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    dialogColumn->addWidget(buttons);
+    connect(renameButton, &QPushButton::clicked, this, &DrumPartView::rename);
+    connect(buttons, &QDialogButtonBox::rejected, renameDialog_, &QDialog::reject);
+    connect(renameDialog_, &QDialog::finished, this, [this] { renamingPattern_.reset(); });
+}
+
 void DrumPartView::askRename(const std::string& pattern) {
+    if (!renameDialog_) buildRenameDialog();
     newPatternName_->setText(qText(pattern));
     renamingPattern_ = pattern;
     renameDialog_->open();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -60,6 +61,64 @@ class PageArea : public QScrollArea {
 
   private:
     int withBar(QSize page) const { return page.width() + verticalScrollBar()->sizeHint().width(); }
+};
+
+// Play: filled with the accent, its title and symbol in the ground's colour. Drawn here
+// rather than through a style sheet, which would polish and paint it through Qt's
+// style-sheet style at every open of the page.
+class FilledButton : public QPushButton {
+  public:
+    static constexpr int radius = 6;
+    static constexpr int padX = 14;
+    static constexpr int padY = 5;
+    static constexpr int iconGap = 4;
+
+    void setColors(const QColor& fill, const QColor& pressed, const QColor& ink) {
+        if (fill == fill_ && pressed == pressed_ && ink == ink_) return;
+        fill_ = fill;
+        pressed_ = pressed;
+        ink_ = ink;
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics = fontMetrics();
+        int width = metrics.horizontalAdvance(text());
+        int height = metrics.height();
+        if (!icon().isNull()) {
+            width += iconSize().width() + iconGap;
+            height = std::max(height, iconSize().height());
+        }
+        return {width + 2 * padX, height + 2 * padY};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isDown() ? pressed_ : fill_);
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+        const QFontMetrics metrics = fontMetrics();
+        const int textWidth = metrics.horizontalAdvance(text());
+        const bool hasIcon = !icon().isNull();
+        const int contents = textWidth + (hasIcon ? iconSize().width() + iconGap : 0);
+        int x = (width() - contents) / 2;
+        if (hasIcon) {
+            const QSize box = iconSize();
+            const QPixmap symbol = icon().pixmap(box, devicePixelRatioF());
+            const QSize drawn = symbol.deviceIndependentSize().toSize();
+            painter.drawPixmap(x + (box.width() - drawn.width()) / 2,
+                               (height() - drawn.height()) / 2, symbol);
+            x += box.width() + iconGap;
+        }
+        painter.setPen(ink_);
+        painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         text());
+    }
+
+  private:
+    QColor fill_, pressed_, ink_;
 };
 
 }  // namespace
@@ -118,10 +177,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     keptLine_->hide();
     column->addWidget(keptLine_);
 
-    regionLane_ = new DrummerRegionLane(environment_);
-    column->addWidget(regionLane_);
-    drummer_ = new DrummerView(environment_);
-    column->addWidget(drummer_);
+    column_ = column;
 
     buildRows(column);
     buildSettings(column);
@@ -150,16 +206,6 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     column->addWidget(addRow_, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    deleteBox_ = new QMessageBox(this);
-    deleteBox_->setIcon(QMessageBox::Warning);
-    QPushButton* confirm =
-        deleteBox_->addButton(QStringLiteral("Delete Beat"), QMessageBox::DestructiveRole);
-    deleteBox_->addButton(QMessageBox::Cancel);
-    connect(confirm, &QPushButton::clicked, this, [this] {
-        environment_.drums->forgetPart(part_.id);
-        environment_.parts->records().deletePart(part_.id, song_.id());
-    });
-
     ticker_ = new QTimer(this);
     ticker_->setInterval(playingRedrawMilliseconds);
     connect(ticker_, &QTimer::timeout, this, &DrumPartView::updateGrid);
@@ -170,6 +216,29 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     // Play finds the kit in.
     environment_.parts->player().prefetch(song_, part_.id);
     refresh();
+    // A page of steps opens without the Drummer's views, which it keeps hidden until the
+    // user turns to the Drummer: they are made at the next turn, out of the open's way.
+    if (!drummer_) {
+        // A timer of its own: a zero single shot would run in the open's own turn.
+        auto* later = new QTimer(this);
+        later->setSingleShot(true);
+        connect(later, &QTimer::timeout, this, [this, later] {
+            buildDrummer();
+            later->deleteLater();
+        });
+        later->start(0);
+    }
+}
+
+void DrumPartView::buildDrummer() {
+    if (drummer_) return;
+    const int at = column_->indexOf(keptLine_) + 1;
+    regionLane_ = new DrummerRegionLane(environment_);
+    regionLane_->hide();
+    column_->insertWidget(at, regionLane_);
+    drummer_ = new DrummerView(environment_);
+    drummer_->hide();
+    column_->insertWidget(at + 1, drummer_);
 }
 
 // The title, the click tag, Play and the page's menu button.
@@ -193,7 +262,7 @@ QHBoxLayout* DrumPartView::buildHeader() {
     tag->addWidget(clickLabel_);
     header->addWidget(clickTag_);
     header->addStretch(1);
-    play_ = new QPushButton;
+    play_ = new FilledButton;
     play_->setFont(Font::text(Font::body, Font::bold));
     play_->setCursor(Qt::PointingHandCursor);
     header->addWidget(play_);
@@ -284,10 +353,7 @@ void DrumPartView::refresh() {
                   : playingThis ? PlayState::stop
                                 : PlayState::play,
                   Color::ground());
-    play_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 6px; padding: 5px "
-                       "14px; } QPushButton:pressed { background: %3; }")
-            .arg(accent.name(), Color::ground().name(), accent.darker(120).name()));
+    static_cast<FilledButton*>(play_)->setColors(accent, accent.darker(120), Color::ground());
     if (environment_.parts->playing())
         ticker_->start();
     else
@@ -302,10 +368,13 @@ void DrumPartView::refresh() {
         updateRows(*machine);
         updateSettings(*machine);
     }
-    regionLane_->setVisible(regions);
-    if (regions) regionLane_->show(song_, part_, *machine);
-    drummer_->setVisible(regions || drummer);
-    if (regions || drummer) drummer_->show(song_, part_, *machine, shownPattern());
+    if (regions || drummer) buildDrummer();
+    if (regionLane_) {
+        regionLane_->setVisible(regions);
+        if (regions) regionLane_->show(song_, part_, *machine);
+        drummer_->setVisible(regions || drummer);
+        if (regions || drummer) drummer_->show(song_, part_, *machine, shownPattern());
+    }
     gridArea_->setVisible(!regions && !drummer);
     addRow_->setVisible(!regions && !drummer);
     updateGrid();
@@ -465,6 +534,18 @@ void DrumPartView::useAsClick(bool on) {
 }
 
 void DrumPartView::confirmDelete() {
+    // Made when first asked for: most opens of the page never delete.
+    if (!deleteBox_) {
+        deleteBox_ = new QMessageBox(this);
+        deleteBox_->setIcon(QMessageBox::Warning);
+        QPushButton* confirm =
+            deleteBox_->addButton(QStringLiteral("Delete Beat"), QMessageBox::DestructiveRole);
+        deleteBox_->addButton(QMessageBox::Cancel);
+        connect(confirm, &QPushButton::clicked, this, [this] {
+            environment_.drums->forgetPart(part_.id);
+            environment_.parts->records().deletePart(part_.id, song_.id());
+        });
+    }
     deleteBox_->setText(QStringLiteral("Delete “%1”?").arg(QString::fromStdString(part_.title)));
     // Worded as the sidebar's question words it.
     deleteBox_->setInformativeText(environment_.parts->records().deletingNote(part_, song_));

@@ -34,6 +34,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
+class QVBoxLayout;
 class QToolButton;
 
 namespace cadrillo {
@@ -86,8 +87,10 @@ class DrumPartView : public QWidget, public PageHistory {
     QLabel* keptLine() const { return keptLine_; }
     QLabel* clickLabel() const { return clickLabel_; }
     QLabel* clickIcon() const { return clickIcon_; }
+    // Made with the page when it opens on them, else at the next turn of the event loop.
     DrummerRegionLane* regionLane() const { return regionLane_; }
     DrummerView* drummerView() const { return drummer_; }
+    // Made when first opened.
     QMessageBox* deleteConfirmation() const { return deleteBox_; }
     QDialog* renameDialog() const { return renameDialog_; }
     // The pattern chips and chain chips as they stand, in their order.
@@ -117,6 +120,8 @@ class DrumPartView : public QWidget, public PageHistory {
 
   private:
     QHBoxLayout* buildHeader();
+    // The region lane and the Drummer's view, hidden.
+    void buildDrummer();
     QMenu* buildPageMenu();
     void refresh();
     void updateGrid();
@@ -132,6 +137,7 @@ class DrumPartView : public QWidget, public PageHistory {
     void buildRows(QBoxLayout* column);
     void updateRows(const DrumMachine& machine);
     void askRename(const std::string& pattern);
+    void buildRenameDialog();
     // The pattern settings row.
     void buildSettings(QBoxLayout* column);
     void updateSettings(const DrumMachine& machine);
@@ -160,6 +166,7 @@ class DrumPartView : public QWidget, public PageHistory {
     DrummerRegionLane* regionLane_ = nullptr;
     DrummerView* drummer_ = nullptr;
     QScrollArea* pageArea_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     QScrollArea* gridArea_ = nullptr;
     DrumStepGrid* grid_ = nullptr;
     QToolButton* addRow_ = nullptr;

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <cmath>
@@ -39,12 +41,57 @@ QRectF DrumStepGrid::cellRect(std::size_t row, std::int64_t step) const {
 }
 
 void DrumStepGrid::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(Font::text(Font::body));
     const QColor ink = Color::ink();
     QColor muted = Color::mutedInk();
     muted.setAlphaF(0.6f);
+    const QColor surface = Color::surface();
+    const qreal pixelRatio = devicePixelRatioF();
+    // The cells without the playhead are kept in the pixmap cache by all they show, so
+    // the playhead's redraws and the next open of the same beat only copy them.
+    QString key = QStringLiteral("drum-grid %1 %2 %3 %4 %5x%6 %7 %8 %9 %10 %11")
+                      .arg(contents_.stepsPerBar)
+                      .arg(contents_.totalSteps)
+                      .arg(contents_.stepsPerBeat)
+                      .arg(cellWidth_, 0, 'g', 17)
+                      .arg(width())
+                      .arg(height())
+                      .arg(pixelRatio)
+                      .arg(contents_.accent.name(QColor::HexArgb), ink.name(QColor::HexArgb),
+                           muted.name(QColor::HexArgb), surface.name(QColor::HexArgb));
+    for (std::size_t row = 0; row < contents_.voices.size(); ++row) {
+        key += QLatin1Char(' ') + QString::number(static_cast<int>(contents_.voices[row])) +
+               QLatin1Char(':');
+        for (const DrumStep step : contents_.steps[row])
+            key += QLatin1Char(static_cast<char>('0' + static_cast<int>(step)));
+    }
+    QPixmap cells;
+    if (!QPixmapCache::find(key, &cells)) {
+        cells = QPixmap(size() * pixelRatio);
+        cells.setDevicePixelRatio(pixelRatio);
+        cells.fill(Qt::transparent);
+        QPainter drawing(&cells);
+        paintCells(drawing, ink, muted, surface);
+        drawing.end();
+        QPixmapCache::insert(key, cells);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, cells);
+    if (!contents_.playingStep || *contents_.playingStep < 0 ||
+        *contents_.playingStep >= contents_.totalSteps)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t row = 0; row < contents_.voices.size(); ++row) {
+        const QRectF cell = cellRect(row, *contents_.playingStep).adjusted(2, 2, -2, -2);
+        QPainterPath outline;
+        outline.addRoundedRect(cell.adjusted(1, 1, -1, -1), 3, 3);
+        painter.strokePath(outline, QPen(ink, 2));
+    }
+}
+
+void DrumStepGrid::paintCells(QPainter& painter, const QColor& ink, const QColor& muted,
+                              const QColor& surface) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(Font::text(Font::body));
     for (std::size_t row = 0; row < contents_.voices.size(); ++row) {
         const DrumVoice voice = contents_.voices[row];
         painter.setPen(ink);
@@ -62,18 +109,13 @@ void DrumStepGrid::paintEvent(QPaintEvent*) {
             QColor fill = contents_.accent;
             if (step == DrumStep::on) fill.setAlphaF(0.55f);
             if (step == DrumStep::off) {
-                fill = Color::surface();
+                fill = surface;
                 if (contents_.stepsPerBeat <= 0 || i % contents_.stepsPerBeat != 0)
                     fill.setAlphaF(0.55f);
             }
             QPainterPath shape;
             shape.addRoundedRect(cell, 4, 4);
             painter.fillPath(shape, fill);
-            if (contents_.playingStep == i) {
-                QPainterPath outline;
-                outline.addRoundedRect(cell.adjusted(1, 1, -1, -1), 3, 3);
-                painter.strokePath(outline, QPen(ink, 2));
-            }
             if (i > 0 && contents_.stepsPerBar > 0 && i % contents_.stepsPerBar == 0)
                 painter.fillRect(QRectF(frame.left(), frame.top(), 1, frame.height()), muted);
         }

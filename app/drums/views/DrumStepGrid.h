@@ -15,6 +15,8 @@
 #include "core/drums/DrumStep.h"
 #include "core/drums/DrumVoice.h"
 
+class QPainter;
+
 namespace cadrillo {
 
 class DrumStepGrid : public QWidget {
@@ -63,6 +65,9 @@ class DrumStepGrid : public QWidget {
 
   private:
     void strokeAt(double x);
+    // Every cell and name, without the playhead.
+    void paintCells(QPainter& painter, const QColor& ink, const QColor& muted,
+                    const QColor& surface) const;
 
     Contents contents_;
     double cellWidth_ = widestCell;

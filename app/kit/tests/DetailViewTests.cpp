@@ -2,6 +2,7 @@
 // and each kind of selection, what it hands the page, and when a page is built anew.
 
 #include <QLabel>
+#include <QPointer>
 
 #include "app/kit/DetailView.h"
 #include "app/kit/EmptyDetail.h"
@@ -171,6 +172,22 @@ TEST_F(Detail, AnotherItemBuildsANewPageAReloadKeepsIt) {
     ASSERT_EQ(shown(), "EmptyDetail");
     auto* empty = qobject_cast<EmptyDetail*>(view->page());
     EXPECT_EQ(empty->message()->text(), "Pick a song, album or project.");
+}
+
+// The page left goes out of sight at once and is deleted at a later turn of the event
+// loop, not kept.
+TEST_F(Detail, APageLeftHidesAtOnceAndIsDeletedAtALaterTurn) {
+    models->selection.setSelection(SidebarItem::song(song("Loose")));
+    const QPointer<QWidget> first = view->page();
+    models->selection.setSelection(SidebarItem::song(song("One")));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isHidden());
+    for (int turn = 0; first && turn < 50; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(first);
+    EXPECT_EQ(view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 }  // namespace

@@ -468,6 +468,23 @@ TEST_F(DrumPage, TheModePickerTurnsAPatternOverToTheDrummerAndBack) {
     EXPECT_TRUE(page->gridArea()->isVisible());
 }
 
+// A page of steps makes the Drummer's views a turn after it opens; turned over to the
+// Drummer before that turn, it makes them then, once, and shows them.
+TEST_F(DrumPage, TurnedToTheDrummerBeforeItsViewsAreMadeThePageMakesThemOnce) {
+    page = std::make_unique<DrumPartView>(app->delegate().environment(), song(), beat());
+    page->resize(900, 760);
+    page->show();
+    EXPECT_EQ(page->drummerView(), nullptr);
+    page->modeButton(true)->click();
+    ASSERT_NE(page->drummerView(), nullptr);
+    pump();
+    EXPECT_EQ(page->findChildren<DrummerView*>().size(), 1);
+    EXPECT_EQ(page->findChildren<DrummerRegionLane*>().size(), 1);
+    EXPECT_TRUE(page->drummerView()->isVisible());
+    EXPECT_TRUE(page->regionLane()->isVisible());
+    EXPECT_FALSE(page->gridArea()->isVisible());
+}
+
 }  // namespace
 }  // namespace cadrillo
 
