@@ -15,6 +15,7 @@
 #include "app/drums/views/DrumPartView.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 
@@ -115,7 +116,7 @@ void DrumPartView::buildRows(QBoxLayout* column) {
     addToChain_->setText(QStringLiteral("+"));
     addToChain_->setToolTip(QStringLiteral("Add a pattern to the end of the chain"));
     addToChain_->setPopupMode(QToolButton::InstantPopup);
-    addToChain_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(addToChain_);
     addToChain_->setMenu(new QMenu(addToChain_));
     chainRow->addWidget(addToChain_);
     chainLength_ = new QLabel;

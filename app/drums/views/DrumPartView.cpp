@@ -25,6 +25,7 @@
 #include "app/kit/BackButton.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/PlayState.h"
@@ -201,7 +202,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     addRow_->setText(QStringLiteral("+ Add Row"));
     addRow_->setFont(Font::text(Font::label));
     addRow_->setPopupMode(QToolButton::InstantPopup);
-    addRow_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(addRow_);
     addRow_->setMenu(new QMenu(addRow_));
     column->addWidget(addRow_, 0, Qt::AlignLeft);
     column->addStretch(1);
@@ -280,7 +281,7 @@ QHBoxLayout* DrumPartView::buildHeader() {
     pageMenu_->setToolTip(QStringLiteral("More"));
     pageMenu_->setAccessibleName(QStringLiteral("More"));
     pageMenu_->setPopupMode(QToolButton::InstantPopup);
-    pageMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    hideMenuIndicator(pageMenu_);
     header->addWidget(pageMenu_);
     return header;
 }
