@@ -20,6 +20,11 @@ void repaintTree(QWidget* widget) {
 }  // namespace
 
 void set(QWidget* widget, const QColor& accent) {
+    // Widgets read the accent as they paint: the same one again (a page refreshed for a
+    // change of its song) leaves them as drawn, where repainting them all would hold the
+    // window.
+    const QVariant own = widget->property(property);
+    if (own.isValid() && own.value<QColor>() == accent) return;
     widget->setProperty(property, accent);
     repaintTree(widget);
 }

@@ -315,7 +315,12 @@ void LibraryRootView::showContent(Content content) {
 void LibraryRootView::followSelection() {
     LibraryModels& models = *environment_.models;
     const auto art = models.selection.sidebarArt();
-    PageAccent::set(this, art ? Color::fromRGB(*art) : Color::defaultAccent());
+    const QColor accent = art ? Color::fromRGB(*art) : Color::defaultAccent();
+    // A new accent repaints every widget of the window; the same one, as after most changes
+    // of the library, leaves the window as it is drawn.
+    if (accent == shownAccent_ && art.has_value() == ThemeTone::shared().neutral()) return;
+    shownAccent_ = accent;
+    PageAccent::set(this, accent);
     // A selection with cover art turns the whole application to the neutral tone.
     ThemeTone::shared().setNeutral(art.has_value());
     update();

@@ -8,6 +8,7 @@
 // an exported package goes and shows the models' error texts one alert at a time. Parts a
 // drop or a note job made open their song's row, with a message saying how many.
 
+#include <QColor>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -133,6 +134,8 @@ class LibraryRootView : public QStackedWidget {
     WindowNotice* notice_ = nullptr;
     std::optional<std::filesystem::path> watchedRoot_;
     std::stop_source watch_;
+    // The accent the window was last given; none before the first.
+    std::optional<QColor> shownAccent_;
 };
 
 }  // namespace cadrillo
