@@ -9,7 +9,8 @@ class QWidget;
 
 namespace cadrillo::PageAccent {
 
-// Sets the accent for the widget and everything inside it, and repaints them.
+// Sets the accent for the widget and everything inside it, and repaints them when it
+// changed.
 void set(QWidget* widget, const QColor& accent);
 // Removes the widget's own accent, so it reads its ancestors' again.
 void clear(QWidget* widget);

@@ -315,6 +315,7 @@ void LibraryRootView::showContent(Content content) {
 void LibraryRootView::followSelection() {
     LibraryModels& models = *environment_.models;
     const auto art = models.selection.sidebarArt();
+    // The same accent again, as after most changes of the library, repaints nothing.
     PageAccent::set(this, art ? Color::fromRGB(*art) : Color::defaultAccent());
     // A selection with cover art turns the whole application to the neutral tone.
     ThemeTone::shared().setNeutral(art.has_value());

@@ -8,6 +8,7 @@
 // an exported package goes and shows the models' error texts one alert at a time. Parts a
 // drop or a note job made open their song's row, with a message saying how many.
 
+#include <QColor>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>

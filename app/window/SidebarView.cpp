@@ -20,8 +20,14 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "app/kit/BrandMark.h"
 #include "app/kit/BundledFonts.h"
@@ -85,6 +91,32 @@ QPixmap thumbnail(const ArtImage& image, int side) {
                                                 static_cast<float>(pixels[at].blue)));
         }
     return QPixmap::fromImage(made);
+}
+
+// What the rows draw from the tree rather than from their own texts: the songs' status dots
+// and the folders and files of the covers. A change to anything else of the tree (a take
+// filed, a part saved) leaves every row as it was drawn.
+struct TreeMarks {
+    std::vector<std::pair<UUID, SongStatus>> statuses;
+    std::vector<std::pair<std::filesystem::path, std::optional<std::string>>> covers;
+    bool operator==(const TreeMarks&) const = default;
+};
+
+TreeMarks marksOf(const LibrarySnapshot& tree) {
+    TreeMarks marks;
+    const auto addSongs = [&](const std::vector<SongNode>& songs) {
+        for (const SongNode& song : songs)
+            marks.statuses.emplace_back(song.id(), song.meta.status);
+    };
+    for (const ProjectNode& project : tree.projects) {
+        marks.covers.emplace_back(project.url, project.meta.artFile);
+        addSongs(project.unsorted);
+        for (const AlbumNode& album : project.albums) {
+            marks.covers.emplace_back(album.url, album.meta.artFile);
+            addSongs(album.songs);
+        }
+    }
+    return marks;
 }
 
 }  // namespace
@@ -467,9 +499,13 @@ void SidebarView::followLibrary() {
         refreshBars();
     });
     // The rows may stay as they were when the tree changes: the bars and what the rows draw
-    // from the tree (statuses, covers) follow it all the same.
-    const auto followTree = [this] {
+    // from the tree (statuses, covers) follow it all the same. A tree whose marks stayed
+    // is not drawn again: a repaint of the whole list is a good share of a save's turn.
+    const auto followTree = [this, marks = std::make_shared<TreeMarks>(marksOf(rows_->shown()))] {
         refreshBars();
+        TreeMarks now = marksOf(rows_->shown());
+        if (now == *marks) return;
+        *marks = std::move(now);
         tree_->viewport()->update();
     };
     for (auto changed : {&AppModel::snapshotChanged, &AppModel::outlineChanged})

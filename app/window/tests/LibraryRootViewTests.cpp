@@ -7,11 +7,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include "app/analysis/StemSplitModel.h"
@@ -26,6 +28,7 @@
 #include "app/kit/DetailView.h"
 #include "app/kit/EmptyDetail.h"
 #include "app/kit/PageAccent.h"
+#include "app/kit/StatusDot.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/takes/TakesModel.h"
 #include "app/testing/LoadLibraryNow.h"
@@ -456,6 +459,54 @@ TEST_F(RootView, SelectingRowsAndPartsHighlightsTheirSong) {
             myLibrary = sidebar->rows()->index(row, 0);
     clickRow(myLibrary);
     EXPECT_FALSE(models->selection.selection());
+}
+
+// The parts of the sidebar's list painted while it runs.
+class ListPaints : public QObject {
+  public:
+    explicit ListPaints(QWidget* viewport) : viewport_(viewport) {
+        viewport_->installEventFilter(this);
+    }
+    QRegion painted;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+  private:
+    QWidget* viewport_;
+};
+
+TEST_F(RootView, TheListIsDrawnAgainWhenWhatItsRowsShowChangesAndNotForASongsFiles) {
+    openSampleLibrary();
+    LibraryRootView& view = makeRoot();
+    SidebarView* sidebar = view.sidebar();
+    const UUID a = songNamed("A").id();
+    const QRect row = sidebar->tree()->visualRect(sidebar->rows()->index(SidebarItem::song(a)));
+    ASSERT_FALSE(row.isEmpty());
+    const auto changeA = [&](const std::function<void(SongNode&)>& change) {
+        LibrarySnapshot changed = model->snapshot();
+        for (ProjectNode& project : changed.projects)
+            for (AlbumNode& album : project.albums)
+                for (SongNode& song : album.songs)
+                    if (song.id() == a) change(song);
+        ListPaints paints(sidebar->tree()->viewport());
+        model->setSnapshot(std::move(changed));
+        pump();
+        return paints.painted;
+    };
+
+    // A take filed into the song changes nothing a row shows.
+    EXPECT_FALSE(
+        changeA([](SongNode& song) { song.takeFiles.push_back("Take 9.m4a"); }).intersects(row));
+    // Its status shows as the colour of its dot.
+    EXPECT_TRUE(
+        changeA([](SongNode& song) { song.meta.status = SongStatus::done; }).intersects(row));
+    const QImage list = sidebar->tree()->viewport()->grab().toImage();
+    EXPECT_EQ(list.pixelColor(row.left() + 2 + 4, row.center().y()),
+              StatusDot::color(SongStatus::done));
 }
 
 TEST_F(RootView, GroupsCloseAndOpenByKeysAndStayClosedAcrossReloads) {
