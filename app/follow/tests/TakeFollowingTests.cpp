@@ -326,8 +326,9 @@ TEST_F(Following, TheInputsAreReadAgainOnceTwoSecondsHavePassed) {
     EXPECT_EQ(ChordCandidate::fromShapes(second.shapes).size(), 1u);
     // A follow never takes them from the cache.
     writeSongText(LibraryLayout::lyricsFileName, "Again\n");
-    following->follow(add("take.wav"), song(), false);
+    // Asked before the follow starts: its work may begin on the pool at once.
     ASSERT_EQ(recognised.size(), 0u);
+    following->follow(add("take.wav"), song(), false);
     runFollow();
     EXPECT_EQ(recognised.at(0).candidates, 1u);
     EXPECT_EQ(listened.at(0).lines, (std::vector<std::string>{"Again"}));

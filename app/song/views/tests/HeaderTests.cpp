@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "app/kit/BundledFonts.h"
 #include "app/kit/EditableTitle.h"
 #include "app/pages/ArtWell.h"
 #include "app/song/views/SongHeader.h"
@@ -130,23 +131,22 @@ TEST_F(Header, IsCompactBelowNineHundredPoints) {
     EXPECT_EQ(header().artWell()->width(), 120);
 }
 
-// Narrowing the window past the compact width while the title is typed in: the same
-// title, smaller, with what was typed and the caret still in it.
+// The header crossing its compact width while the title is typed in: the same title, in
+// the new size, with what was typed and the caret still in it.
 TEST_F(Header, ATitleBeingTypedKeepsItsTextAcrossTheCompactWidth) {
-    header().resize(1000, 300);
     EditableTitle* title = header().title();
     QTest::mouseClick(title->button(), Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(title->isEditing());
     QTest::keyClicks(title->field(), QStringLiteral(" Again"));
-    const double wide = title->field()->font().pointSizeF();
-
-    header().resize(800, 300);
-    settleWidgets();
-    ASSERT_TRUE(header().compact());
-    EXPECT_EQ(header().title(), title);
-    EXPECT_TRUE(title->isEditing());
-    EXPECT_EQ(title->draft(), QStringLiteral("Song Again"));
-    EXPECT_LT(title->field()->font().pointSizeF(), wide);
+    for (const int width : {800, 1000, 800}) {
+        SCOPED_TRACE(width);
+        header().resize(width, 300);
+        ASSERT_EQ(header().compact(), SongHeader::isCompact(width));
+        EXPECT_EQ(header().title(), title);
+        EXPECT_TRUE(title->isEditing());
+        EXPECT_EQ(title->draft(), QStringLiteral("Song Again"));
+        EXPECT_EQ(title->field()->font(), Font::title(header().titleSize()));
+    }
     EXPECT_EQ(stored().title, "Song") << "nothing is renamed until the edit ends";
 }
 
