@@ -1,12 +1,12 @@
 #include "app/kit/DetailView.h"
 
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <map>
 #include <utility>
 
+#include "app/base/LaterTurn.h"
 #include "app/base/ThemeTone.h"
 #include "app/kit/Color.h"
 #include "app/kit/EmptyDetail.h"
@@ -119,13 +119,9 @@ void DetailView::choosePage() {
         QWidget* old = std::exchange(page_, nullptr);
         identity_.clear();
         old->hide();
-        // Let go of at a later turn of the event loop than the one that builds and paints
-        // the new page, so that its deletion does not add to the wait for it. (A zero
-        // single shot would still run in this turn.)
-        auto* later = new QTimer(old);
-        later->setSingleShot(true);
-        connect(later, &QTimer::timeout, old, &QObject::deleteLater);
-        later->start(0);
+        // Let go of after the turn that builds and paints the new page, so that its
+        // deletion does not add to the wait for it.
+        atALaterTurn(old, [old] { old->deleteLater(); });
         return choosePage();
     }
     identity_ = identity;

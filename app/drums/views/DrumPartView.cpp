@@ -18,6 +18,7 @@
 
 #include <cmath>
 
+#include "app/base/LaterTurn.h"
 #include "app/drums/DrumsModel.h"
 #include "app/drums/views/DrumStepGrid.h"
 #include "app/drums/views/DrummerRegionLane.h"
@@ -219,16 +220,7 @@ DrumPartView::DrumPartView(const ViewEnvironment& environment, SongNode song, In
     refresh();
     // A page of steps opens without the Drummer's views, which it keeps hidden until the
     // user turns to the Drummer: they are made at the next turn, out of the open's way.
-    if (!drummer_) {
-        // A timer of its own: a zero single shot would run in the open's own turn.
-        auto* later = new QTimer(this);
-        later->setSingleShot(true);
-        connect(later, &QTimer::timeout, this, [this, later] {
-            buildDrummer();
-            later->deleteLater();
-        });
-        later->start(0);
-    }
+    if (!drummer_) atALaterTurn(this, [this] { buildDrummer(); });
 }
 
 void DrumPartView::buildDrummer() {

@@ -63,7 +63,7 @@ QString quoted(const std::string& title) {
 
 TakesSection::TakesSection(const ViewEnvironment& environment, SongNode song, QWidget* menu,
                            QWidget* parent)
-    : QWidget(parent), environment_(environment), song_(std::move(song)), rowTimer_(nullptr) {
+    : QWidget(parent), environment_(environment), song_(std::move(song)) {
     setObjectName("takesSection");
     controls_ = new RecordingControls(*environment_.takes, *environment_.metronome,
                                       environment_.model->defaults(), menu);

@@ -104,7 +104,7 @@ class TakesSection : public QWidget {
     bool firstBuild_ = true;
     // The rows of the first build not made yet, in order.
     std::vector<RowPlan> pending_;
-    QTimer* rowTimer_;
+    QTimer* rowTimer_ = nullptr;
 };
 
 }  // namespace cadrillo
