@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     // the locks of the user's settings and of the library still meet the running one
     // below. Asked briefly: one that does not answer at once is waited for in a window.
     const auto runtime = cadrillo::RuntimeFolder::find();
-    if (!runtime.folder) std::fprintf(stderr, "Cadrillo: %s\n", runtime.problem.c_str());
+    if (!runtime.folder) std::fprintf(stderr, "Cadrillo: %s\n", runtime.startNote.c_str());
     const auto socket = runtime.folder
                             ? std::optional(cadrillo::SignInHandoff::socketIn(*runtime.folder))
                             : std::nullopt;

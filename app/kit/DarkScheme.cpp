@@ -152,6 +152,51 @@ class ToneStyle : public QProxyStyle {
         painter->restore();
     }
 
+    // The slim bar has no arrow buttons: its groove is the whole bar, so the handle reaches
+    // both ends and no invisible button takes a click.
+    QRect scrollBarRect(const QStyleOptionSlider& bar, SubControl part,
+                        const QWidget* widget) const {
+        const bool horizontal = bar.orientation == Qt::Horizontal;
+        const QRect whole = bar.rect;
+        const int span = horizontal ? whole.width() : whole.height();
+        const auto along = [&](int from, int length) {
+            return horizontal ? QRect(whole.left() + from, whole.top(), length, whole.height())
+                              : QRect(whole.left(), whole.top() + from, whole.width(), length);
+        };
+        const qint64 range = qint64(bar.maximum) - bar.minimum;
+        int handle = span;
+        if (range > 0) {
+            const int shortest = pixelMetric(PM_ScrollBarSliderMin, &bar, widget);
+            handle = static_cast<int>(qint64(span) * bar.pageStep / (range + bar.pageStep));
+            handle = std::clamp(handle, std::min(shortest, span), span);
+        }
+        const int start = sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition,
+                                                  span - handle, bar.upsideDown);
+        switch (part) {
+            case SC_ScrollBarAddLine:
+            case SC_ScrollBarSubLine:
+                return {};
+            case SC_ScrollBarGroove:
+                return whole;
+            case SC_ScrollBarSlider:
+                return along(start, handle);
+            case SC_ScrollBarSubPage:
+                return along(0, start);
+            case SC_ScrollBarAddPage:
+                return along(start + handle, span - start - handle);
+            default:
+                return {};
+        }
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+            control == CC_ScrollBar && bar)
+            return scrollBarRect(*bar, part, widget);
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override {
         if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);

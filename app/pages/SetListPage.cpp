@@ -386,33 +386,43 @@ void SetListPage::refreshHeader() {
 
 void SetListPage::addSong(const SongNode& song) {
     SetList list = draft();
-    list.entries.push_back(SetListSong{song.id(), song.title(), ""});
+    edits_.add(list, SetListSong{song.id(), song.title(), ""});
     changeDraft(std::move(list));
 }
 
 void SetListPage::addBreak() {
     SetList list = draft();
-    list.entries.push_back(SetList::Divider{"Break"});
+    edits_.add(list, SetList::Divider{"Break"});
     changeDraft(std::move(list));
 }
 
 void SetListPage::removeEntry(std::size_t index) {
     SetList list = draft();
-    if (index >= list.entries.size()) return;
-    list.entries.erase(list.entries.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!edits_.remove(list, index)) return;
     changeDraft(std::move(list));
     rebuildRows();
 }
 
 void SetListPage::moveEntry(std::size_t from, std::size_t to) {
     SetList list = draft();
-    if (from >= list.entries.size() || to >= list.entries.size() || from == to) {
+    if (!edits_.move(list, from, to)) {
         rebuildRows();
         return;
     }
-    SetList::Entry moved = std::move(list.entries[from]);
-    list.entries.erase(list.entries.begin() + static_cast<std::ptrdiff_t>(from));
-    list.entries.insert(list.entries.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+    changeDraft(std::move(list));
+    rebuildRows();
+}
+
+void SetListPage::undo() {
+    SetList list = draft();
+    if (!edits_.undo(list)) return;
+    changeDraft(std::move(list));
+    rebuildRows();
+}
+
+void SetListPage::redo() {
+    SetList list = draft();
+    if (!edits_.redo(list)) return;
     changeDraft(std::move(list));
     rebuildRows();
 }

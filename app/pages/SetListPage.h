@@ -16,6 +16,8 @@
 #include <string>
 
 #include "app/kit/DetailView.h"
+#include "app/kit/PageHistory.h"
+#include "app/pages/SetListEdits.h"
 #include "core/library/SetListNode.h"
 
 class QLabel;
@@ -32,7 +34,7 @@ class PageButton;
 class SetListDraft;
 struct SongMeta;
 
-class SetListPage : public QWidget, public DetailView::Page {
+class SetListPage : public QWidget, public DetailView::Page, public PageHistory {
     Q_OBJECT
 
   public:
@@ -64,6 +66,12 @@ class SetListPage : public QWidget, public DetailView::Page {
     void makeLyricSheets();
     void removeEntry(std::size_t index);
     void moveEntry(std::size_t from, std::size_t to);
+
+    // The list's order as Edit › Undo and Redo reach it; its fields keep their own.
+    std::optional<std::string> undoName() const override { return edits_.undoName(); }
+    std::optional<std::string> redoName() const override { return edits_.redoName(); }
+    void undo() override;
+    void redo() override;
     void confirmDelete();
     // Lists the library's projects, albums and songs in the Add Song menu.
     void fillAddSongMenu();
@@ -124,6 +132,7 @@ class SetListPage : public QWidget, public DetailView::Page {
     QListWidget* list_;
     QMenu* addSongMenu_;
     bool rebuilding_ = false;
+    SetListEdits edits_;
 };
 
 }  // namespace cadrillo

@@ -53,6 +53,18 @@ QString NowPlayingDetails::currentTitle() const {
     return QString::fromStdString(song->title());
 }
 
+QString NowPlayingDetails::currentSubject() const {
+    const SongNode* song = currentSong();
+    if (!song) return {};
+    const auto quoted = [](const std::string& text) {
+        return QStringLiteral("\u201C") + QString::fromStdString(text) + QStringLiteral("\u201D");
+    };
+    if (player_.namesTake())
+        if (const auto take = currentTake())
+            return quoted(take->title) + QStringLiteral(" of ") + quoted(song->title());
+    return quoted(song->title());
+}
+
 std::optional<std::filesystem::path> NowPlayingDetails::currentArtURL() const {
     const SongNode* song = currentSong();
     if (!song) return std::nullopt;

@@ -54,6 +54,9 @@ class NowPlayingDetails : public QObject {
     // The current song's title, or its take's where the player names the take; empty
     // without a song.
     QString currentTitle() const;
+    // What a failure names: "“Take 2” of “Harbor”" for a take named on its own, else the
+    // song's title in quotes; empty with nothing current.
+    QString currentSubject() const;
     std::optional<std::filesystem::path> currentArtURL() const;
     std::vector<Take> stemTakes() const;
     // The playing position as a second of that take's file; none unless it is current.

@@ -35,8 +35,7 @@ NowPlayingModel::NowPlayingModel(LibraryModels& models, std::unique_ptr<MusicEng
     };
     engine_->onStartFailure = [self](const std::string& reason) {
         if (!self) return;
-        self->setErrorMessage(QStringLiteral("Playback couldn't start: ") +
-                              QString::fromStdString(reason));
+        self->setErrorMessage(self->startFailure(QString::fromStdString(reason)));
         self->playbackStopped();
     };
     queueControls_ = std::make_unique<NowPlayingQueue>(*this);
@@ -158,8 +157,8 @@ void NowPlayingModel::loadCurrentTrying(Seconds second, std::int64_t triesLeft) 
         engine_->play(second);
         setIsPlaying(true);
     } catch (const std::exception& error) {
-        setErrorMessage(QStringLiteral("“") + details_->currentTitle() +
-                        QStringLiteral("” couldn't be played: ") + QString::fromUtf8(error.what()));
+        setErrorMessage(details_->currentSubject() + QStringLiteral(" couldn't be played: ") +
+                        QString::fromUtf8(error.what()));
         setIsPlaying(false);
     }
     details_->updateNowPlayingInfo();
@@ -188,6 +187,12 @@ std::vector<TakeMix::Source> NowPlayingModel::resolveSources(std::vector<TakeMix
     return sources;
 }
 
+QString NowPlayingModel::startFailure(const QString& reason) const {
+    const QString subject = details_->currentSubject();
+    return (subject.isEmpty() ? QStringLiteral("Playback") : subject) +
+           QStringLiteral(" couldn't start: ") + reason;
+}
+
 void NowPlayingModel::play() {
     if (!queue_ || !queue_->current()) return;
     if (!engine_->isPlaying() && overlayLoaded_ && !mixer_->overlay()) {
@@ -200,8 +205,7 @@ void NowPlayingModel::play() {
             engine_->play(engine_->pausedTime().value_or(engine_->startTime()));
             setIsPlaying(true);
         } catch (const std::exception& error) {
-            setErrorMessage(QStringLiteral("Playback couldn't start: ") +
-                            QString::fromUtf8(error.what()));
+            setErrorMessage(startFailure(QString::fromUtf8(error.what())));
         }
     } else {
         setIsPlaying(true);

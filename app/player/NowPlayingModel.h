@@ -109,6 +109,8 @@ class NowPlayingModel : public QObject, public SongPlayer {
     void errorMessageChanged();
 
   private:
+    // A start that failed, naming what was to play.
+    QString startFailure(const QString& reason) const;
     void playbackEnded();
     void playbackStopped();
     std::vector<TakeMix::Source> resolveSources(std::vector<TakeMix::Source> sources);

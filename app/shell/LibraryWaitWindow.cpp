@@ -79,7 +79,10 @@ QString LibraryWaitWindow::explanation(const Wait& wait) {
                        "%1 has it open in Cadrillo%2. When two people change one library at "
                        "once, one's changes can overwrite the other's. Your library opens here "
                        "as soon as their Cadrillo has closed, or you can open it anyway.")
-                .arg(wait.user.isEmpty() ? QStringLiteral("Another user") : wait.user, who);
+                // A user's name is written as it is, so it never begins the sentence.
+                .arg(wait.user.isEmpty() ? QStringLiteral("Another user")
+                                         : QStringLiteral("Another user, %1,").arg(wait.user),
+                     who);
     }
     return {};
 }

@@ -4,13 +4,17 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iomanip>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -119,6 +123,29 @@ LibraryLock::Attempt heldByOtherUser(const struct stat& facts, int fd) {
     return attempt;
 }
 
+// Whether any process holds a lock on the file of these facts, as the kernel's table of
+// locks says; a file we can't open can still be looked up there. Unknown counts as held.
+bool lockedByAnyone(const struct stat& facts) {
+    std::ifstream table("/proc/locks");
+    if (!table) return true;
+    std::ostringstream wanted;
+    wanted << std::hex << std::setfill('0') << std::setw(2) << major(facts.st_dev) << ':'
+           << std::setw(2) << minor(facts.st_dev) << ':' << std::dec << facts.st_ino;
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string field;
+        // "1: FLOCK ADVISORY WRITE 1234 fe:00:10952849 0 EOF", "->" before a waiter.
+        for (int index = 0; fields >> field; ++index) {
+            if (field == "->") --index;
+            if (index == 5) {
+                if (field == wanted.str()) return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 LibraryLock::Holder LibraryLock::readHolder(const std::string& text) {
@@ -150,6 +177,21 @@ LibraryLock::Holder LibraryLock::readHolder(const std::string& text) {
     return holder;
 }
 
+// Another user's lock file that nobody holds, closed to us: removed (where the folder lets
+// us) for one of ours. Should their Cadrillo have locked the old file meanwhile, ours is let
+// go again and theirs is said.
+LibraryLock::Attempt LibraryLock::replaceLeftBehind(const fs::path& root,
+                                                    const struct stat& facts) {
+    const fs::path file = LibraryLayout::lockFile(root);
+    if (::unlink(file.c_str()) != 0)
+        return unavailable("it belongs to another user, whose Cadrillo has ended");
+    Attempt attempt = hold(root);
+    if (lockedByAnyone(facts)) {
+        attempt = heldByOtherUser(facts, -1);
+    }
+    return attempt;
+}
+
 LibraryLock::Attempt LibraryLock::hold(const fs::path& root) {
     const fs::path file = LibraryLayout::lockFile(root);
     // Never through a link, and a FIFO planted there does not hold the start. Never
@@ -167,8 +209,12 @@ LibraryLock::Attempt LibraryLock::hold(const fs::path& root) {
     struct stat facts {};
     if (!fd) {
         if (error == EACCES && ::lstat(file.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) &&
-            facts.st_uid != ::geteuid())
-            return heldByOtherUser(facts, -1);
+            facts.st_uid != ::geteuid()) {
+            if (lockedByAnyone(facts)) return heldByOtherUser(facts, -1);
+            // Left behind by another user's Cadrillo that has ended: nobody has the library
+            // open, and the file would keep every start of ours waiting for good.
+            return replaceLeftBehind(root, facts);
+        }
         return unavailable(error);
     }
     if (::fstat(fd.get(), &facts) != 0) return unavailable(errno);

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+struct stat;
+
 namespace cadrillo {
 
 class LibraryLock {
@@ -84,6 +86,7 @@ class LibraryLock {
 
   private:
     explicit LibraryLock(std::shared_ptr<Held> held);
+    static Attempt replaceLeftBehind(const std::filesystem::path& root, const struct stat& facts);
 
     std::shared_ptr<Held> held_;
 };

@@ -31,9 +31,15 @@ bool absolute(const char* path) {
 }
 
 RuntimeFolder::Found refused(const fs::path& folder, const std::string& why) {
-    return {std::nullopt, "The folder \u201C" + folder.string() + "\u201D " + why +
-                              ", so Cadrillo can't keep a second start from opening the same "
-                              "library. Set XDG_RUNTIME_DIR to a folder only you can open."};
+    const std::string named = "The folder \u201C" + folder.string() + "\u201D " + why;
+    const std::string remedy = " Set XDG_RUNTIME_DIR to a folder only you can open.";
+    return {
+        std::nullopt,
+        named + ", so Cadrillo can't keep a second start from opening the same library." + remedy,
+        named +
+            ", so a second start of Cadrillo can't bring this window forward; it still "
+            "opens no second window while the library's lock holds." +
+            remedy};
 }
 
 // A runtime folder named by the session counts only while it is a folder of this user:

@@ -17,8 +17,11 @@ class RuntimeFolder {
   public:
     struct Found {
         std::optional<std::filesystem::path> folder;
-        // Why there is none, in plain words; empty where there is one.
+        // Why there is none, in plain words, where nothing else keeps a second start out;
+        // empty where there is one.
         std::string problem;
+        // The same for the start itself to say, where the locks still meet a second start.
+        std::string startNote;
     };
     static Found find();
     // The fallback folder of this user in `base`.

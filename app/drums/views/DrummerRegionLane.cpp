@@ -310,9 +310,10 @@ QString DrummerRegionLane::regionLabel(std::int64_t index) const {
     const DrummerSettings* settings = settingsOf(machine_, i);
     const std::int64_t bars =
         drag_ && drag_->index == index ? drag_->bars : regionLength(machine_, i);
-    return QStringLiteral("Region at bar %1, %2 bars, %3")
+    return QStringLiteral("Region at bar %1, %2 %3, %4")
         .arg(machine_.regions[i].start + 1)
         .arg(bars)
+        .arg(bars == 1 ? QStringLiteral("bar") : QStringLiteral("bars"))
         .arg(settings ? DrummerWidgets::text(displayName(settings->style)) : QString());
 }
 

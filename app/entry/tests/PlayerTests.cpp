@@ -208,7 +208,7 @@ TEST_F(Player, ATakePlayedFromItsRowIsNamedByItsTake) {
     QApplication::processEvents();
     ASSERT_TRUE(player.errorMessage());
     EXPECT_TRUE(player.errorMessage()->startsWith(
-        QStringLiteral("\u201CTake 2\u201D couldn't be played: ")))
+        QStringLiteral("\u201CTake 2\u201D of \u201CRecorded\u201D couldn't be played: ")))
         << player.errorMessage()->toStdString();
     ASSERT_TRUE(root().alert());
     root().alert()->buttons()[0]->click();

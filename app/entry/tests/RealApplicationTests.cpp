@@ -620,7 +620,8 @@ TEST_F(OneWindowWait, ALibraryHeldByAnotherUserOpensAnywayWhenAsked) {
     }));
     ASSERT_TRUE(seenWait);
     EXPECT_EQ(seenHeadline, "\u201CLib\u201D is held by another user");
-    EXPECT_TRUE(seenExplanation.startsWith("nobody has it open in Cadrillo (process 4242 on box)."))
+    EXPECT_TRUE(seenExplanation.startsWith(
+        "Another user, nobody, has it open in Cadrillo (process 4242 on box)."))
         << seenExplanation.toStdString();
     MainWindow& window = app_->mainWindow();
     window.show();
@@ -671,7 +672,8 @@ TEST_F(HeldLater, ALibraryChosenLaterThatAnotherUserHoldsIsAskedAboutAsAtTheStar
     EXPECT_EQ(asked.wait().pid, 4242);
     EXPECT_EQ(asked.headlineLabel()->text(), "\u201CLib\u201D is held by another user");
     EXPECT_EQ(asked.explanationLabel()->text().toStdString(),
-              "nobody has it open in Cadrillo (process 4242 on box). When two people change one "
+              "Another user, nobody, has it open in Cadrillo (process 4242 on box). When two "
+              "people change one "
               "library at once, one's changes can overwrite the other's. Your library opens "
               "here as soon as their Cadrillo has closed, or you can open it anyway.");
     EXPECT_TRUE(asked.openAnywayButton()->isVisible());

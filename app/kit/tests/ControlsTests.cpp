@@ -458,6 +458,48 @@ TEST_F(Controls, AScrollBarIsASlimHandleOverAClearTrack) {
         EXPECT_EQ(at(idle, 7, y), ground) << y;
 }
 
+// The slim bar has no arrow buttons: its handle reaches both ends, and a press at either
+// end pages as it does anywhere else on the track, never steps by a line.
+TEST_F(Controls, AScrollBarsHandleReachesBothEndsAndItHasNoArrowButtons) {
+    applyDarkScheme(app());
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        SCOPED_TRACE(orientation == Qt::Vertical ? "vertical" : "horizontal");
+        QScrollBar bar(orientation);
+        bar.setRange(0, 300);
+        bar.setPageStep(100);
+        bar.setSingleStep(1);
+        bar.resize(orientation == Qt::Vertical ? QSize(14, 200) : QSize(200, 14));
+        bar.show();
+        QApplication::processEvents();
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = orientation;
+        option.minimum = bar.minimum();
+        option.maximum = bar.maximum();
+        option.pageStep = bar.pageStep();
+        const auto rect = [&](QStyle::SubControl part, int value) {
+            option.sliderPosition = option.sliderValue = value;
+            return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
+        };
+        const bool vertical = orientation == Qt::Vertical;
+        const QRect first = rect(QStyle::SC_ScrollBarSlider, 0);
+        const QRect last = rect(QStyle::SC_ScrollBarSlider, 300);
+        EXPECT_EQ(vertical ? first.top() : first.left(), 0);
+        EXPECT_EQ(vertical ? last.bottom() : last.right(), 199);
+        EXPECT_EQ(vertical ? first.height() : first.width(), 50) << "a quarter of the bar";
+        EXPECT_TRUE(rect(QStyle::SC_ScrollBarAddLine, 0).isEmpty());
+        EXPECT_TRUE(rect(QStyle::SC_ScrollBarSubLine, 0).isEmpty());
+
+        bar.setValue(150);
+        const QPoint end = vertical ? QPoint(7, 197) : QPoint(197, 7);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, end);
+        EXPECT_EQ(bar.value(), 250) << "a page, not a line";
+        const QPoint start = vertical ? QPoint(7, 2) : QPoint(2, 7);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, start);
+        EXPECT_EQ(bar.value(), 150);
+    }
+}
+
 // A tool button that opens a menu on a press shows no arrow for it when asked: it draws as
 // the same button without a menu does.
 TEST_F(Controls, AMenuButtonCanShowNoArrow) {

@@ -175,13 +175,17 @@ TEST_F(Detail, AnotherItemBuildsANewPageAReloadKeepsIt) {
 }
 
 // The page left goes out of sight at once and is deleted at a later turn of the event
-// loop, not kept.
+// loop, not kept: nothing the turn that shows the new page delivers (its posted calls, its
+// repaint, the deletions asked for in it) tears the old page down.
 TEST_F(Detail, APageLeftHidesAtOnceAndIsDeletedAtALaterTurn) {
     models->selection.setSelection(SidebarItem::song(song("Loose")));
     const QPointer<QWidget> first = view->page();
     models->selection.setSelection(SidebarItem::song(song("One")));
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isHidden());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first) << "deleted in the turn that shows the new page";
     for (int turn = 0; first && turn < 50; ++turn) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -329,3 +329,50 @@ TEST_F(SetListPages, DraggingARowMovesItsEntry) {
     clock->advance(500ms);
     EXPECT_EQ(std::get<SetListSong>(onDisk().entries[2]).title, "A");
 }
+
+// Removing a song is one step of the window's Undo: undone, the song is back where it
+// stood, and what was typed into the title meanwhile stays; done again, it goes again.
+// Moves and breaks are steps too, each undone in turn.
+TEST_F(SetListPages, RemovingAMovingAndAddingAreUndoneInTurn) {
+    const auto titles = [&] {
+        std::vector<std::string> shown;
+        for (const SetList::Entry& entry : page().draft().entries)
+            shown.push_back(std::holds_alternative<SetListSong>(entry)
+                                ? std::get<SetListSong>(entry).title
+                            : std::holds_alternative<SetList::Divider>(entry) ? "|"
+                                                                              : "%");
+        return shown;
+    };
+    const std::vector<std::string> start{"A", "|", "B", "%", "Missing"};
+    ASSERT_EQ(titles(), start);
+    EXPECT_FALSE(page().undoName());
+
+    page().removeEntry(2);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"A", "|", "%", "Missing"}));
+    EXPECT_EQ(page().undoName(), "Remove Song");
+    typeInTitle(" at the Harbor");
+    page().moveEntry(0, 2);
+    page().addBreak();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"|", "%", "A", "Missing", "|"}));
+    EXPECT_EQ(page().undoName(), "Add Break");
+
+    PageHistory& history = page();
+    history.undo();
+    EXPECT_EQ(page().undoName(), "Move Song");
+    history.undo();
+    EXPECT_EQ(page().undoName(), "Remove Song");
+    history.undo();
+    EXPECT_EQ(titles(), start);
+    EXPECT_EQ(page().draft().title, "Gig at the Harbor") << "the typed title stays";
+    EXPECT_FALSE(page().undoName());
+    EXPECT_EQ(page().shownNumbers(), (std::vector<int>{1, 0, 2, 0, 3}));
+
+    EXPECT_EQ(page().redoName(), "Remove Song");
+    history.redo();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"A", "|", "%", "Missing"}));
+    clock->advance(500ms);
+    EXPECT_EQ(onDisk().entries.size(), 4u) << "the step is saved as an edit is";
+    history.undo();
+    clock->advance(500ms);
+    EXPECT_EQ(onDisk().entries.size(), 5u);
+}

@@ -122,7 +122,8 @@ TEST_F(PlayerTest, AnOutputThatWontOpenStopsThePlayerWithAPlainMessage) {
     ASSERT_TRUE(runUntil([&] { return !player->isPlaying(); }, std::chrono::seconds(5)));
     ASSERT_TRUE(player->errorMessage());
     EXPECT_EQ(player->errorMessage()->toStdString(),
-              "Playback couldn't start: No audio output device is available.");
+              "\u201CTone\u201D couldn't start: No audio output device is available.")
+        << "the failure names what was to play";
 }
 
 TEST_F(PlayerOnDevices, EveryPlayFromTheStartSoundsTheTakesFirstSample) {

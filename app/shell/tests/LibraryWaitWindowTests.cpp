@@ -81,7 +81,8 @@ TEST_F(WaitWindow, SaysTruthfullyWhatItWaitsFor) {
         // What the lock file says is shown as it is written, never as markup.
         {{Reason::otherUser, "Band Share", 77, "<b>studio</b>", "ann"},
          "\u201CBand Share\u201D is held by another user",
-         "ann has it open in Cadrillo (process 77 on <b>studio</b>). When two people change one "
+         "Another user, ann, has it open in Cadrillo (process 77 on <b>studio</b>). When two "
+         "people change one "
          "library at once, one's changes can overwrite the other's. Your library opens here "
          "as soon as their Cadrillo has closed, or you can open it anyway.",
          "library-wait-other-user.png"},

@@ -266,18 +266,36 @@ TEST_F(LibraryLockTest, AnotherUsersLockFileIsTheirs) {
               "belongs to another user).");
     EXPECT_EQ(testsupport::readFile(file), theirs);
     EXPECT_EQ(attemptElsewhere(root, Outcome::held), 0) << "nothing of it is kept";
+}
 
-    // Root's own file, closed to everyone, as nobody meets it.
-    ASSERT_EQ(::lchown(file.c_str(), 0, 0), 0);
-    ::chmod(file.c_str(), 0600);
+// Root's own lock file, closed to everyone, as nobody meets it: held, it is root's; left
+// behind by a Cadrillo that has ended, it keeps no start waiting: replaced where the folder
+// lets nobody, said where it does not.
+TEST_F(LibraryLockTest, AnotherUsersClosedLockFileIsTheirsOnlyWhileHeld) {
+    const auto meet = [&](Outcome expected, const std::string& user = {}) {
+        return testsupport::asNobody([&] {
+            const LibraryLock::Attempt met = LibraryLock::hold(root);
+            if (met.outcome != expected) return 1;
+            if (expected == Outcome::heldByOtherUser && met.holder.user != user) return 2;
+            if (expected == Outcome::held && !met.lock) return 3;
+            return 0;
+        });
+    };
     fs::permissions(root, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    EXPECT_EQ(testsupport::asNobody([&] {
-                  const LibraryLock::Attempt closed = LibraryLock::hold(root);
-                  return closed.outcome == Outcome::heldByOtherUser && closed.holder.user == "root"
-                             ? 0
-                             : 1;
-              }),
-              0);
+    {
+        testsupport::OtherHolder root_(file, "/root/sign-in\n");
+        ::chmod(file.c_str(), 0600);
+        EXPECT_EQ(meet(Outcome::heldByOtherUser, "root"), 0);
+    }
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(meet(Outcome::unavailable), 0) << "a folder closed to nobody keeps root's file";
+    EXPECT_TRUE(fs::exists(file));
+
+    fs::permissions(root, fs::perms::all);
+    EXPECT_EQ(meet(Outcome::held), 0);
+    struct stat facts {};
+    ASSERT_EQ(::lstat(file.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_uid, testsupport::nobodyUser) << "nobody's own lock file took its place";
 }
 
 // The lock file is no content: a load warns of nothing, and an import of the library as

@@ -189,7 +189,7 @@ TEST(Take, EqualityCoversUnknownFieldsAndUnreadBeats) {
     b.unknownFields["x"] = JSONValue(1);
     EXPECT_NE(a, b);
     b = a;
-    b.unreadBeats = JSONValue(nullptr);
+    b.unreadBeats.emplace(nullptr);
     EXPECT_NE(a, b);
 }
 

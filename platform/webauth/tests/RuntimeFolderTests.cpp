@@ -121,6 +121,10 @@ TEST(RuntimeFolder, AFallbackFolderOthersCanReachIsRefusedWithAClearMessage) {
                 std::fprintf(stderr, "%s\n", found.problem.c_str());
                 return 2;
             }
+            // What the start prints: the locks still keep a second window out.
+            if (found.startNote.find("can't bring this window forward") == std::string::npos ||
+                found.startNote.find("can't keep a second start") != std::string::npos)
+                return 3;
             return 0;
         });
         EXPECT_EQ(refused, 0);

@@ -245,6 +245,10 @@ TEST_F(DrummerEditor, ClicksSelectRegionsAndTheEditorCountsThem) {
     pump();
     EXPECT_EQ(drums().selectedRegionIndices(beat(), song()), (std::set<std::int64_t>{0}));
     EXPECT_EQ(tabs()->mainTab()->regionText(), nullptr);
+
+    drums().change(beat(), song(), "Length", [&](DrumMachine& m) { m.setRegion(1, 8, 1); });
+    pump();
+    EXPECT_EQ(blocks->child(1)->text(QAccessible::Name), "Region at bar 9, 1 bar, Rock");
 }
 
 TEST_F(DrummerEditor, DragsMoveRegionsByWholeBarsAndNeverOntoAnother) {
