@@ -797,6 +797,9 @@ class DrumFileEditsTest : public DrumsTest {
                 std::find(midiCopies.begin(), midiCopies.end(), heldBytes) != midiCopies.end())
                 << at;
             auto copies = restorable(file.filename().string());
+            // Kept with the saved notes, the drum file is their ".damaged" copy there.
+            for (std::string& copy : restorable(file.filename().string() + ".damaged"))
+                copies.push_back(std::move(copy));
             for (const fs::path& copy : LibraryDocument::damagedCopies(file))
                 copies.push_back(readFile(copy));
             // The whole file is Cadrillo's own: the change is the user's, with its undo.
