@@ -322,13 +322,11 @@ bool DrumsModel::save(const DrumMachine& drums, const std::vector<std::string>& 
     otherMeter_.erase(partID);
     if (copy) {
         const QString title = QString::fromStdString(copy->title);
+        const QString what = keepAs        ? QStringLiteral("The steps before the Drummer are")
+                             : copy->notes ? QStringLiteral("The saved notes are")
+                                           : QStringLiteral("The beat as it was is");
         keptNotices_[partID] =
-            keepAs ? QStringLiteral(
-                         "The steps before the Drummer are in Recently Deleted as "
-                         "\u201C%1\u201D.")
-                         .arg(title)
-                   : QStringLiteral("The saved notes are in Recently Deleted as \u201C%1\u201D.")
-                         .arg(title);
+            QStringLiteral("%1 in Recently Deleted as \u201C%2\u201D.").arg(what, title);
     } else {
         keptNotices_.erase(partID);
     }

@@ -72,8 +72,8 @@ class DrumsModel : public QObject {
     // change kept what it replaced; none for neither.
     std::optional<QString> notice(const UUID& partID) const;
     static constexpr const char* differsText =
-        "This beat differs from its saved notes. Your first change keeps them in Recently "
-        "Deleted.";
+        "This beat differs from its saved notes: Play plays the saved notes until your first "
+        "change, which keeps them in Recently Deleted.";
     // Shown by the library window's "Drums" alert; none clears it.
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(std::optional<QString> message);

@@ -88,6 +88,10 @@ std::string DrumParts::savedNotesTitle(const std::string& partTitle) {
     return partTitle + " \u2013 saved notes";
 }
 
+std::string DrumParts::beatInMeterTitle(const std::string& partTitle, TimeSignature meter) {
+    return partTitle + " \u2013 as it was in " + meter.description();
+}
+
 std::string DrumParts::stepsBeforeDrummerTitle(const std::string& partTitle) {
     return partTitle + " \u2013 steps before the Drummer";
 }
@@ -122,18 +126,16 @@ std::optional<DrumParts::Kept> DrumParts::saveDrumPart(const DrumMachine& machin
         parts.encodeNotes(notesSave, reread->machine.notes(song.timeSignature));
     const InstrumentPart& record = stored.value_or(part);
     // The notes and steps this save replaces can be restored after a restart.
-    std::optional<Kept> kept;
-    const bool differed = differsFromNotes(*file, record, songFolder, song.timeSignature);
-    std::optional<std::string> title = keepAs;
-    if (!title && differed) title = savedNotesTitle(record.title);
-    if (title) {
-        if (auto wrapper =
-                keepInRecentlyDeleted(record, songFolder, std::chrono::system_clock::now(), title))
-            kept = Kept{std::move(*wrapper), std::move(*title), differed};
-    }
+    std::optional<Kept> kept = keepReplaced(
+        record, songFolder, keepAs, *file, standing(*file, record, songFolder, song.timeSignature));
+    // Where that copy holds the drum file, so that it is not kept twice.
+    std::optional<fs::path> keptCopy;
+    if (kept)
+        keptCopy = kept->wrapper / (file->filename().string() +
+                                    (kept->notes ? std::string(LibraryLayout::damagedSuffix) : ""));
     try {
         const std::optional<std::string> before =
-            keepDamaged(*file, record, songFolder, song.timeSignature);
+            keepDamaged(*file, record, songFolder, song.timeSignature, keptCopy);
         writeFiles(text, before, *file, bars, stored, part, songFolder, std::move(notesSave),
                    std::move(encoded));
     } catch (...) {
@@ -203,6 +205,67 @@ std::optional<fs::path> DrumParts::keepInRecentlyDeleted(const InstrumentPart& p
     return deleted.copyToRecentlyDeleted(*midi, {*drum}, listed, deletedAt, kept).parent_path();
 }
 
+std::optional<fs::path> DrumParts::keepNotesInRecentlyDeleted(const InstrumentPart& part,
+                                                              const fs::path& songFolder,
+                                                              Date deletedAt,
+                                                              const std::string& title) {
+    const auto drum = drumFileURL(part, songFolder);
+    if (!drum || !itemExists(*drum)) return std::nullopt;
+    const InstrumentPart record = recordOf(part, songFolder).first;
+    const auto midi = partMIDIFileURL(record, songFolder);
+    if (!midi || !itemExists(*midi))
+        return keepInRecentlyDeleted(part, songFolder, deletedAt, title);
+    std::vector<fs::path> companions;
+    if (const auto extras = PartExtras::fileURL(record.file, songFolder);
+        extras && itemExists(*extras))
+        companions.push_back(*extras);
+    companions.push_back(*drum);
+    // A part of notes of its own beside this one: the kit's sounds, no grid.
+    InstrumentPart kept = record;
+    kept.id = UUID::random();
+    kept.title = title;
+    kept.asClick = false;  // the song keeps one click
+    const fs::path copy =
+        RecentlyDeleted(library_).copyToRecentlyDeleted(*midi, companions, title, deletedAt, kept);
+    const fs::path wrapper = copy.parent_path();
+    // The drum file as the grid read it is its old bytes, not the part's grid: restored, it
+    // lies beside the notes as their ".damaged" copy.
+    const std::string name = drum->filename().string();
+    try {
+        CoordinatedFile::move(wrapper / name,
+                              wrapper / (name + std::string(LibraryLayout::damagedSuffix)));
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(wrapper, ignored);
+        throw;
+    }
+    return wrapper;
+}
+
+std::optional<DrumParts::Kept> DrumParts::keepReplaced(const InstrumentPart& record,
+                                                       const fs::path& songFolder,
+                                                       const std::optional<std::string>& keepAs,
+                                                       const fs::path& file, const Standing& was) {
+    const auto now = std::chrono::system_clock::now();
+    std::optional<fs::path> wrapper;
+    std::string title;
+    bool notes = false;
+    if (keepAs) {
+        title = *keepAs;
+        wrapper = keepInRecentlyDeleted(record, songFolder, now, title);
+    } else if (was.otherNotes) {
+        title = savedNotesTitle(record.title);
+        wrapper = keepNotesInRecentlyDeleted(record, songFolder, now, title);
+        // Kept as a beat when there was no MIDI file to keep as notes.
+        notes = wrapper && !itemExists(*wrapper / file.filename());
+    } else if (was.otherMeter) {
+        title = beatInMeterTitle(record.title, *was.otherMeter);
+        wrapper = keepInRecentlyDeleted(record, songFolder, now, title);
+    }
+    if (!wrapper) return std::nullopt;
+    return Kept{std::move(*wrapper), std::move(title), was.differs(), notes};
+}
+
 std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& part,
                                                         const fs::path& songFolder,
                                                         bool* differs) const {
@@ -222,23 +285,25 @@ std::optional<DrumFile::Parsed> DrumParts::readDrumFile(const InstrumentPart& pa
     return parsed;
 }
 
-bool DrumParts::differsFromNotes(const fs::path& file, const InstrumentPart& record,
-                                 const fs::path& songFolder, TimeSignature songMeter) const {
-    if (!itemExists(file)) return false;
+DrumParts::Standing DrumParts::standing(const fs::path& file, const InstrumentPart& record,
+                                        const fs::path& songFolder, TimeSignature songMeter) const {
+    if (!itemExists(file)) return {};
     std::optional<std::string> bytes;
     try {
         bytes = LibraryDocument::read(library_, file);
     } catch (const std::exception&) {
-        return false;  // the damaged copy's check says why
+        return {};  // the damaged copy's check says why
     }
-    if (!bytes || !text::isValidUTF8(*bytes)) return false;
+    if (!bytes || !text::isValidUTF8(*bytes)) return {};
     const auto parsed = DrumFile::parseWhole(*bytes, record.bars);
-    if (!parsed) return false;
-    const bool otherMeter =
-        parsed->meter && parsed->meter->isValid() &&
-        (parsed->meter->beats != songMeter.beats || parsed->meter->unit != songMeter.unit);
+    if (!parsed) return {};
+    Standing found;
+    if (parsed->meter && parsed->meter->isValid() &&
+        (parsed->meter->beats != songMeter.beats || parsed->meter->unit != songMeter.unit))
+        found.otherMeter = *parsed->meter;
     const auto agree = withMIDIFile(*parsed, record, songFolder, songMeter);
-    return otherMeter || (agree && !agree->same);
+    found.otherNotes = agree && !agree->same;
+    return found;
 }
 
 std::pair<InstrumentPart, TimeSignature> DrumParts::recordOf(const InstrumentPart& part,
@@ -282,7 +347,8 @@ std::optional<std::string> DrumParts::readBytes(const fs::path& file) const {
 std::optional<std::string> DrumParts::keepDamaged(const fs::path& file,
                                                   const InstrumentPart& record,
                                                   const fs::path& songFolder,
-                                                  TimeSignature songMeter) const {
+                                                  TimeSignature songMeter,
+                                                  const std::optional<fs::path>& keptCopy) const {
     // Kept unless it is exactly what Cadrillo writes for what it reads and plays what its
     // MIDI file holds: a file cut at a line break, or edited by hand, loses nothing.
     const auto isOwnForm = [&](std::string_view bytes) {
@@ -299,6 +365,14 @@ std::optional<std::string> DrumParts::keepDamaged(const fs::path& file,
         damaged = LibraryDocument::needsKeeping(library_, file, isOwnForm, &bytes);
     } catch (const std::system_error& error) {
         throw unreadableDrumFile(file, error.code());
+    }
+    // One copy is enough: the one in Recently Deleted goes with the part's title.
+    if (damaged && bytes && keptCopy && itemExists(*keptCopy)) {
+        try {
+            damaged = library_.readData(*keptCopy) != *bytes;
+        } catch (const std::exception&) {
+            // Kept beside the part, then.
+        }
     }
     if (damaged)
         LibraryDocument::keep(file,

@@ -40,9 +40,12 @@ class DrumParts {
     struct Kept {
         std::filesystem::path wrapper;
         std::string title;
-        // The drum file there played other notes than its MIDI file held: the copy holds
-        // notes the beat never had.
+        // The drum file there played other notes than its MIDI file held, or was written in
+        // another meter: the copy holds what the grid never showed.
         bool differed = false;
+        // The copy is the part's saved notes, restored as a part of notes rather than as a
+        // grid that can't show them; else it is the beat as it was.
+        bool notes = false;
     };
 
     // Writes the drum file in the song's meter, keeps the part's bars equal to the
@@ -52,9 +55,11 @@ class DrumParts {
     // says: DrumFile::parseWhole) is kept beside it as ".damaged" first; one that can't be
     // read stops the save before anything is written. Before it writes, the part's files
     // as they are go to Recently Deleted under `keepAs` when given, else under
-    // savedNotesTitle when the drum file there plays other notes than its MIDI file holds
-    // (edited by hand or in another program, cut at a line break) or was written in
-    // another meter than the song's; a save that then fails takes the copy back.
+    // savedNotesTitle, as notes (keepNotesInRecentlyDeleted), when the drum file there
+    // plays other notes than its MIDI file holds (edited by hand or in another program, cut
+    // at a line break), else under beatInMeterTitle when it was written in another meter
+    // than the song's; a save that then fails takes the copy back. A drum file that copy
+    // holds as it is is kept there only, not also as ".damaged" beside the part.
     std::optional<Kept> saveDrumPart(const DrumMachine& machine,
                                      const std::vector<std::string>& keptLines,
                                      const InstrumentPart& part,
@@ -62,8 +67,10 @@ class DrumParts {
                                      const std::optional<std::string>& keepAs = std::nullopt);
 
     // The titles of what a save keeps: the notes a differing drum file's MIDI file held,
-    // and the steps the Drummer switch replaces.
+    // the beat as it was written in another meter than its song's, and the steps the
+    // Drummer switch replaces.
     static std::string savedNotesTitle(const std::string& partTitle);
+    static std::string beatInMeterTitle(const std::string& partTitle, TimeSignature meter);
     static std::string stepsBeforeDrummerTitle(const std::string& partTitle);
 
     // Copies the part's MIDI file and drum file as they are now into Recently Deleted, as a
@@ -76,6 +83,13 @@ class DrumParts {
         const InstrumentPart& part, const std::filesystem::path& songFolder,
         Date deletedAt = std::chrono::system_clock::now(),
         const std::optional<std::string>& title = std::nullopt);
+    // As keepInRecentlyDeleted, but the copy comes back as a part of notes, whose notes can
+    // be seen and edited, as convertDrumPartToNotes makes one: the MIDI file and what is
+    // kept beside it, with the drum file as its ".damaged" copy, so that restored it has no
+    // grid. Kept as a beat when the part has no MIDI file.
+    std::optional<std::filesystem::path> keepNotesInRecentlyDeleted(
+        const InstrumentPart& part, const std::filesystem::path& songFolder, Date deletedAt,
+        const std::string& title);
 
     // None when the part has no drum file; LibraryError unreadableText when its bytes are
     // not UTF-8, past the bounds of a record (LibraryDocument) or hold less than the part's
@@ -108,6 +122,13 @@ class DrumParts {
     struct NotesAgree {
         bool same = false;
     };
+    // How a drum file that reads stands to its part: whether it plays other notes than its
+    // MIDI file holds, and the other meter it was written in, if any.
+    struct Standing {
+        bool otherNotes = false;
+        std::optional<TimeSignature> otherMeter;
+        bool differs() const { return otherNotes || otherMeter.has_value(); }
+    };
 
     // The part's record as "song.json" holds it now, so that a caller's older copy of the
     // record never makes a whole file look cut short, and the song's meter; the given
@@ -127,18 +148,24 @@ class DrumParts {
                     const std::filesystem::path& songFolder, SongParts::NotesSave notesSave,
                     SongParts::EncodedNotes encoded);
     // Whether the drum file there reads but is not the beat its MIDI file holds in the
-    // song's meter, so that a save would replace notes the drum file does not play.
-    bool differsFromNotes(const std::filesystem::path& file, const InstrumentPart& record,
-                          const std::filesystem::path& songFolder, TimeSignature songMeter) const;
+    // song's meter, so that a save would replace what the drum file does not show.
+    Standing standing(const std::filesystem::path& file, const InstrumentPart& record,
+                      const std::filesystem::path& songFolder, TimeSignature songMeter) const;
+    // What a save keeps in Recently Deleted before it writes, if anything.
+    std::optional<Kept> keepReplaced(const InstrumentPart& record,
+                                     const std::filesystem::path& songFolder,
+                                     const std::optional<std::string>& keepAs,
+                                     const std::filesystem::path& file, const Standing& was);
     // The file's bytes (none past the bounds of a record); a failure to read them is
     // thrown in plain words.
     std::optional<std::string> readBytes(const std::filesystem::path& file) const;
     // Keeps the file as ".damaged" unless it is Cadrillo's own form of a beat its MIDI file
-    // holds; gives the bytes it read (none for a missing file).
-    std::optional<std::string> keepDamaged(const std::filesystem::path& file,
-                                           const InstrumentPart& record,
-                                           const std::filesystem::path& songFolder,
-                                           TimeSignature songMeter) const;
+    // holds, or `keptCopy` (a copy already kept in Recently Deleted) holds its bytes; gives
+    // the bytes it read (none for a missing file).
+    std::optional<std::string> keepDamaged(
+        const std::filesystem::path& file, const InstrumentPart& record,
+        const std::filesystem::path& songFolder, TimeSignature songMeter,
+        const std::optional<std::filesystem::path>& keptCopy) const;
 
     Library& library_;
 };

@@ -48,6 +48,19 @@ std::string withoutExtension(const fs::path& name) {
     return name.stem().string();
 }
 
+// The title, or when a part of the song has it already, the title and the first number from
+// 2 that no part has, so that two restored parts are told apart.
+std::string freePartTitle(const std::vector<InstrumentPart>& parts, const std::string& title) {
+    const auto taken = [&](const std::string& candidate) {
+        return std::any_of(parts.begin(), parts.end(),
+                           [&](const InstrumentPart& p) { return p.title == candidate; });
+    };
+    if (!taken(title)) return title;
+    for (std::size_t n = 2;; ++n)
+        if (std::string numbered = title + " " + std::to_string(n); !taken(numbered))
+            return numbered;
+}
+
 void removeWrapper(const fs::path& wrapper) {
     std::error_code ignored;
     fs::remove_all(wrapper, ignored);
@@ -356,8 +369,10 @@ void RecentlyDeleted::restorePartOrTab(const DeletedItem& item, const fs::path& 
         part.file = restoredName;
         library_.updateMeta<SongMeta>(songFolder, [&](SongMeta& meta) {
             if (std::none_of(meta.parts.begin(), meta.parts.end(),
-                             [&](const InstrumentPart& p) { return p.id == part.id; }))
+                             [&](const InstrumentPart& p) { return p.id == part.id; })) {
+                part.title = freePartTitle(meta.parts, part.title);
                 meta.parts.push_back(part);
+            }
         });
     }
     if (item.tab) {

@@ -62,9 +62,10 @@ class RecentlyDeleted {
     std::vector<DeletedItem> recentlyDeleted() const;
     // Moves the item back where it came from, or into its album or project found by id
     // when that folder moved, under a free name; a part or tab is recorded in its song
-    // again. Returns where it now lies. Throws LibraryError originalLocationMissing,
-    // before anything moves, when no place is found. A stored original place that lies
-    // outside the library counts as gone.
+    // again (a part whose title another part of the song has under the title and the
+    // first free number from 2). Returns where it now lies. Throws LibraryError
+    // originalLocationMissing, before anything moves, when no place is found. A stored original
+    // place that lies outside the library counts as gone.
     std::filesystem::path restore(const DeletedItem& item);
     // The folder an item is restored into.
     std::filesystem::path restoreDestination(const DeletedItem& item) const;

@@ -344,8 +344,12 @@ TEST_F(DrumsTest, AMeterChangeKeepsTheBeatAsItWasAndItsFirstChangeIsOneUndoStep)
     Library library = *model->library();
     auto items = RecentlyDeleted(library).recentlyDeleted();
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].title, "Beat 1 \u2013 saved notes");
+    EXPECT_EQ(items[0].title, "Beat 1 \u2013 as it was in 4/4") << "named for what it holds";
     EXPECT_EQ(readFile(items[0].wrapper / "Beat 1.drums"), beat4);
+    EXPECT_EQ(drums->notice(beatID),
+              QStringLiteral("The beat as it was is in Recently Deleted as \u201CBeat 1 \u2013 as "
+                             "it was in 4/4\u201D."));
+    EXPECT_TRUE(LibraryDocument::damagedCopies(drumFile()).empty()) << "kept once";
     EXPECT_EQ(readFile(items[0].wrapper / "Beat 1.mid"), notes4);
 
     ASSERT_EQ(drums->undoName(beatID), "Paint Steps");
@@ -793,6 +797,9 @@ class DrumFileEditsTest : public DrumsTest {
                 std::find(midiCopies.begin(), midiCopies.end(), heldBytes) != midiCopies.end())
                 << at;
             auto copies = restorable(file.filename().string());
+            // Kept with the saved notes, the drum file is their ".damaged" copy there.
+            for (std::string& copy : restorable(file.filename().string() + ".damaged"))
+                copies.push_back(std::move(copy));
             for (const fs::path& copy : LibraryDocument::damagedCopies(file))
                 copies.push_back(readFile(copy));
             // The whole file is Cadrillo's own: the change is the user's, with its undo.
@@ -896,8 +903,9 @@ TEST_F(DrumFileEditsTest, AnEightBarDrummerPartOpensAsItsGridAfterEveryEditAndCu
                    [](const std::string& t) { return nudged(t, "Complexity: ", 50); }, nullptr}}));
 }
 
-// The notes a hand-made file's MIDI file holds come back with Restore, as a part of their
-// own titled for them, and the page's line says where they went.
+// The notes a hand-made file's MIDI file holds come back with Restore, as a part of notes
+// of their own titled for them (the drum file beside it as its kept copy), and the page's
+// line says where they went.
 TEST_F(DrumsTest, TheNotesOfADifferingMIDIFileComeBackFromRecentlyDeleted) {
     settle();
     Library library = *model->library();
@@ -924,7 +932,10 @@ TEST_F(DrumsTest, TheNotesOfADifferingMIDIFileComeBackFromRecentlyDeleted) {
     loadLibraryNow(*model);
     const InstrumentPart back = part("Beat 1 \u2013 saved notes");
     EXPECT_EQ(readFile(songFolder / "parts" / back.file), saved);
-    EXPECT_EQ(readFile(*DrumParts::drumFileURL(back, songFolder)), drumBytes);
+    EXPECT_FALSE(drums->hasGrid(back, song())) << "notes, not a grid that can't show them";
+    const fs::path drumCopy = *DrumParts::drumFileURL(back, songFolder);
+    EXPECT_EQ(readFile(fs::path(drumCopy) += ".damaged"), drumBytes);
+    EXPECT_TRUE(LibraryDocument::damagedCopies(drumFile()).empty()) << "kept once";
     EXPECT_EQ(stored().swing, 30) << "the part keeps its change";
 }
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,8 @@
 #include "app/pages/PartView.h"
 #include "app/pages/RecentlyDeletedView.h"
 #include "app/parts/PartsModel.h"
+#include "app/parts/PartsPlayer.h"
+#include "app/roll/views/PianoRollView.h"
 #include "app/score/views/ScoreExportMenu.h"
 #include "app/score/views/ScoreExporter.h"
 #include "app/score/views/ScoreView.h"
@@ -37,6 +40,7 @@
 #include "app/window/SidebarView.h"
 #include "app/window/WindowNotice.h"
 #include "core/drums/DrumParts.h"
+#include "core/drums/DrumVoice.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/RecentlyDeleted.h"
 #include "core/library/SongParts.h"
@@ -133,6 +137,21 @@ class PartRowsApp : public testsupport::LibraryWindowAppTest {
             pump();
         }
         ASSERT_FALSE(page->midiAlert());
+    }
+
+    // The library "Lib" with the song "Song" of the project "Band" and its starter beat.
+    struct BeatSong {
+        Library library;
+        fs::path folder;
+        InstrumentPart beat;
+    };
+    BeatSong beatSong() {
+        Library library = makeLibrary(dir / "Lib");
+        PackageFolders folders(library);
+        const fs::path folder =
+            folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+        InstrumentPart beat = DrumParts(library).createDrumPart(folder, false, 7);
+        return BeatSong{std::move(library), folder, std::move(beat)};
     }
 
     // The rows under the song's row, by title.
@@ -398,7 +417,7 @@ TEST_F(PartRowsApp, StepsTheDrummerReplacedComeBackFromRecentlyDeletedAfterARest
 // A starter of the library made by hand: its MIDI file plays every hit at velocity 100
 // where the grid plays 90. Its page opens as its grid with one line saying so; the first
 // step clicked keeps both files in Recently Deleted, and Restore brings the notes back byte
-// for byte as a part beside it.
+// for byte as a part of notes beside it.
 TEST_F(PartRowsApp, AHandMadeStarterOpensAsItsGridAndItsSavedNotesCanBeRestored) {
     Library library = makeLibrary(dir / "Lib");
     PackageFolders folders(library);
@@ -444,8 +463,76 @@ TEST_F(PartRowsApp, AHandMadeStarterOpensAsItsGridAndItsSavedNotesCanBeRestored)
     clickRow(sidebar, sidebar.rows()->index(SidebarItem::part(songID, back.id)));
     page = shownPartPage(window);
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->content(), PartPage::Content::drums);
-    savePicture(window, "app-drum-page-restored-saved-notes");
+    EXPECT_EQ(page->content(), PartPage::Content::editor) << "notes, not a grid";
+    savePicture(window, "app-part-page-restored-loud-notes");
+    app.reset();
+}
+
+// A beat cut by hand after its Snare row: its grid shows the kick and snare while its MIDI
+// file, which Play plays, still holds the hats, and the page says so. The first step
+// clicked keeps the saved notes in Recently Deleted, once; Restore brings every one of them
+// back as a part of notes, whose page edits them, never as a grid that can't show them.
+TEST_F(PartRowsApp, AHandCutBeatPlaysItsSavedNotesAndTheyComeBackAsAPartOfNotes) {
+    auto [library, folder, beat] = beatSong();
+    const fs::path drumFile = folder / "parts" / "Beat 1.drums";
+    const std::string whole = readFile(drumFile);
+    const auto snare = whole.find("\nSnare");
+    ASSERT_NE(snare, std::string::npos);
+    writeFile(drumFile, whole.substr(0, whole.find('\n', snare + 1) + 1));
+    const std::vector<PartNote> saved = SongParts(library).readPartNotes(beat, folder);
+    const auto hats = [](const std::vector<PartNote>& notes) {
+        return std::count_if(notes.begin(), notes.end(), [](const PartNote& n) {
+            return n.pitch == midiNote(DrumVoice::closedHat);
+        });
+    };
+    ASSERT_EQ(hats(saved), 8);
+
+    MainWindow& window = openOnSong(library, folder);
+    SidebarView& sidebar = *root->sidebar();
+    clickRow(sidebar, sidebar.rows()->index(SidebarItem::part(songID, beat.id)));
+    PartPage* page = shownPartPage(window);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->content(), PartPage::Content::drums);
+    auto* drums = qobject_cast<DrumPartView*>(page->shown());
+    ASSERT_TRUE(drums && drums->grid());
+    EXPECT_TRUE(drums->keptLine()->isVisible());
+    EXPECT_EQ(drums->keptLine()->text(),
+              QStringLiteral("This beat differs from its saved notes: Play plays the saved notes "
+                             "until your first change, which keeps them in Recently Deleted."));
+    PartsPlayer& player = app->delegate().parts().player();
+    const SongNode& song = *app->delegate().models().model.snapshot().song(songID);
+    const auto schedule = player.playbackSchedule(song, beat.id);
+    ASSERT_EQ(schedule.size(), 1u);
+    EXPECT_EQ(hats(schedule[0].loop.notes), 8) << "Play plays the saved notes";
+    savePicture(window, "app-drum-page-plays-saved-notes");
+
+    DrumStepGrid& grid = *drums->grid();
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.cellRect(0, 2).center().toPoint());
+    pump();
+    EXPECT_EQ(drums->keptLine()->text(),
+              QStringLiteral("The saved notes are in Recently Deleted as \u201CBeat 1 \u2013 saved "
+                             "notes\u201D."));
+    EXPECT_FALSE(fs::exists(folder / "parts" / "Beat 1.drums.damaged")) << "kept once";
+
+    auto* deleted = showRecentlyDeleted(window, "Beat 1 \u2013 saved notes");
+    ASSERT_TRUE(deleted);
+    restoreFirst(*deleted);
+    EXPECT_EQ(partRows(sidebar, songID),
+              (std::vector<QString>{QStringLiteral("Beat 1"),
+                                    QStringLiteral("Beat 1 \u2013 saved notes")}));
+    const InstrumentPart back =
+        app->delegate().models().model.snapshot().song(songID)->parts().back();
+    clickRow(sidebar, sidebar.rows()->index(SidebarItem::part(songID, back.id)));
+    page = shownPartPage(window);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->content(), PartPage::Content::editor) << "notes, not a grid";
+    PartView& editor = *page->editor();
+    ASSERT_TRUE(editor.roll());
+    EXPECT_TRUE(editor.roll()->isVisible());
+    const auto restored = app->delegate().parts().notes(back, editor.song());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(*restored, saved) << "every saved note, hats and all";
+    savePicture(window, "app-part-page-restored-saved-notes");
     app.reset();
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "core/drums/DrumParts.h"
 #include "core/drums/tests/DrumFileCuts.h"
@@ -267,7 +268,8 @@ std::string cutAt(const std::string& text, const std::string& mark,
 // A cut at a line break or inside a number can leave what reads as a whole drum file of
 // as many bars as its record, though its MIDI file holds notes it lost. It reads as what is
 // left, saying that it differs; the first save keeps both files as they were in Recently
-// Deleted, restorable as a part of their own, and the next save keeps nothing more.
+// Deleted, once (nothing beside the part), restorable as a part of notes of their own with
+// no grid, every saved note in it; the next save keeps nothing more.
 TEST(DrumParts, ACutWhoseMIDIFileHoldsNotesItLostReadsAndTheFirstSaveKeepsThem) {
     DrumSong s;
     const InstrumentPart starter = s.drums.createDrumPart(s.song, false, 1);
@@ -314,27 +316,34 @@ TEST(DrumParts, ACutWhoseMIDIFileHoldsNotesItLostReadsAndTheFirstSaveKeepsThem) 
         EXPECT_TRUE(differs);
         EXPECT_EQ(read->machine, DrumFile::parse(cut).machine);
 
+        const auto savedNotes = s.songParts.readPartNotes(c.part, s.song);
         for (int save = 0; save < 2; ++save) {
             DrumMachine changed = read->machine;
             changed.swing = 10 + save;
             const auto kept = s.drums.saveDrumPart(changed, read->unknownLines, c.part, s.song);
             EXPECT_EQ(kept.has_value(), save == 0) << save;
+            EXPECT_TRUE(!kept || kept->notes) << save;
         }
+        EXPECT_TRUE(LibraryDocument::damagedCopies(file).empty()) << "kept once";
         RecentlyDeleted deleted(s.library);
         const auto items = deleted.recentlyDeleted();
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].title, c.part.title + " \u2013 saved notes");
         const fs::path back = deleted.restore(items[0]);
         EXPECT_EQ(readFile(back), notes);
-        EXPECT_EQ(readFile(back.parent_path() / (back.stem().string() + ".drums")), cut);
-        EXPECT_TRUE(partTitled(s.meta(), c.part.title + " \u2013 saved notes"));
+        const fs::path drumCopy = back.parent_path() / (back.stem().string() + ".drums.damaged");
+        EXPECT_EQ(readFile(drumCopy), cut);
+        const auto restored = partTitled(s.meta(), c.part.title + " \u2013 saved notes");
+        ASSERT_TRUE(restored);
+        EXPECT_FALSE(s.drums.readDrumFile(*restored, s.song)) << "no grid";
+        EXPECT_EQ(s.songParts.readPartNotes(*restored, s.song), savedNotes);
 
         SongMeta meta = s.meta();
         std::erase_if(meta.parts,
                       [&](const InstrumentPart& p) { return p.file == back.filename(); });
         s.setMeta(meta);
         fs::remove(back);
-        fs::remove(back.parent_path() / (back.stem().string() + ".drums"));
+        fs::remove(drumCopy);
         writeFile(file, whole);
         writeFile(midi, notes);
         bool wholeDiffers = true;
@@ -368,8 +377,69 @@ TEST(DrumParts, AHandEditThatLosesNoNoteReadsAndIsKeptBeforeTheFirstSave) {
         changed.swing = swing;
         s.drums.saveDrumPart(changed, {}, beat, s.song);
     }
-    EXPECT_EQ(readFile(s.parts() / "Beat 1.drums.damaged"), edited);
+    // It plays more than its MIDI file holds: its bytes are kept with the saved notes in
+    // Recently Deleted, and not a second time beside the part.
+    EXPECT_TRUE(LibraryDocument::damagedCopies(file).empty());
+    const auto items = RecentlyDeleted(s.library).recentlyDeleted();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(readFile(items[0].wrapper / "Beat 1.drums.damaged"), edited);
+
+    // A hand edit that plays what its MIDI file holds is kept beside the part, once.
+    std::string spaced = readFile(file);
+    const std::string kick = "Kick        ";
+    ASSERT_NE(spaced.find(kick), std::string::npos);
+    spaced.replace(spaced.find(kick), kick.size(), "kick  ");
+    writeFile(file, spaced);
+    for (const std::int64_t swing : {40, 50}) {
+        DrumMachine changed = read->machine;
+        changed.swing = swing;
+        s.drums.saveDrumPart(changed, {}, beat, s.song);
+    }
+    EXPECT_EQ(readFile(s.parts() / "Beat 1.drums.damaged"), spaced);
     EXPECT_EQ(LibraryDocument::damagedCopies(file).size(), 1u);
+    EXPECT_EQ(RecentlyDeleted(s.library).recentlyDeleted().size(), 1u);
+}
+
+// Every session that finds the beat's MIDI file touched elsewhere keeps those notes once, in
+// Recently Deleted, with no copy left beside the part; restored, the entries are parts of
+// notes told apart by their titles, none of them a grid.
+TEST(DrumParts, SavedNotesOfEachSessionAreKeptOnceAndTheirRestoresAreToldApart) {
+    DrumSong s;
+    const InstrumentPart beat = s.drums.createDrumPart(s.song, false, 1);
+    const fs::path file = s.parts() / "Beat 1.drums";
+    for (const int velocity : {100, 110}) {
+        std::vector<PartNote> touched = s.songParts.readPartNotes(beat, s.song);
+        for (PartNote& note : touched)
+            note.velocity = static_cast<std::uint8_t>(velocity);
+        s.songParts.savePartNotes(touched, std::nullopt, beat, s.song);
+        const auto read = s.drums.readDrumFile(beat, s.song);
+        ASSERT_TRUE(read);
+        DrumMachine changed = read->machine;
+        changed.swing = velocity - 90;
+        const auto kept = s.drums.saveDrumPart(changed, read->unknownLines, beat, s.song);
+        ASSERT_TRUE(kept) << velocity;
+        EXPECT_TRUE(kept->notes);
+        EXPECT_EQ(kept->title, "Beat 1 \u2013 saved notes");
+    }
+    EXPECT_TRUE(LibraryDocument::damagedCopies(file).empty()) << "no second copy";
+
+    RecentlyDeleted deleted(s.library);
+    for (const DeletedItem& item : deleted.recentlyDeleted())
+        deleted.restore(item);
+    std::multiset<std::uint8_t> velocities;
+    std::vector<std::string> titles;
+    for (const InstrumentPart& part : s.meta().parts) {
+        titles.push_back(part.title);
+        if (part.id == beat.id) continue;
+        EXPECT_FALSE(s.drums.readDrumFile(part, s.song)) << part.title;
+        const auto notes = s.songParts.readPartNotes(part, s.song);
+        ASSERT_FALSE(notes.empty());
+        velocities.insert(notes.front().velocity);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Beat 1", "Beat 1 \u2013 saved notes",
+                                                "Beat 1 \u2013 saved notes 2"}));
+    EXPECT_EQ(velocities, (std::multiset<std::uint8_t>{100, 110}));
+    EXPECT_TRUE(deleted.recentlyDeleted().empty());
 }
 
 // Hostile lines are read in time proportional to them. A chain longer than a record can
@@ -428,7 +498,7 @@ TEST(DrumParts, ABeatKeptInRecentlyDeletedComesBackBesideThePartByteForByte) {
     const SongMeta song = s.meta();
     ASSERT_EQ(song.parts.size(), 2u);
     const InstrumentPart& back = song.parts[1];
-    EXPECT_EQ(back.title, "Beat 1");
+    EXPECT_EQ(back.title, "Beat 1 2") << "told apart from the part it was kept from";
     EXPECT_EQ(back.file, "Beat 1 2.mid");
     const auto read = s.drums.readDrumFile(back, s.song);
     ASSERT_TRUE(read);

@@ -218,6 +218,52 @@ TEST_F(RecentlyDeletedRestore, PartComesBackUnderAFreeNameWithItsSideFiles) {
     EXPECT_TRUE(RecentlyDeleted(lib.library).recentlyDeleted().empty());
 }
 
+// A part restored into a song where another part has its title takes the first free number
+// from 2, so that two restores of one title are told apart in the sidebar; the other parts
+// keep theirs.
+TEST(RecentlyDeletedPartTitle, ARestoredPartWhoseTitleIsTakenTakesTheFirstFreeNumber) {
+    struct Case {
+        std::vector<std::string> others;
+        std::string restored;
+    };
+    const std::vector<Case> cases{
+        {{}, "Beat 1 \u2013 saved notes"},
+        {{"Beat 1 \u2013 saved notes"}, "Beat 1 \u2013 saved notes 2"},
+        {{"Beat 1 \u2013 saved notes", "Beat 1 \u2013 saved notes 2"},
+         "Beat 1 \u2013 saved notes 3"},
+        {{"Beat 1 \u2013 saved notes", "Beat 1 \u2013 saved notes 3"},
+         "Beat 1 \u2013 saved notes 2"},
+        {{"beat 1 \u2013 saved notes"}, "Beat 1 \u2013 saved notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.others));
+        SmallLibrary lib;
+        const fs::path parts = lib.song / "parts";
+        SongMeta meta = lib.readSong();
+        for (std::size_t i = 0; i < c.others.size(); ++i) {
+            const std::string file = "Other " + std::to_string(i) + ".mid";
+            writeFile(parts / file, "other notes");
+            meta.parts.emplace_back(UUID::random(), c.others[i], file);
+        }
+        const InstrumentPart kept(UUID::random(), "Beat 1 \u2013 saved notes", "Beat 1.mid");
+        meta.parts.push_back(kept);
+        writeFile(parts / "Beat 1.mid", "notes");
+        lib.library.writeSongMeta(meta, lib.song);
+        SongParts(lib.library).deletePart(kept, lib.song);
+
+        RecentlyDeleted deleted(lib.library);
+        const auto items = deleted.recentlyDeleted();
+        ASSERT_EQ(items.size(), 1u);
+        deleted.restore(items[0]);
+        std::vector<std::string> titles;
+        for (const InstrumentPart& p : lib.readSong().parts)
+            titles.push_back(p.title);
+        std::vector<std::string> expected = c.others;
+        expected.push_back(c.restored);
+        EXPECT_EQ(titles, expected);
+    }
+}
+
 TEST_F(RecentlyDeletedRestore, PartWhoseFolderIsGoneFailsAtOnce) {
     InstrumentPart bass(UUID::random(), "Bass", "Bass.mid");
     writeFile(lib.song / "parts" / "Bass.mid", "notes");

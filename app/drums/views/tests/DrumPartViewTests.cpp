@@ -56,8 +56,8 @@ TEST_F(DrumPage, AStepClickedAfterAMeterChangeUndoesToTheBeatAsItWas) {
     click(0, 1);
     EXPECT_TRUE(testsupport::readFile(drumFile()).starts_with("Meter: 3/4\n"));
     EXPECT_EQ(page->keptLine()->text(),
-              QStringLiteral("The saved notes are in Recently Deleted as \u201CBeat 1 \u2013 saved "
-                             "notes\u201D."));
+              QStringLiteral("The beat as it was is in Recently Deleted as \u201CBeat 1 \u2013 as "
+                             "it was in 4/4\u201D."));
     testsupport::savePicture(page.get(), "meter-changed-first-step.png");
     page->undo();
     pump();
