@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -77,5 +78,12 @@ int main(int argc, char** argv) {
             });
         settled.start(20);
     }
-    return app.exec();
+    if (reportFirstPaint) cadrillo.followTestCommands();
+    const int code = app.exec();
+    // What must be written is; a sound still loading, or a follow, is not waited for.
+    if (cadrillo.finishWrites()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/base/AppBundle.h"
+#include "app/base/DispensableWork.h"
 #include "platform/audio/SndfileSampleFileReader.h"
 
 namespace cadrillo {
@@ -111,6 +112,8 @@ void SoundLoader::work() {
         Bank bank;
         std::exception_ptr failure;
         try {
+            // A quit does not wait for a read of the disk that writes nothing.
+            const DispensableWork::Hold reading;
             bank = std::make_shared<const SampleBank>(load_(preset));
         } catch (...) {
             failure = std::current_exception();

@@ -1,19 +1,23 @@
 #include "app/entry/AppDelegate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/analysis/FollowSplitting.h"
 #include "app/analysis/StemSplitModel.h"
 #include "app/base/BackgroundTask.h"
+#include "app/base/DispensableWork.h"
 #include "app/drums/DrumsModel.h"
 #include "app/follow/TakeFollowing.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/parts/PartEditQueue.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "app/player/NowPlayingModel.h"
@@ -35,7 +39,10 @@ AppDelegate::AppDelegate(AppModel::Services services, QObject* parent)
     sweepWorkFolder();
     replyToApplicationShouldTerminate = [this] {
         terminating_ = true;
-        QCoreApplication::quit();
+        // Left at once: a quit event would be turned down while any window still shows.
+        if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            application->closeAllWindows();
+        QCoreApplication::exit(0);
     };
 }
 
@@ -62,6 +69,13 @@ AppDelegate::~AppDelegate() {
         if (*it == model_) models_.reset();
         delete *it;
     }
+    // Another application object may be made in this process (as tests do).
+    DispensableWork::resume();
+}
+
+void AppDelegate::writePending() {
+    models_->texts.flushPendingSaves();
+    if (parts_) parts_->edits().writeWaiting();
 }
 
 NowPlayingModel& AppDelegate::nowPlaying() {
@@ -170,9 +184,11 @@ void AppDelegate::linkParts(TakesModel& takes, PartsModel& parts) {
 }
 
 AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate() {
-    quitting_ = true;
+    if (std::exchange(quitting_, true)) return TerminateReply::later;
     // A start meanwhile waits for this one to finish rather than for an answer.
     LibraryLock::setStage(LibraryLock::Stage::finishing);
+    // What writes nothing stops now: sound loads, follows, analyses.
+    DispensableWork::callOff();
     models_->texts.flushPendingSaves();
     // Nothing else is awaited: no sync pass, recording or export holds the quit.
     models_->model.clock()->singleShot(terminationDelay, this, [this] {

@@ -53,8 +53,11 @@ class AppDelegate : public QObject {
     TerminateReply applicationShouldTerminate();
     // A quit was asked for and goes on: the window no longer comes forward.
     bool isQuitting() const { return quitting_; }
-    // Confirms the pending quit. By default lets the next quit through and quits.
+    // Confirms the pending quit. By default closes the windows and leaves the event loop,
+    // whatever window is still shown.
     std::function<void()> replyToApplicationShouldTerminate;
+    // Writes what the models still keep to write: the pending saves and part edits.
+    void writePending();
 
     // Routes the application's quit requests (the quit command, the last window closing)
     // through applicationShouldTerminate.

@@ -1,23 +1,33 @@
 #include "app/entry/CadrillworkApp.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <utility>
+
+#include <unistd.h>
 
 #include "app/account/views/RootView.h"
 #include "app/base/AppBundle.h"
 #include "app/base/BackgroundTask.h"
+#include "app/base/DispensableWork.h"
 #include "app/base/QtArtImages.h"
 #include "app/base/SettingsDefaults.h"
 #include "app/drums/views/DrumPartView.h"
@@ -450,6 +460,50 @@ CadrillworkApp::Waited CadrillworkApp::waitForLock(
     disconnect(givenUp);
     disconnect(anyway);
     return ended;
+}
+
+bool CadrillworkApp::finishWrites() {
+    LibraryLock::setStage(LibraryLock::Stage::finishing);
+    DispensableWork::callOff();
+    // The pages write what they hold as they go.
+    waitWindow_.reset();
+    delete heldWindow_;
+    settings_.reset();
+    window_.reset();
+    commands_ = nullptr;
+    pianoRollCommands_ = nullptr;
+    scoreMarkingCommands_ = nullptr;
+    updateCommands_ = nullptr;
+    delegate_->writePending();
+    DispensableWork::waitForTheRest({&delegate_->model().pool(), QThreadPool::globalInstance()});
+    SettingsDefaults::flushAll();
+    return DispensableWork::running() > 0;
+}
+
+void CadrillworkApp::followTestCommands() {
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(input, &QSocketNotifier::activated, this, [this, input] {
+        char bytes[512];
+        const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0) return input->setEnabled(false);
+        commandLine_.append(bytes, got);
+        for (qsizetype end = commandLine_.indexOf('\n'); end >= 0;
+             end = commandLine_.indexOf('\n')) {
+            const QByteArray line = commandLine_.left(end);
+            commandLine_.remove(0, end + 1);
+            if (line == "close" && window_ && window_->windowHandle()) {
+                QCoreApplication::postEvent(window_->windowHandle(), new QCloseEvent);
+            } else if (line.startsWith("hold ")) {
+                delegate_->model().pool().start([file = line.mid(5).toStdString()] {
+                    const DispensableWork::Hold reading;
+                    std::printf("holding\n");
+                    std::fflush(stdout);
+                    std::ifstream in(file, std::ios::binary);
+                    in.ignore(std::numeric_limits<std::streamsize>::max());
+                });
+            }
+        }
+    });
 }
 
 SettingsView& CadrillworkApp::settingsWindow() {

@@ -4,6 +4,7 @@
 // delegate and builds its two windows: the main window "Cadrillo" with the delegate's
 // models and four command groups, and the Settings window, which reads only settings.
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -74,6 +75,17 @@ class CadrillworkApp : public QObject {
     SettingsView& settingsWindow();
     void showSettings();
 
+    // After the event loop: the windows go, work that writes nothing is called off, what
+    // must be written is, and the pools' other work is waited for. True when work that
+    // writes nothing still runs, which the process need not wait for.
+    bool finishWrites();
+
+    // For checks of the end of the process: lines read from the standard input. "close"
+    // closes the main window as the desktop's close button does; "hold FILE" reads FILE on
+    // the pool as work that writes nothing, as a sound's load on a slow disk, and says
+    // "holding" once it has begun.
+    void followTestCommands();
+
   private:
     struct Activation;
     // How a wait for a lock ended.
@@ -111,6 +123,7 @@ class CadrillworkApp : public QObject {
     bool toldWaiting_ = false;
     QPointer<LibraryWaitWindow> heldWindow_;
     QTimer heldLook_;
+    QByteArray commandLine_;
     AppCommands* commands_ = nullptr;
     PianoRollCommands* pianoRollCommands_ = nullptr;
     ScoreMarkingCommands* scoreMarkingCommands_ = nullptr;

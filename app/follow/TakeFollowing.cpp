@@ -9,6 +9,7 @@
 
 #include "app/base/AppBundle.h"
 #include "app/base/BackgroundTask.h"
+#include "app/base/DispensableWork.h"
 #include "app/base/WhenFinished.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
@@ -227,6 +228,8 @@ void TakeFollowing::follow(const Take& take, const SongNode& song, bool splitFir
         model_.pool(), this, TaskPriority::userInitiated,
         [recognise, request, candidates = candidatesFor(request->shapes),
          stop = request->run->stop.get_token()] {
+            // Heard chords are written only once the follow ends: a quit calls it off.
+            const DispensableWork::Hold hold(request->run->stop);
             return recognise(request->chordsAudio, request->bassAudio, request->slashBassAudio,
                              candidates, request->hint, stop);
         },
@@ -259,6 +262,7 @@ void TakeFollowing::recognised(std::shared_ptr<Request> request, std::vector<Cho
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
         [listen, request, notice, stop = request->run->stop.get_token()] {
+            const DispensableWork::Hold hold(request->run->stop);
             const auto heard = listen(*request->wordsAudio,
                                       LyricAligner::lyricLines(request->lyrics), notice, stop);
             return LyricAligner::align(request->lyrics, heard);
@@ -459,6 +463,7 @@ QFuture<std::vector<ChordSpan>> TakeFollowing::lineUpChords(const std::vector<Ch
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
         [measure, first, second]() -> std::optional<TakeAlign::Alignment> {
+            const DispensableWork::Hold hold;
             if (!first || !second) return std::nullopt;
             return measure(*first, *second);
         },
@@ -499,6 +504,7 @@ QFuture<NoteFrames> TakeFollowing::noteFrames(const Take& take, const SongNode& 
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,
         [chords, bass, candidates = candidatesFor(shapes), stop, name = sources.chords.file] {
+            const DispensableWork::Hold hold(*stop);
             if (!chords) throw NoteFinder::Unreadable(name);
             auto [frames, bassFrames] =
                 TakeFollowChords::chordFrames(*chords, bass, candidates, stop->get_token());

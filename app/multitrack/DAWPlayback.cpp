@@ -10,6 +10,7 @@
 #include "app/audio/OutputFollow.h"
 #include "app/audio/SoundLoader.h"
 #include "app/base/BackgroundTask.h"
+#include "app/base/DispensableWork.h"
 #include "core/library/OfflinePlayback.h"
 #include "core/model/FileNaming.h"
 #include "core/model/LibraryLayout.h"
@@ -146,6 +147,8 @@ QFuture<void> DAWPlayback::load(DAWSession session, DAWPlan plan, std::filesyste
         services_.pool ? *services_.pool : *QThreadPool::globalInstance(), this,
         TaskPriority::userInitiated,
         [wanted = std::move(wanted), loader, song, library]() mutable {
+            // What playback reads: a quit does not wait for it.
+            const DispensableWork::Hold reading;
             for (auto& sound : wanted.sounds) {
                 try {
                     sound.bank = loader->bank(sound.sound).get();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/audio/SoundLoader.h"
+#include "app/base/DispensableWork.h"
 #include "app/metronome/ClickEngine.h"
 #include "core/model/IncompleteInstallation.h"
 #include "core/render/PartPlayback.h"
@@ -48,7 +49,13 @@ InstrumentEngine::~InstrumentEngine() {
 void InstrumentEngine::load(InstrumentPreset preset, MIDISamplerNode& sampler, const Sounds& sounds,
                             double sampleRate) {
     requireSounds(sounds);
-    sampler.load(sounds.loader.bank(preset).get(), sampleRate, levelOffsetDecibels(preset));
+    SoundLoader::Bank bank;
+    {
+        // Waiting for a sound to be read is nothing a quit waits for.
+        const DispensableWork::Hold waiting;
+        bank = sounds.loader.bank(preset).get();
+    }
+    sampler.load(bank, sampleRate, levelOffsetDecibels(preset));
 }
 
 InstrumentEngine::Bank InstrumentEngine::bankFor(InstrumentPreset preset) {

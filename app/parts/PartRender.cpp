@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/audio/SoundLoader.h"
+#include "app/base/DispensableWork.h"
 #include "core/analysis/AudioFileError.h"
 #include "core/analysis/AudioFileReader.h"
 #include "platform/audio/AACFileWriter.h"
@@ -157,7 +158,12 @@ void render(const std::vector<Voice>& voices, const std::filesystem::path& file,
             InstrumentEngine::load(*voice.preset, *node, sounds, sampleRate);
         } else {
             InstrumentEngine::requireSounds(sounds);
-            node->load(sounds.loader.bank(InstrumentPreset::standardKit).get(), sampleRate, 0);
+            SoundLoader::Bank kit;
+            {
+                const DispensableWork::Hold waiting;
+                kit = sounds.loader.bank(InstrumentPreset::standardKit).get();
+            }
+            node->load(kit, sampleRate, 0);
         }
         fed.push_back({node, messages(voice)});
     }

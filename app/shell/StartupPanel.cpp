@@ -169,6 +169,8 @@ QWidget* StartupPanel::makePanel(LibraryOpening& opening) {
     panel->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     panel->setAttribute(Qt::WA_TranslucentBackground);
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    // The main window's close quits while the panel still shows.
+    panel->setAttribute(Qt::WA_QuitOnClose, false);
     panel->setObjectName(QStringLiteral("startupPanel"));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

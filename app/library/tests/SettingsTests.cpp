@@ -2,12 +2,18 @@
 // the application's own folders are.
 
 #include <QSignalSpy>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
 #include <thread>
 
 #include "app/base/SettingsDefaults.h"
 #include "app/testing/AppModelFixture.h"
+#include "app/testing/MainThreadEvents.h"
 #include "platform/device/DeviceName.h"
 
 using namespace cadrillo;
@@ -30,6 +36,66 @@ TEST(SettingsDefaults, KeepsBytesUnderKeysAcrossInstancesAndThreads) {
     EXPECT_EQ(again.data("deviceName"), "Studio");
     again.remove("deviceName");
     EXPECT_EQ(again.data("deviceName"), std::nullopt);
+}
+
+namespace {
+
+std::string fileText(const TempDir& dir) {
+    std::ifstream in(dir / "settings.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// The disk holds a write: the caller goes on at once and the main thread keeps answering
+// its events, the new values read back meanwhile, and the file holds them all once the
+// disk lets go, the changes made during the wait written together.
+TEST(SettingsDefaults, AWriteHeldOnTheDiskHoldsNoCaller) {
+    TempDir dir;
+    const QString file = QString::fromStdString((dir / "settings.ini").string());
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> writes = 0;
+    std::atomic<bool> onCallersThread = false;
+    const std::thread::id caller = std::this_thread::get_id();
+    SettingsDefaults::setWriteGate([&] {
+        onCallersThread = onCallersThread || std::this_thread::get_id() == caller;
+        if (writes++ == 0) {
+            entered.set_value();
+            // Bounded only so that a store writing on its caller's thread fails, not hangs.
+            released.wait_for(std::chrono::seconds(60));
+        }
+    });
+    {
+        SettingsDefaults defaults(file);
+        defaults.setData("metronome.settings", "tempo120");
+        entered.get_future().wait();
+        defaults.setData("metronome.settings", "tempo96");
+        defaults.setData("deviceName", "Studio");
+        EXPECT_FALSE(onCallersThread) << "the caller waited for the disk";
+        EXPECT_EQ(defaults.data("metronome.settings"), "tempo96");
+        EXPECT_EQ(SettingsDefaults(file).data("deviceName"), "Studio") << "one file, one view";
+        bool answered = false;
+        QTimer::singleShot(0, qApp, [&] { answered = true; });
+        EXPECT_TRUE(testsupport::runUntil([&] { return answered; }, std::chrono::seconds(20)));
+        EXPECT_EQ(fileText(dir).find("tempo"), std::string::npos)
+            << "written before the disk let go";
+
+        release.set_value();
+        defaults.flush();
+        const std::string written = fileText(dir);
+        EXPECT_NE(written.find("tempo96"), std::string::npos) << written;
+        EXPECT_NE(written.find("Studio"), std::string::npos) << written;
+        EXPECT_EQ(writes, 2);
+        defaults.remove("deviceName");
+    }
+    SettingsDefaults::setWriteGate({});
+    EXPECT_EQ(fileText(dir).find("Studio"), std::string::npos)
+        << "the last change is written at the end";
+    EXPECT_EQ(SettingsDefaults(file).data("metronome.settings"), "tempo96");
 }
 
 TEST(CloudUIState, TheFolderLibraryChoiceIsWrittenOnEveryAssignment) {
