@@ -719,8 +719,17 @@ TEST_F(Recovery, FilesOnlyTheRecordersOwnAudioAndKeepsAllElseAsItIs) {
         const auto all = songTakes();
         const auto take =
             std::find_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; });
+        // Every row is judged, whatever an earlier one found.
+        const auto clear = [&] {
+            for (const auto& entry : fs::directory_iterator(folder))
+                fs::remove(entry.path());
+        };
+        if (c.filed && take == all.end()) {
+            ADD_FAILURE() << "not filed";
+            clear();
+            continue;
+        }
         if (c.filed) {
-            ASSERT_NE(take, all.end());
             EXPECT_EQ(fs::path(take->file).extension(), ".m4a");
             const auto filed = testsupport::decodeWithOurReader(songFolder / "takes" / take->file);
             EXPECT_EQ(static_cast<std::int64_t>(filed.frames()), frames);
@@ -729,13 +738,17 @@ TEST_F(Recovery, FilesOnlyTheRecordersOwnAudioAndKeepsAllElseAsItIs) {
             continue;
         }
         EXPECT_EQ(take, all.end());
+        if (!fs::exists(folder / file)) {
+            ADD_FAILURE() << "removed";
+            clear();
+            continue;
+        }
         EXPECT_EQ(testsupport::readFile(folder / file), c.file.second);
         EXPECT_EQ(notesLeft(), std::vector<std::string>{id.text() + ".json"});
-        ASSERT_TRUE(takes->errorMessage());
-        EXPECT_TRUE(takes->errorMessage()->contains(QString::fromStdString(file)))
-            << takes->errorMessage()->toStdString();
-        for (const auto& entry : fs::directory_iterator(folder))
-            fs::remove(entry.path());
+        EXPECT_TRUE(
+            takes->errorMessage().value_or(QString()).contains(QString::fromStdString(file)))
+            << takes->errorMessage().value_or(QString()).toStdString();
+        clear();
     }
 }
 
