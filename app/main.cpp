@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,10 @@
 #include "platform/webauth/SignInHandoff.h"
 
 int main(int argc, char** argv) {
+    // A write to a pipe or socket whose reader is gone (the sound server's connection, a
+    // second start's socket) fails with EPIPE and is handled where it is made; it never
+    // ends the process with what it had not written.
+    std::signal(SIGPIPE, SIG_IGN);
     // Started by the browser with a sign-in callback: hand it to the running Cadrillo
     // and leave; with none running, the URL is dropped.
     if (argc == 2 && cadrillo::SignInHandoff::isCallbackArgument(argv[1])) {

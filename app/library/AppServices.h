@@ -38,6 +38,13 @@ struct AppServices {
     // checked (PrivateFolder) where it is used, swept at start. "Cadrillwork/Work" in the
     // user's cache folder when none is given.
     std::filesystem::path workFolder;
+    // Where takes lie while they are recorded and what a crash left is recovered from:
+    // "Cadrillwork/Recording" in the data folder, else "Recording" in the work folder, so
+    // the recordings still have a place of the user's own.
+    std::filesystem::path recordingFolder() const {
+        return applicationData ? *applicationData / "Cadrillwork" / "Recording"
+                               : workFolder / "Recording";
+    }
     // The environment the remembered library folder is resolved in.
     LibraryLocation::Environment environment;
     // Runs the model's background work; a pool of the model's own when none.

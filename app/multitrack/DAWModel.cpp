@@ -90,14 +90,22 @@ QFuture<void> DAWModel::showSession(const std::string& folder, DAWSession sessio
 void DAWModel::showUnreadable(const std::string& folder, std::string message) {
     assign(folder_, std::optional(folder));
     assign(session_, std::optional<DAWSession>());
-    assign(plan_, std::optional<DAWPlan>());
+    clearPlan();
     assign(loadError_, std::optional(std::move(message)));
+}
+
+// Not through assign: GCC 12 at -O1 takes the moved-from empty plan for one used
+// uninitialized.
+void DAWModel::clearPlan() {
+    if (!plan_) return;
+    plan_.reset();
+    emit changed();
 }
 
 void DAWModel::showNoSession() {
     assign(folder_, std::optional<std::string>());
     assign(session_, std::optional<DAWSession>());
-    assign(plan_, std::optional<DAWPlan>());
+    clearPlan();
     assign(loadError_, std::optional<std::string>());
     assign(editing_, std::optional<UUID>());
 }

@@ -131,6 +131,8 @@ class DAWModel : public QObject {
         field = std::move(value);
         emit changed();
     }
+    // The same for no plan.
+    void clearPlan();
 
   signals:
     void changed();

@@ -1,7 +1,5 @@
 #include "app/multitrack/DAWRecorder.h"
 
-#include <QStandardPaths>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -82,14 +80,6 @@ DAWRecorder::~DAWRecorder() {
     model_.transport().finishRecording = nullptr;
     if (pollTimer_) pollTimer_->cancel();
     if (run_) run_->recorder->stop();
-}
-
-// The takes' own Recording folder, where the recovery at start looks.
-std::filesystem::path DAWRecorder::defaultFolder() {
-    return std::filesystem::path(
-               QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                   .toStdString()) /
-           "Cadrillwork" / "Recording";
 }
 
 bool DAWRecorder::isArmed(const DAWLane& lane) const {

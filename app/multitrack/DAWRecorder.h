@@ -43,10 +43,11 @@ class DAWRecorder : public QObject {
         bool startedSound = false;  // the run started the playback itself
     };
 
-    // Recordings in progress go into `folder` (Application Support's Cadrillwork/Recording).
+    // Recordings in progress go into `folder` (the application's Recording folder, where
+    // the takes' recovery at start looks: AppServices::recordingFolder).
     DAWRecorder(DAWModel& model, std::filesystem::path folder, QObject* parent = nullptr);
     ~DAWRecorder() override;
-    static std::filesystem::path defaultFolder();
+    const std::filesystem::path& folder() const { return folder_; }
 
     bool isArmed(const DAWLane& lane) const;
     // Starts a run when idle; stops it while counting in or recording.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QFile>
 #include <QFutureWatcher>
 #include <QStringList>
 #include <QTimeZone>
@@ -39,14 +40,6 @@ namespace cadrillo {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path recordingFolder(const AppModel& model) {
-    // Without a data folder the recordings still need a place of the user's own; they are
-    // filed from there.
-    const auto& services = model.services();
-    if (!services.applicationData) return services.workFolder / "Recording";
-    return *services.applicationData / "Cadrillwork" / "Recording";
-}
 
 void removeQuietly(const fs::path& file) {
     std::error_code ignored;
@@ -112,7 +105,7 @@ TakesModel::TakesModel(LibraryModels& models, MetronomeModel& metronome, SongPla
       records_(models.records),
       metronome_(metronome),
       nowPlaying_(nowPlaying),
-      recorder_(recordingFolder(models.model), models.model.defaults(),
+      recorder_(models.model.services().recordingFolder(), models.model.defaults(),
                 [](std::span<const float* const> channels, SampleFrames frames, HostTime first,
                    double sampleRate, const std::optional<std::vector<std::int64_t>>& channelMap) {
                     TunerFeed::shared().write(channels, frames, first, sampleRate, channelMap);
@@ -134,6 +127,7 @@ void TakesModel::setPhase(Phase phase) {
 
 void TakesModel::setErrorMessage(std::optional<QString> message) {
     if (message == errorMessage_) return;
+    keptTold_.clear();
     errorMessage_ = std::move(message);
     emit errorMessageChanged();
 }
@@ -143,7 +137,7 @@ QString TakesModel::errorTitle(const QString& message) {
         return message.startsWith(
             QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())));
     };
-    if (message.contains(QStringLiteral(" recordings couldn't be recovered.")))
+    if (message.contains(QStringLiteral(" recordings couldn't be recovered: ")))
         return QStringLiteral("Couldn't recover recordings");
     if (message.contains(QStringLiteral(" couldn't be recovered.")))
         return QStringLiteral("Couldn't recover a recording");
@@ -416,18 +410,67 @@ void TakesModel::tellRecovery(const Recovery& recovery) {
     const QString where = quoted(recorder_.folder().string());
     const QString again =
         QStringLiteral(", and Cadrillo tries again each time it opens the library.");
+    const auto named = [&](const std::string& title) {
+        return title.empty() ? QStringLiteral("a recording") : quoted(title);
+    };
     if (untold.size() == 1) {
         const auto& [title, file] = untold.front();
         notice << (title.empty() ? QStringLiteral("A recording") : quoted(title)) +
                       QStringLiteral(" couldn't be recovered. Its file is kept in ") + where +
                       QStringLiteral(" as ") + quoted(file.filename().string()) + again;
     } else if (untold.size() > 1) {
+        QStringList kept;
+        for (const auto& [title, file] : untold)
+            kept << named(title) + QStringLiteral(" as ") + quoted(file.filename().string());
         notice << QString::number(untold.size()) +
-                      QStringLiteral(
-                          " recordings couldn't be recovered. Their files are kept in ") +
-                      where + again;
+                      QStringLiteral(" recordings couldn't be recovered: ") +
+                      kept.mid(0, kept.size() - 1).join(QStringLiteral(", ")) +
+                      QStringLiteral(" and ") + kept.back() +
+                      QStringLiteral(". Their files are kept in ") + where + again;
     }
-    if (!notice.isEmpty()) setErrorMessage(notice.join(QStringLiteral("\n\n")));
+    if (notice.isEmpty()) return;
+    // What the notice tells of as kept is known before the alert asks for its buttons.
+    std::vector<fs::path> kept;
+    for (const auto& left : untold)
+        kept.push_back(left.second);
+    const QString message = notice.join(QStringLiteral("\n\n"));
+    if (message == errorMessage_ && kept == keptTold_) return;
+    errorMessage_ = message;
+    keptTold_ = std::move(kept);
+    emit errorMessageChanged();
+}
+
+std::optional<QString> TakesModel::errorAction() const {
+    if (keptTold_.empty() || !errorMessage_) return std::nullopt;
+    return QStringLiteral("Move to Trash");
+}
+
+void TakesModel::actOnError() {
+    const std::vector<fs::path> kept = std::exchange(keptTold_, {});
+    QStringList stayed;
+    for (const auto& file : kept) {
+        // The recording's every file: its note, its CAF and its AAC, whichever are there.
+        for (const char* extension : {".caf", ".m4a", ".json"}) {
+            const fs::path each = fs::path(file).replace_extension(extension);
+            std::error_code ignored;
+            if (!fs::exists(each, ignored)) continue;
+            if (!QFile::moveToTrash(QString::fromStdString(each.string())) &&
+                std::string_view(extension) != ".json")
+                stayed << QStringLiteral("\u201C") + QString::fromStdString(each.filename()) +
+                              QStringLiteral("\u201D");
+        }
+        toldUnrecovered_.erase(file);
+    }
+    if (stayed.isEmpty()) {
+        setErrorMessage(std::nullopt);
+        return;
+    }
+    const QString stays = stayed.size() == 1
+                              ? QStringLiteral(" couldn't be moved to the Trash. It stays in ")
+                              : QStringLiteral(" couldn't be moved to the Trash. They stay in ");
+    setErrorMessage(stayed.join(QStringLiteral(", ")) + stays + QStringLiteral("\u201C") +
+                    QString::fromStdString(recorder_.folder().string()) +
+                    QStringLiteral("\u201D."));
 }
 
 }  // namespace cadrillo

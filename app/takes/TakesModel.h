@@ -103,6 +103,13 @@ class TakesModel : public QObject {
     // the recordings that couldn't be and where they are (once a session for each file).
     // `recoveryFinished` follows.
     void recoverUnfinishedRecordings();
+    // While the notice tells of recordings that couldn't be recovered: what its button that
+    // lets them go says ("Move to Trash"). None otherwise.
+    std::optional<QString> errorAction() const;
+    // Moves those recordings (every file of theirs, their notes too) to the desktop's trash,
+    // so no later start tries them again, and clears the notice; what can't be moved stays
+    // and is told of.
+    void actOnError();
 
     // ---- Take playback and analyses ----
     // Through the song player: without a position plays or pauses the take, with one (a
@@ -170,6 +177,8 @@ class TakesModel : public QObject {
     bool recovering_ = false;
     bool recoverAgain_ = false;
     std::set<std::filesystem::path> toldUnrecovered_;
+    // The recordings the notice shown tells of as kept.
+    std::vector<std::filesystem::path> keptTold_;
 
     // ---- Take playback and analyses ----
     // In the caches folder's "Cadrillwork/Takes".

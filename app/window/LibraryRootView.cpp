@@ -1,10 +1,12 @@
 #include "app/window/LibraryRootView.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
@@ -131,12 +133,16 @@ LibraryRootView::LibraryRootView(const ViewEnvironment& environment, QWidget* pa
     errors_.push_back({QStringLiteral("Something went wrong"),
                        [&models] { return models.model.errorMessage(); },
                        [&models] { models.model.setErrorMessage(std::nullopt); },
+                       {},
+                       {},
                        {}});
     connect(&models.model, &AppModel::errorMessageChanged, this, &LibraryRootView::presentAlert);
     // Said here, where a start from a menu shows it, not only on the standard error.
     errors_.push_back({QStringLiteral("This library could open twice"),
                        [&models] { return models.opening.guardNotice(); },
                        [&models] { models.opening.setGuardNotice(std::nullopt); },
+                       {},
+                       {},
                        {}});
     connect(&models.opening, &LibraryOpening::guardNoticeChanged, this,
             &LibraryRootView::presentAlert);
@@ -351,13 +357,26 @@ void LibraryRootView::addAlert(const QString& title, Model* models,
                                std::function<QString(const QString&)> titleFor) {
     if (!models) return;
     const QPointer<Model> weak(models);
+    std::function<std::optional<QString>()> action;
+    std::function<void()> act;
+    if constexpr (requires(Model & m) {
+                      m.errorAction();
+                      m.actOnError();
+                  }) {
+        action = [weak]() -> std::optional<QString> {
+            return weak ? weak->errorAction() : std::nullopt;
+        };
+        act = [weak] {
+            if (weak) weak->actOnError();
+        };
+    }
     errors_.push_back(
         {title,
          [weak]() -> std::optional<QString> { return weak ? weak->errorMessage() : std::nullopt; },
          [weak] {
              if (weak) weak->setErrorMessage(std::nullopt);
          },
-         std::move(titleFor)});
+         std::move(titleFor), std::move(action), std::move(act)});
     connect(models, &Model::errorMessageChanged, this, &LibraryRootView::presentAlert);
 }
 
@@ -388,6 +407,9 @@ void LibraryRootView::presentAlert() {
         box->setWindowTitle(title);
         box->setText(title);
         box->setInformativeText(*text);
+        const auto action = errors_[index].action ? errors_[index].action() : std::nullopt;
+        QAbstractButton* acting =
+            action ? box->addButton(*action, QMessageBox::DestructiveRole) : nullptr;
         box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         // The box is as wide as its heading asks, so a short heading would wrap the text
         // below it into a column of a few words: it gets a paragraph's width.
@@ -396,10 +418,13 @@ void LibraryRootView::presentAlert() {
                           grid->rowCount(), 0, 1, grid->columnCount());
         alert_ = box;
         alertSource_ = index;
-        connect(box, &QDialog::finished, this, [this, index] {
+        connect(box, &QDialog::finished, this, [this, index, box, acting] {
             alert_ = nullptr;
             alertSource_.reset();
-            if (errors_[index].text()) errors_[index].clear();
+            if (acting && box->clickedButton() == acting)
+                errors_[index].act();
+            else if (errors_[index].text())
+                errors_[index].clear();
             // The next model's text, if any, comes up after this one.
             QTimer::singleShot(0, this, &LibraryRootView::presentAlert);
         });

@@ -88,6 +88,10 @@ class LibraryRootView : public QStackedWidget {
         std::function<void()> clear;
         // The heading for a text, when it depends on it; `title` otherwise.
         std::function<QString(const QString&)> titleFor;
+        // A button beside OK for what the text tells of, and what it does (it clears the
+        // text itself); none where the model has nothing to offer.
+        std::function<std::optional<QString>()> action;
+        std::function<void()> act;
     };
 
     void decide();

@@ -16,7 +16,10 @@ inline std::shared_ptr<const SampleBank> loopedBank(std::vector<float> sample,
     SoundMeta meta;
     const auto frames = static_cast<std::int64_t>(sample.size());
     meta.samples = {{0, frames, 48000}};
-    SoundZone held(0, highestKey, 0, 127, 0, 60);
+    // Field by field: GCC 12 at -O1 takes the constructor's moved-from default optional for
+    // one used uninitialized.
+    SoundZone held;
+    held.keyHi = highestKey;
     held.loop = true;
     held.loopStart = 0;
     held.loopEnd = frames;

@@ -122,6 +122,11 @@ FFmpegAudioFileReader::FFmpegAudioFileReader(const std::filesystem::path& file)
 
 FFmpegAudioFileReader::~FFmpegAudioFileReader() = default;
 
+bool FFmpegAudioFileReader::holdsAACInMP4() const {
+    return decoder_->codec->codec_id == AV_CODEC_ID_AAC &&
+           std::strcmp(decoder_->format->iformat->name, "aac") != 0;
+}
+
 double FFmpegAudioFileReader::sampleRate() const {
     return decoder_->codec->sample_rate;
 }

@@ -20,6 +20,10 @@ class FFmpegAudioFileReader : public AudioFileReader {
     explicit FFmpegAudioFileReader(const std::filesystem::path& file);
     ~FFmpegAudioFileReader() override;
 
+    // Whether the file is AAC in an MP4 container, as the recorder's own takes are (the MP4
+    // family also carries MP3 and AMR, and raw AAC has no container).
+    bool holdsAACInMP4() const;
+
     double sampleRate() const override;
     std::size_t channelCount() const override;
     SampleFrames length() const override { return length_; }

@@ -1,13 +1,16 @@
 #include "platform/audio/SndfileAudioFileReader.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
 #include "core/analysis/AudioFileError.h"
+#include "core/library/FileDescriptor.h"
 
 namespace cadrillo {
 
@@ -23,23 +26,34 @@ std::mutex& openMutex() {
 // channel count.
 constexpr std::size_t interleavedSamples = 65536;
 
+// The bytes of an open file, read where they lie; the descriptor is closed once, when these
+// go (also when the open fails, the reader's members going with it).
+class DescriptorBytes : public SndfileAudioFileReader::Bytes {
+  public:
+    explicit DescriptorBytes(int descriptor) : descriptor_(descriptor) {}
+    std::int64_t size() const override {
+        struct stat facts {};
+        return ::fstat(descriptor_.get(), &facts) == 0 ? facts.st_size : 0;
+    }
+    std::int64_t read(std::int64_t offset, void* into, std::int64_t count) const override {
+        for (;;) {
+            const ssize_t n = ::pread(descriptor_.get(), into, static_cast<std::size_t>(count),
+                                      static_cast<off_t>(offset));
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+
+  private:
+    FileDescriptor descriptor_;
+};
+
 }  // namespace
 
 SndfileAudioFileReader::SndfileAudioFileReader(int descriptor, const std::filesystem::path& file)
-    : name_(file.filename().string()), descriptor_(descriptor) {
-    SF_INFO info{};
-    {
-        std::lock_guard lock(openMutex());
-        // The descriptor stays ours: closed once, by us, whatever libsndfile does.
-        file_ = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
-        if (!file_) {
-            std::string message = sf_strerror(nullptr);
-            ::close(descriptor_);
-            throw AudioFileError(name_, message);
-        }
-    }
-    takeShape(info.channels, info.samplerate, info.frames);
-}
+    // Read through virtual I/O, never sf_open_fd: some libsndfile releases close a descriptor
+    // they were told to leave open when its open fails, and ours is then closed twice (the
+    // second time perhaps another thread's new one of that number).
+    : SndfileAudioFileReader(std::make_unique<DescriptorBytes>(descriptor), file) {}
 
 SndfileAudioFileReader::SndfileAudioFileReader(std::unique_ptr<Bytes> bytes,
                                                const std::filesystem::path& file)
@@ -79,7 +93,6 @@ void SndfileAudioFileReader::takeShape(int channels, int sampleRate, std::int64_
     if (channels < 1 || sampleRate < 1 || frames < 0) {
         sf_close(file_);
         file_ = nullptr;
-        if (descriptor_ >= 0) ::close(descriptor_);
         throw AudioFileError::corrupt(name_);
     }
     sampleRate_ = sampleRate;
@@ -89,7 +102,6 @@ void SndfileAudioFileReader::takeShape(int channels, int sampleRate, std::int64_
 
 SndfileAudioFileReader::~SndfileAudioFileReader() {
     sf_close(file_);
-    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 void SndfileAudioFileReader::seek(SampleFrames frame) {

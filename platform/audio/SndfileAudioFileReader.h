@@ -25,8 +25,9 @@ class SndfileAudioFileReader : public AudioFileReader {
         virtual std::int64_t read(std::int64_t offset, void* into, std::int64_t count) const = 0;
     };
 
-    // Takes ownership of the open descriptor (closed here, also when opening fails). Throws
-    // AudioFileError with libsndfile's text when the file is not audio that libsndfile reads.
+    // Takes ownership of the open descriptor: closed once, here, also when opening fails,
+    // whatever libsndfile does. Throws AudioFileError with libsndfile's text when the file
+    // is not audio that libsndfile reads.
     SndfileAudioFileReader(int descriptor, const std::filesystem::path& file);
     // The same over bytes that stand for the file.
     SndfileAudioFileReader(std::unique_ptr<Bytes> bytes, const std::filesystem::path& file);
@@ -44,7 +45,6 @@ class SndfileAudioFileReader : public AudioFileReader {
     void takeShape(int channels, int sampleRate, std::int64_t frames);
 
     std::string name_;
-    int descriptor_ = -1;
     std::unique_ptr<Bytes> bytes_;
     std::int64_t bytesAt_ = 0;
     sf_private_tag* file_ = nullptr;

@@ -100,11 +100,13 @@ Judged heard(const Shape& shape) {
     return {Holds::audio, static_cast<double>(shape.frames) / shape.sampleRate, {}};
 }
 
-// Decodes the AAC whole; none when it doesn't open, fails to decode or decodes to another
-// length than it states.
+// Decodes the AAC whole; none when it doesn't open, is no AAC in an MP4 as the recorder
+// writes (another stream FFmpeg decodes is no take of ours), fails to decode or decodes to
+// another length than it states.
 std::optional<Shape> decodedShape(const fs::path& m4a) {
     try {
         FFmpegAudioFileReader reader(m4a);
+        if (!reader.holdsAACInMP4()) return std::nullopt;
         const std::int64_t stated = reader.length().value();
         AudioBlock block(reader.channelCount(), 32768);
         std::int64_t decoded = 0;
@@ -139,47 +141,68 @@ Judged judgeMisstated(std::optional<CAFDataChunk> chunk) {
     return judged;
 }
 
-// Loud blocks whose frames jump about as far as they swing, or blocks far off zero, are
-// no recording's: a microphone's signal hovers about zero and moves little from one frame
-// to the next at a recording's rate, where text, a repeated byte or random data read as
-// samples sit far off it or change wholly from frame to frame.
+// What bytes read as samples under a header that stands for their lost one say of
+// themselves, a block at a time. Text and a repeated byte sit far off zero. Random data
+// (compressed audio, another program's file) reads as samples spread evenly over the whole
+// scale that follow each other by chance; a recording hovers about zero, or follows a
+// pattern from one frame to the next or the one after (a tone of any pitch does), or, loud
+// and noise-like, still lies mostly in the inner half of the scale. A block of nothing but
+// zeros says nothing: zeros may as well be a disk's empty pages.
+enum class Sounds { likeAudio, likeNoAudio, silent };
+
 constexpr std::size_t judgedBlock = 4096;
 constexpr double farOffZero = 0.25;
 constexpr double loud = 0.25 * 0.25;
-constexpr double smooth = 0.5;
+constexpr double patterned = 0.5;
+// Random data lies in the outer half of the scale half of the time.
+constexpr double evenlySpread = 0.4;
 
-bool blockSoundsLikeAudio(const AudioBlock& block) {
+Sounds blockSounds(const AudioBlock& block) {
     double sum = 0;
     double squares = 0;
-    double neighbours = 0;
+    double lagOne = 0;
+    double lagTwo = 0;
+    std::size_t outer = 0;
     std::size_t pairs = 0;
+    std::size_t skips = 0;
     for (std::size_t c = 0; c < block.channelCount(); ++c) {
         const auto samples = block.channel(c);
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            sum += samples[i];
-            squares += static_cast<double>(samples[i]) * samples[i];
-            if (i > 0) neighbours += static_cast<double>(samples[i]) * samples[i - 1];
+            const double sample = samples[i];
+            sum += sample;
+            squares += sample * sample;
+            if (std::abs(sample) >= 0.5) ++outer;
+            if (i > 0) lagOne += sample * samples[i - 1];
+            if (i > 1) lagTwo += sample * samples[i - 2];
         }
-        pairs += samples.empty() ? 0 : samples.size() - 1;
+        pairs += samples.size() > 1 ? samples.size() - 1 : 0;
+        skips += samples.size() > 2 ? samples.size() - 2 : 0;
     }
+    if (squares == 0) return Sounds::silent;
     const double count = static_cast<double>(block.frameLength() * block.channelCount());
     const double mean = sum / count;
-    if (std::abs(mean) > farOffZero) return false;
+    if (std::abs(mean) > farOffZero) return Sounds::likeNoAudio;
     const double variance = squares / count - mean * mean;
-    if (variance <= loud || pairs == 0) return true;
-    const double covariance = neighbours / static_cast<double>(pairs) - mean * mean;
-    return covariance >= smooth * variance;
+    if (variance <= loud || pairs == 0 || skips == 0) return Sounds::likeAudio;
+    const double follows = lagOne / static_cast<double>(pairs) - mean * mean;
+    const double followsNext = lagTwo / static_cast<double>(skips) - mean * mean;
+    if (std::abs(follows) >= patterned * variance || std::abs(followsNext) >= patterned * variance)
+        return Sounds::likeAudio;
+    return static_cast<double>(outer) / count < evenlySpread ? Sounds::likeAudio
+                                                             : Sounds::likeNoAudio;
 }
 
 // Whether bytes read under a header that stands for their lost one are a recording: more
-// of their blocks sound like one than not.
+// of their blocks that aren't all zeros sound like one than not.
 bool soundsLikeAudio(const CAFDataChunk& chunk, const fs::path& caf) {
     try {
         const auto reader = chunk.open(caf);
         AudioBlock block(reader->channelCount(), judgedBlock);
         std::int64_t balance = 0;
-        while (reader->read(block) > 0)
-            balance += blockSoundsLikeAudio(block) ? 1 : -1;
+        while (reader->read(block) > 0) {
+            const Sounds sounds = blockSounds(block);
+            if (sounds != Sounds::silent) balance += sounds == Sounds::likeAudio ? 1 : -1;
+        }
         return balance > 0;
     } catch (const std::exception&) {
         return false;
@@ -187,25 +210,26 @@ bool soundsLikeAudio(const CAFDataChunk& chunk, const fs::path& caf) {
 }
 
 // A recording holds the whole frames its data chunk holds, whatever its header says; one
-// whose header is right holds audio when its frames begin to read. One whose header is
-// gone (a power cut can lose a file's first page) holds the audio behind where the header
-// of its note's format (or, for an earlier note, of the recorder's settings) ends, where
-// that sounds like a recording.
+// whose header is right holds audio when its frames begin to read. Only a CAF of linear
+// PCM, as the recorder writes, is read as it is: another file libsndfile reads (an MP3, a
+// WAV) is no recording of ours. One whose header is gone (a power cut can lose a file's
+// first page) holds the audio behind where the header of its note's format (or, for an
+// earlier note, of the recorder's settings) ends, where that sounds like a recording.
 Judged judgeRecording(const fs::path& caf, const std::optional<RecordingFormat>& noted,
                       const TakeRecorder::Settings& settings) {
     if (!present(caf)) return {};
     auto chunk = CAFDataChunk::measure(caf);
     if (chunk && !chunk->statesWhatItHolds()) return judgeMisstated(std::move(chunk));
-    Judged judged;
-    try {
-        const auto reader = openRecording(caf);
-        const Shape shape = shapeOf(*reader);
-        if (shape.frames <= 0) return {};
-        AudioBlock block(reader->channelCount());
-        if (reader->read(block) > 0) return heard(shape);
-        judged = unreadable(caf);
-    } catch (const std::exception&) {
-        judged = unreadable(caf);
+    Judged judged = unreadable(caf);
+    if (chunk) {
+        try {
+            const auto reader = openRecording(caf);
+            const Shape shape = shapeOf(*reader);
+            if (shape.frames <= 0) return {};
+            AudioBlock block(reader->channelCount());
+            if (reader->read(block) > 0) return heard(shape);
+        } catch (const std::exception&) {
+        }
     }
     if (judged.holds != Holds::damaged || chunk) return judged;
     const auto format = noted ? noted : settings ? settings() : std::nullopt;
@@ -260,7 +284,7 @@ TakeRecorder::Leftover fileMisstated(const fs::path& caf, const fs::path& m4a,
         removeQuietly(caf);
         return {Leftover::Kind::audio, m4a};
     }
-    if (!chunk.mend(caf)) return {Leftover::Kind::unreadable, caf};
+    if (!chunk.mend(caf) || !opensWithFrames(caf)) return {Leftover::Kind::unreadable, caf};
     return {Leftover::Kind::audio, caf};
 }
 
@@ -518,7 +542,10 @@ TakeRecorder::Leftover TakeRecorder::recoverLeftover(const fs::path& note,
                 return {Leftover::Kind::audio, m4a};
             }
             if (recording.misstated) return fileMisstated(caf, m4a, *recording.misstated);
-            return {Leftover::Kind::audio, compress(caf)};
+            // A CAF whose AAC can't be made is filed as it is only where a reader opens it.
+            if (const fs::path filed = compress(caf); filed != caf || opensWithFrames(caf))
+                return {Leftover::Kind::audio, filed};
+            return {Leftover::Kind::unreadable, caf};
         case Holds::nothing:
             // The AAC was made and kept before the recording's audio reached the disk.
             if (converted.holds == Holds::audio) {

@@ -115,9 +115,11 @@ class TakeRecorder {
     // header's count, which a power cut can leave behind; one whose header was lost whole
     // is read with the header of the format its note records, or for a note of an earlier
     // version (or none) of the format `settings` gives, and only where what lies behind
-    // that header sounds like a recording. Such a CAF is converted from what it holds
-    // without a write to it; where that can't be done it is mended (through a synced copy)
-    // to be filed as it is, and where neither can be done yet, all stays. Only files that
+    // that header sounds like a recording (zeros alone don't). Such a CAF is converted from
+    // what it holds without a write to it; where that can't be done it is mended (through a
+    // synced copy) to be filed as it is, and where neither can be done yet, all stays. Only
+    // the recorder's own audio is filed: a CAF of linear PCM that a reader opens, an AAC in
+    // an MP4; another stream a library decodes (MP3, AMR) is no take and stays. Only files that
     // hold no frame go; a file that doesn't read as audio and may hold some is never
     // removed (a whole AAC beside such a CAF is filed, and the CAF stays).
     struct Leftover {

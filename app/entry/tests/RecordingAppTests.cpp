@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -41,6 +42,35 @@
 namespace cadrillo {
 namespace {
 
+// HOME and the data folder in `home` while it lasts, so that nothing reaches the user's own
+// (the desktop's trash lies in the data folder); the user's are given back after.
+class OwnHome {
+  public:
+    explicit OwnHome(const fs::path& home)
+        : home_(qgetenv("HOME")), data_(qgetenv("XDG_DATA_HOME")) {
+        // As a user's own, the data folder is there before the trash is made in it.
+        fs::create_directories(home / ".local" / "share");
+        qputenv("HOME", QByteArray(home.c_str()));
+        qputenv("XDG_DATA_HOME", QByteArray((home / ".local" / "share").c_str()));
+    }
+    ~OwnHome() {
+        restore("HOME", home_);
+        restore("XDG_DATA_HOME", data_);
+    }
+    OwnHome(const OwnHome&) = delete;
+    OwnHome& operator=(const OwnHome&) = delete;
+
+  private:
+    static void restore(const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QByteArray home_;
+    QByteArray data_;
+};
+
 class RecordingInTheApp : public testsupport::LibraryWindowAppTest {
   protected:
     // Lets real time pass in steps, the app's clock following, until `done` or 20 seconds.
@@ -70,6 +100,17 @@ class RecordingInTheApp : public testsupport::LibraryWindowAppTest {
         PackageFolders folders(library);
         const auto folder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
         return {library, folder, library.readMeta<SongMeta>(folder).meta.id};
+    }
+    // The application with its window shown, the library "Lib" opened.
+    std::unique_ptr<CadrillworkApp> openedApp() {
+        auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+        MainWindow& window = made->mainWindow();
+        window.resize(1000, 700);
+        window.show();
+        pump();
+        await(made->delegate().models().opening.open(dir / "Lib", false));
+        pump();
+        return made;
     }
     // Takes begin at once, with no click.
     static void takesWithoutClick(MetronomeModel& metronome) {
@@ -157,14 +198,9 @@ TEST_F(RecordingInTheApp, TheWindowSaysWhichRecordingCouldntBeRecoveredAndWhereI
     const std::string lost(64 * 1024, 'x');
     testsupport::writeFile(caf, lost);
 
-    auto made = std::make_unique<CadrillworkApp>(*defaults, services());
+    auto made = openedApp();
     CadrillworkApp& app = *made;
     MainWindow& window = app.mainWindow();
-    window.resize(1000, 700);
-    window.show();
-    pump();
-    await(app.delegate().models().opening.open(dir / "Lib", false));
-    pump();
 
     EXPECT_TRUE(SongTakes(library).takes(song).empty());
     EXPECT_EQ(testsupport::readFile(caf), lost);
@@ -181,6 +217,77 @@ TEST_F(RecordingInTheApp, TheWindowSaysWhichRecordingCouldntBeRecoveredAndWhereI
     testsupport::savePicture(root->alert(), "recording-not-recovered.png");
     root->alert()->buttons()[0]->click();
     pump();
+
+    delete root;
+    pump();
+    made.reset();
+}
+
+// Recordings that can't be recovered are each named, and the alert's Move to Trash lets
+// them go with their notes (into this test's own trash), so the next start tells of none.
+TEST_F(RecordingInTheApp, RecordingsThatCantBeRecoveredAreNamedAndCanBeMovedToTheTrash) {
+    const fs::path home = dir / "home";
+    const OwnHome own(home);
+    Library library = makeLibrary(dir / "Lib");
+    PackageFolders folders(library);
+    const auto song = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
+    const fs::path recording = dir / "data" / "Cadrillwork" / "Recording";
+    fs::create_directories(recording);
+    const std::string lost(64 * 1024, 'x');
+    std::vector<UUID> ids;
+    for (const char* title : {"Take 1", "Take 2"}) {
+        const UUID id = ids.emplace_back(UUID::random());
+        RecordingNote{library.readMeta<SongMeta>(song).meta.id, Take(id, "", title, Date()),
+                      RecordingFormat{48000, 2}}
+            .writeAtomically(recording / (id.text() + ".json"));
+        testsupport::writeFile(recording / (id.text() + ".caf"), lost);
+    }
+
+    auto made = openedApp();
+    CadrillworkApp& app = *made;
+    MainWindow& window = app.mainWindow();
+
+    auto* root = window.findChild<LibraryRootView*>();
+    ASSERT_TRUE(root && root->alert());
+    EXPECT_EQ(root->alert()->text(), "Couldn't recover recordings");
+    // Named in the order of their files' names, as the recovery finds them.
+    std::vector<std::pair<std::string, std::string>> named{{ids[0].text(), "Take 1"},
+                                                           {ids[1].text(), "Take 2"}};
+    std::sort(named.begin(), named.end());
+    const auto as = [](const std::pair<std::string, std::string>& kept) {
+        return QStringLiteral("\u201C") + QString::fromStdString(kept.second) +
+               QStringLiteral("\u201D as \u201C") + QString::fromStdString(kept.first) +
+               QStringLiteral(".caf\u201D");
+    };
+    EXPECT_EQ(root->alert()->informativeText(),
+              QStringLiteral("2 recordings couldn't be recovered: ") + as(named[0]) +
+                  QStringLiteral(" and ") + as(named[1]) +
+                  QStringLiteral(". Their files are kept in \u201C") +
+                  QString::fromStdString(recording.string()) +
+                  QStringLiteral("\u201D, and Cadrillo tries again each time it opens the "
+                                 "library."));
+    testsupport::savePicture(root->alert(), "recordings-not-recovered.png");
+    QAbstractButton* trash = nullptr;
+    for (QAbstractButton* button : root->alert()->buttons())
+        if (button->text() == QStringLiteral("Move to Trash")) trash = button;
+    ASSERT_NE(trash, nullptr);
+    trash->click();
+    pump();
+
+    EXPECT_FALSE(app.delegate().takes().errorMessage());
+    EXPECT_FALSE(root->alert());
+    EXPECT_TRUE(fs::is_empty(recording));
+    const fs::path trashed = home / ".local" / "share" / "Trash" / "files";
+    for (const UUID& id : ids) {
+        EXPECT_EQ(testsupport::readFile(trashed / (id.text() + ".caf")), lost);
+        EXPECT_TRUE(fs::exists(trashed / (id.text() + ".json")));
+    }
+    EXPECT_TRUE(SongTakes(library).takes(song).empty());
+
+    // The next look finds nothing to tell of.
+    app.delegate().takes().recoverUnfinishedRecordings();
+    pump();
+    EXPECT_FALSE(app.delegate().takes().errorMessage());
 
     delete root;
     pump();

@@ -52,10 +52,10 @@ bool recordingShown(DAWRecordPhase phase) {
 
 // The recorder of the model's companions: one per model, made by the first bar that
 // needs it, and gone with the companions (before the model they point to).
-DAWRecorder* recorderOf(DAWModel& model, DAWClipOperations& operations) {
+DAWRecorder* recorderOf(DAWModel& model, DAWClipOperations& operations, const AppModel& app) {
     if (auto* made = operations.findChild<DAWRecorder*>(QString(), Qt::FindDirectChildrenOnly))
         return made;
-    return new DAWRecorder(model, DAWRecorder::defaultFolder(), &operations);
+    return new DAWRecorder(model, app.services().recordingFolder(), &operations);
 }
 
 // Whether the focus lies in a widget laid over `area`: in a branch of a shared parent raised
@@ -85,7 +85,7 @@ DAWTransport::DAWTransport(DAWModel& model, DAWClipOperations& operations, Libra
       operations_(operations),
       models_(models),
       metronome_(metronome),
-      recorder_(recorderOf(model, operations)),
+      recorder_(recorderOf(model, operations, models.model)),
       play_(toolButton("play", {})),
       record_(toolButton("record", {})),
       recordOpacity_(new QGraphicsOpacityEffect(record_)),

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "app/metronome/MetronomeModel.h"
@@ -625,6 +626,129 @@ TEST_F(Recovery, LeftoversWithoutAFrameAreRemovedNotFiled) {
             EXPECT_EQ(testsupport::readFile(folder / (id.text() + "." + extension)), bytes);
         for (const auto& entry : fs::directory_iterator(folder))
             fs::remove(entry.path());
+    }
+}
+
+// Bytes made by a tool in the scratch folder.
+std::string madeBy(const std::vector<std::string>& command, const fs::path& file) {
+    EXPECT_EQ(testsupport::runTool(command).status, 0) << command.back();
+    return testsupport::readFile(file);
+}
+
+// An AMR stream of ten seconds: its magic and 12.2 kbit/s frames of any bits.
+std::string amrStream() {
+    std::mt19937 random(11);
+    std::string bytes = "#!AMR\n";
+    for (int frame = 0; frame < 500; ++frame) {
+        bytes += '\x3c';
+        for (int i = 0; i < 31; ++i)
+            bytes += static_cast<char>(random() & 0xff);
+    }
+    return bytes;
+}
+
+// Only what reads as the recorder's own audio (its CAF, or the AAC made of it) is filed;
+// whatever else lies beside a note stays byte for byte with its note, and the window names
+// it. A recording that lost its head is filed whole, however loud or high it is.
+TEST_F(Recovery, FilesOnlyTheRecordersOwnAudioAndKeepsAllElseAsItIs) {
+    constexpr std::int64_t frames = 48000;
+    const fs::path scratch = dir / "scratch";
+    fs::create_directories(scratch);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> halfScale(-0.5f, 0.5f);
+    testsupport::recordSignal(scratch / "noise.caf", frames, 2, 48000,
+                              [&](std::size_t, std::int64_t) { return halfScale(random); });
+    testsupport::recordSignal(
+        scratch / "high.caf", frames, 2, 48000, [](std::size_t, std::int64_t i) {
+            return static_cast<float>(0.5 * std::sin(2 * M_PI * 12000 * i / 48000.0 + 0.3));
+        });
+    testsupport::recordTone(scratch / "tone.caf", frames, 2);
+    const auto ffmpeg = [&](const std::string& codec, const std::string& name) {
+        return madeBy({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "sine=frequency=440:duration=1", "-c:a", codec, "-f",
+                       name.ends_with(".m4a") ? "mp4" : "mp3", (scratch / name).string()},
+                      scratch / name);
+    };
+    const std::string mp3 = ffmpeg("libmp3lame", "tone.mp3");
+    const std::string mp3InMP4 = ffmpeg("libmp3lame", "mp3.m4a");
+    testsupport::writeFile(scratch / "tone.amr", amrStream());
+    const std::string amrIn3GP =
+        madeBy({"ffmpeg", "-loglevel", "error", "-y", "-i", (scratch / "tone.amr").string(), "-c:a",
+                "copy", "-f", "3gp", (scratch / "amr.m4a").string()},
+               scratch / "amr.m4a");
+    // A recording's bytes with its first 4 KiB (its header) replaced.
+    const auto headLost = [&](const std::string& name, const std::string& with) {
+        std::string bytes = testsupport::readFile(scratch / name);
+        for (std::size_t i = 0; i < 4096; ++i)
+            bytes[i] = i < with.size() ? with[i] : '\0';
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        bool noted;  // the note records the format; else a note of an earlier version
+        std::pair<std::string, std::string> file;  // extension, bytes
+        bool filed;                                // else all stays
+    };
+    const std::vector<Case> cases{
+        {"1 MiB of zeros", true, {"caf", std::string(1 << 20, '\0')}, false},
+        {"an MPEG stream", true, {"caf", mp3}, false},
+        {"an MPEG stream in an MP4", true, {"m4a", mp3InMP4}, false},
+        {"an AMR stream in a 3GP", true, {"m4a", amrIn3GP}, false},
+        {"a tone whose head an MP3 overwrote, an earlier note",
+         false,
+         {"caf", headLost("tone.caf", mp3)},
+         true},
+        {"a tone that lost its header", true, {"caf", headLost("tone.caf", "")}, true},
+        {"white noise at -6 dBFS that lost its header",
+         true,
+         {"caf", headLost("noise.caf", "")},
+         true},
+        {"the same, an earlier note", false, {"caf", headLost("noise.caf", "")}, true},
+        {"a 12 kHz tone that lost its header", true, {"caf", headLost("high.caf", "")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        takes->setErrorMessage(std::nullopt);
+        const UUID id = UUID::random();
+        RecordingNote note{songID, Take(id, "", "Take 1", Date())};
+        if (c.noted) note.format = RecordingFormat{48000, 2};
+        note.writeAtomically(folder / (id.text() + ".json"));
+        const std::string file = id.text() + "." + c.file.first;
+        testsupport::writeFile(folder / file, c.file.second);
+        recover();
+        const auto all = songTakes();
+        const auto take =
+            std::find_if(all.begin(), all.end(), [&](const Take& t) { return t.id == id; });
+        // Every row is judged, whatever an earlier one found.
+        const auto clear = [&] {
+            for (const auto& entry : fs::directory_iterator(folder))
+                fs::remove(entry.path());
+        };
+        if (c.filed && take == all.end()) {
+            ADD_FAILURE() << "not filed";
+            clear();
+            continue;
+        }
+        if (c.filed) {
+            EXPECT_EQ(fs::path(take->file).extension(), ".m4a");
+            const auto filed = testsupport::decodeWithOurReader(songFolder / "takes" / take->file);
+            EXPECT_EQ(static_cast<std::int64_t>(filed.frames()), frames);
+            EXPECT_EQ(takes->errorMessage(), recovered(take->title));
+            EXPECT_TRUE(fs::is_empty(folder));
+            continue;
+        }
+        EXPECT_EQ(take, all.end());
+        if (!fs::exists(folder / file)) {
+            ADD_FAILURE() << "removed";
+            clear();
+            continue;
+        }
+        EXPECT_EQ(testsupport::readFile(folder / file), c.file.second);
+        EXPECT_EQ(notesLeft(), std::vector<std::string>{id.text() + ".json"});
+        EXPECT_TRUE(
+            takes->errorMessage().value_or(QString()).contains(QString::fromStdString(file)))
+            << takes->errorMessage().value_or(QString()).toStdString();
+        clear();
     }
 }
 

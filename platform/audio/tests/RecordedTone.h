@@ -24,9 +24,10 @@ inline float toneSample(std::size_t channel, std::int64_t frame, double sampleRa
                               std::sin(2 * M_PI * 440 * static_cast<double>(frame) / sampleRate));
 }
 
-// Records `frames` frames of the tone into `file` in the recorder's buffers.
-inline void recordTone(const std::filesystem::path& file, std::int64_t frames, std::size_t channels,
-                       double sampleRate = 48000) {
+// Records `frames` frames of `sample(channel, frame)` into `file` in the recorder's buffers.
+template <class Sample>
+void recordSignal(const std::filesystem::path& file, std::int64_t frames, std::size_t channels,
+                  double sampleRate, Sample sample) {
     std::vector<std::int64_t> map(channels);
     std::iota(map.begin(), map.end(), 0);
     RecordingSink::Options options;
@@ -42,11 +43,19 @@ inline void recordTone(const std::filesystem::path& file, std::int64_t frames, s
         const std::int64_t count = std::min(buffer, frames - at);
         for (std::size_t c = 0; c < channels; ++c)
             for (std::int64_t i = 0; i < count; ++i)
-                samples[c][static_cast<std::size_t>(i)] = toneSample(c, at + i, sampleRate);
+                samples[c][static_cast<std::size_t>(i)] = sample(c, at + i);
         sink->write(pointers, SampleFrames(count), HostTime(0), sampleRate);
     }
     sink->close();
     if (sink->framesWritten() != frames) throw std::runtime_error("the tone wasn't recorded whole");
+}
+
+// Records `frames` frames of the tone into `file` in the recorder's buffers.
+inline void recordTone(const std::filesystem::path& file, std::int64_t frames, std::size_t channels,
+                       double sampleRate = 48000) {
+    recordSignal(file, frames, channels, sampleRate, [sampleRate](std::size_t c, std::int64_t i) {
+        return toneSample(c, i, sampleRate);
+    });
 }
 
 // Where the data chunk's size field lies in a recording's bytes (the chunks before it, the

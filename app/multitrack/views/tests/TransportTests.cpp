@@ -309,8 +309,13 @@ TEST_F(TransportOnPulse, ARecordingRunningWhenTheSongsFolderChangesIsFiledWhereT
         return transport().recorder().run() &&
                transport().recorder().run()->recorder->readMeter().recorded >= Seconds(0.3);
     }));
-    const fs::path recording = DAWRecorder::defaultFolder();
+    // The take is written where the application keeps its recordings (this test's own data
+    // folder), never in a folder of the user who runs the test.
+    const fs::path recording = transport().recorder().folder();
+    EXPECT_EQ(recording, model->services().recordingFolder());
+    EXPECT_EQ(recording, dir / "data" / "Cadrillwork" / "Recording");
     const UUID takeID = transport().recorder().run()->note.take.id;
+    EXPECT_TRUE(fs::exists(recording / (takeID.text() + ".json")));
 
     const fs::path renamed = song.parent_path() / "Renamed.cwso";
     fs::rename(song, renamed);
