@@ -55,7 +55,7 @@ bool isOwnFolder(const char* path) {
 
 RuntimeFolder::Found RuntimeFolder::find() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); isOwnFolder(runtime))
-        return {fs::path(runtime), {}};
+        return {fs::path(runtime), {}, {}};
     const char* temporary = std::getenv("TMPDIR");
     return fallbackIn(absolute(temporary) ? fs::path(temporary) : fs::path("/tmp"));
 }
@@ -69,7 +69,7 @@ RuntimeFolder::Found RuntimeFolder::fallbackIn(const fs::path& base) {
         return refused(folder, "is not a folder");
     if (facts.st_uid != ::geteuid()) return refused(folder, "belongs to another user");
     if ((facts.st_mode & 077) != 0) return refused(folder, "can be opened by other users");
-    return {folder, {}};
+    return {folder, {}, {}};
 }
 
 }  // namespace cadrillo
