@@ -132,6 +132,12 @@ void DetailView::choosePage() {
     update();
 }
 
+bool DetailView::pageLeft(const QWidget* inside) {
+    for (const QWidget* page = inside; page; page = page->parentWidget())
+        if (qobject_cast<const DetailView*>(page->parentWidget())) return page->isHidden();
+    return false;
+}
+
 void DetailView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Color::fromRGB(environment_.models->selection.pageBackground()));

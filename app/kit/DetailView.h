@@ -73,6 +73,10 @@ class DetailView : public QWidget {
 
     // Chooses the page for the model's search text, selection and snapshot.
     void choosePage();
+    // Whether the page holding `inside` has been left: hidden by its pane, which lets it go.
+    // A minimised or closing window, a card that a layout hides, or a view in no pane, is
+    // not a page left.
+    static bool pageLeft(const QWidget* inside);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -55,8 +55,8 @@ struct AppServices {
     // Run on the loading thread of an open once its quick first pass is handed over,
     // before the whole load begins; tests hold an open there. None in the application.
     std::function<void()> openGate;
-    // What a song's multitrack sessions load their sounds with; the process's shared loader
-    // when none. Tests hold a session's sounds with one of their own.
+    // What the parts and a song's multitrack sessions load their sounds with; the process's
+    // shared loader when none. Tests hold the sounds with one of their own.
     SoundLoader* soundLoader = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "app/kit/BackButton.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DetailView.h"
 #include "app/kit/EditableTitle.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
@@ -250,6 +251,12 @@ void PartView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Leaving the page, not a minimised window.
     if (!event->spontaneous()) releaseKeyboard();
+    // A play or a recording still waiting for its sounds would begin on a page no longer
+    // shown, with nothing there to stop it.
+    if (DetailView::pageLeft(this) && environment_.parts) {
+        environment_.parts->player().callOff(PartsModel::Playing::part(part_.id));
+        environment_.parts->recording().callOff(part_.id);
+    }
 }
 
 void PartView::resizeEvent(QResizeEvent* event) {

@@ -76,7 +76,9 @@ void PartRecording::keyboardMessage(std::uint8_t status, std::uint8_t data1, std
 }
 
 void PartRecording::startRecording(UUID partID, UUID songID) {
-    if (recordingPartID_ || isPreparing(partID)) return;
+    if (recordingPartID_) return;
+    // The press again while it says Loading… calls the recording off.
+    if (isPreparing(partID)) return callOff(partID);
     const auto held = parts_.heldPart(partID, songID);
     if (!held) return;
     const InstrumentPart& part = *held->part;
@@ -107,6 +109,12 @@ void PartRecording::startRecording(UUID partID, UUID songID) {
                 QString::fromStdString(failure.what()));
         }
     });
+}
+
+void PartRecording::callOff(UUID partID) {
+    if (!isPreparing(partID)) return;
+    preparing_.reset();
+    parts_.player().callOff();
 }
 
 bool PartRecording::isPreparing(UUID partID) const {

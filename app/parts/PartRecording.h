@@ -48,10 +48,12 @@ class PartRecording {
     bool isCountingIn() const;
 
     // The part and its song as the shown snapshot has them, by id. The count-in starts
-    // once the sounds are in; a press meanwhile does nothing more.
+    // once the sounds are in; the same press meanwhile calls it off.
     void startRecording(UUID partID, UUID songID);
     // Whether a recording into the part waits for its sounds to start.
     bool isPreparing(UUID partID) const;
+    // Drops a recording into the part that waits for its sounds (its page was left).
+    void callOff(UUID partID);
     void finishRecording();
     // Ends the recording keeping none of what was played.
     void abandonRecording();

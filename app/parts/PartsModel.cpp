@@ -55,16 +55,19 @@ PartUnreadable whyUnreadable(Library library, const InstrumentPart& part,
     return PartUnreadable::midi;
 }
 
-InstrumentEngine::Sounds sharedSounds() {
+// The application's loader: the process's shared one unless its services name another.
+InstrumentEngine::Sounds appSounds(const AppModel& model) {
     const auto resources = AppBundle::resourcesFolder();
-    return {SoundLoader::shared(), resources ? *resources / "sounds" : std::filesystem::path()};
+    SoundLoader* loader = model.services().soundLoader;
+    return {loader ? *loader : SoundLoader::shared(),
+            resources ? *resources / "sounds" : std::filesystem::path()};
 }
 
 }  // namespace
 
 PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& metronome,
                        QObject* parent)
-    : PartsModel(model, records, metronome, sharedSounds(), parent) {}
+    : PartsModel(model, records, metronome, appSounds(model), parent) {}
 
 PartsModel::PartsModel(AppModel& model, SongRecords& records, MetronomeModel& metronome,
                        InstrumentEngine::Sounds sounds, QObject* parent)

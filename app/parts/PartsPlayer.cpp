@@ -166,9 +166,15 @@ void PartsPlayer::start(const std::vector<Entry>& schedule, QuarterNotes at, Qua
 void PartsPlayer::playPart(const SongNode& song, std::optional<UUID> partID) {
     const auto wanted =
         partID ? PartsModel::Playing::part(*partID) : PartsModel::Playing::song(song.id());
-    // An impatient second press: the play it asked for is already on its way.
-    if (loading() == wanted) return;
+    // The press again while it says Loading… calls the start off.
+    if (loading() == wanted) return callOff(wanted);
     requestPart(song, partID);
+}
+
+void PartsPlayer::callOff(std::optional<PartsModel::Playing> which) {
+    if (!waiting_ || (which && loading() != which)) return;
+    ++starts_;
+    setWaiting(std::nullopt);
 }
 
 void PartsPlayer::requestPart(const SongNode& song, std::optional<UUID> partID) {
@@ -392,7 +398,7 @@ void PartsPlayer::playTab(const UUID& tabID, InstrumentPreset preset,
                           std::optional<MeterBPM> tempo, bool countIn, QuarterNotes loopLength,
                           QuarterNotes at) {
     const auto wanted = PartsModel::Playing::tab(tabID);
-    if (loading() == wanted) return;
+    if (loading() == wanted) return callOff(wanted);
     // The loop is made as it starts, at the tempo it then plays.
     const std::vector<Entry> sound = {Entry{tabID, preset, PartLoop()}};
     if (parts_.instruments().ready(sound)) {

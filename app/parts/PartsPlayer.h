@@ -4,9 +4,9 @@
 // a tab, or a song's click part in place of the click while a take is recorded. A start
 // joins a playing click at its next bar line; a silent click restarts at the start. Where
 // a playing part or tab is, is worked out from the transport on demand. A start whose
-// sounds are not in yet waits for them with nothing moving, shown as loading; a press
-// meanwhile is the same press, and a stop or another start drops it. A companion of the
-// parts model.
+// sounds are not in yet waits for them with nothing moving, shown as loading; the same
+// press again calls it off, as do a stop, another start and leaving its page. A companion
+// of the parts model.
 
 #include <QString>
 
@@ -48,10 +48,13 @@ class PartsPlayer {
     // The song's parts that sound (or the one part, muted or not), without `leaveOut`.
     std::vector<Entry> playbackSchedule(const SongNode& song, std::optional<UUID> partID,
                                         std::optional<UUID> leaveOut = std::nullopt);
-    // Plays once the parts' sounds are in; a press while they load does nothing more.
+    // Plays once the parts' sounds are in; the same press while they load calls it off.
     void playPart(const SongNode& song, std::optional<UUID> partID);
     // Stops what plays, and drops a start that waits for its sounds.
     void stop();
+    // Drops the start that waits for its sounds (any, or only `which`), leaving what plays
+    // playing: its press again, or its page left.
+    void callOff(std::optional<PartsModel::Playing> which = std::nullopt);
     // What waits for its sounds to play (announced with playingChanged).
     std::optional<PartsModel::Playing> loading() const;
     // Asks for the sounds of the song's parts (or of the one part) ahead of a play.

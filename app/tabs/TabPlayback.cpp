@@ -47,6 +47,10 @@ void TabPlayback::stop() {
     tabs_.parts().player().stop();
 }
 
+void TabPlayback::callOff(const UUID& tabID) {
+    tabs_.parts().player().callOff(PartsModel::Playing::tab(tabID));
+}
+
 bool TabPlayback::isPlaying(const UUID& tabID) const {
     return tabs_.parts().playing() == PartsModel::Playing::tab(tabID);
 }

@@ -30,6 +30,8 @@ class TabPlayback {
     // Both by value: the caller's may lie in a snapshot a reload replaces while it plays.
     void play(TabPartRef ref, SongNode song);
     void stop();
+    // Drops the tab's play that waits for its sound, leaving what plays playing.
+    void callOff(const UUID& tabID);
     bool isPlaying(const UUID& tabID) const;
     // Whether a play of the tab waits for its sound.
     bool isLoading(const UUID& tabID) const;

@@ -65,8 +65,9 @@ void TakesModel::toggleRecording(std::optional<UUID> songID, const std::vector<U
         case Phase::idle:
             break;
     }
-    // A take that waits for its click part's sounds is on its way.
-    if (recording_->startingTakeSongID()) return;
+    // A take that waits for its click part's sounds (the button says Loading…) is called
+    // off by the press again.
+    if (recording_->startingTakeSongID()) return recording_->callOffStartingTake();
     if (!songID) {
         setErrorMessage(text(noSongMessage));
         return;
@@ -166,6 +167,13 @@ void TakeRecording::setStartingTake(std::optional<UUID> songID) {
     if (songID == startingTakeSongID_) return;
     startingTakeSongID_ = songID;
     emit startingTakeChanged();
+}
+
+void TakeRecording::callOffStartingTake(std::optional<UUID> songID) {
+    if (!startingTakeSongID_ || (songID && songID != startingTakeSongID_)) return;
+    // The answer of the sounds that come in later is for a take no longer waited for.
+    ++startingTakes_;
+    setStartingTake(std::nullopt);
 }
 
 void TakeRecording::beginTake(const UUID& songID, const std::vector<UUID>& layerIDs) {

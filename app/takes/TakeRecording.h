@@ -72,9 +72,12 @@ class TakeRecording : public QObject {
     // main thread once they are in (true) or failed to load (false, which was said). Set by
     // the application. A take with a click part counts in only once its sounds are in.
     std::function<bool(const InstrumentPart&, std::function<void(bool)> then)> clickPartReady;
-    // The song whose take waits for its click part's sounds; a press meanwhile does
-    // nothing more.
+    // The song whose take waits for its click part's sounds; a press meanwhile calls it
+    // off (TakesModel::toggleRecording).
     const std::optional<UUID>& startingTakeSongID() const { return startingTakeSongID_; }
+    // Drops the take that waits for its click part's sounds (of any song, or only of
+    // `songID`): it never counts in.
+    void callOffStartingTake(std::optional<UUID> songID = std::nullopt);
     // Asked before each start; the answer comes in a later task. Linux always answers yes.
     std::function<bool()> requestMicrophoneAccess = &TakeRecorder::requestMicrophoneAccess;
 

@@ -428,7 +428,10 @@ void LibraryRootView::presentAlert() {
             // The next model's text, if any, comes up after this one.
             QTimer::singleShot(0, this, &LibraryRootView::presentAlert);
         });
-        box->open();
+        // Nothing said blocks Stop: the box leaves the window answering, the take or the
+        // play it tells of can be stopped while it is up, and it stays until OK.
+        box->setWindowModality(Qt::NonModal);
+        box->show();
         return;
     }
 }

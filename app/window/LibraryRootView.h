@@ -5,7 +5,8 @@
 // passed before the open ended, and otherwise the sidebar beside the detail pane. It
 // sets the page accent and the page tone from the selection's cover art, runs the watch
 // of the library folder, refreshes when the application becomes active again, asks where
-// an exported package goes and shows the models' error texts one alert at a time. Parts a
+// an exported package goes and shows the models' error texts one alert at a time, in a box
+// that is not modal (a take or a play can be stopped while it is up). Parts a
 // drop or a note job made open their song's row, with a message saying how many.
 
 #include <QColor>

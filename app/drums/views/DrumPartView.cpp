@@ -27,6 +27,7 @@
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/DarkScheme.h"
+#include "app/kit/DetailView.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/PlayState.h"
@@ -373,6 +374,14 @@ void DrumPartView::refresh() {
     updateGrid();
     updateMenu();
     pageArea_->updateGeometry();
+}
+
+void DrumPartView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A beat still waiting for its kit would begin on a page no longer shown, with nothing
+    // there to stop it.
+    if (DetailView::pageLeft(this))
+        environment_.parts->player().callOff(PartsModel::Playing::part(part_.id));
 }
 
 void DrumPartView::resizeEvent(QResizeEvent* event) {

@@ -116,6 +116,7 @@ class DrumPartView : public QWidget, public PageHistory {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

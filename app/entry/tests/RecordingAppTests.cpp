@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -14,12 +16,16 @@
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/library/LibrarySelection.h"
+#include "app/library/SidebarItem.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/parts/PartsModel.h"
 #include "app/parts/PartsPlayer.h"
 #include "app/shell/MainWindow.h"
 #include "app/takes/TakeRecording.h"
 #include "app/takes/TakesModel.h"
+#include "app/takes/views/RecordingControls.h"
+#include "app/testing/HeldSounds.h"
 #include "app/testing/LibraryWindowAppFixture.h"
 #include "app/testing/Pictures.h"
 #include "app/tuner/TunerModel.h"
@@ -111,6 +117,29 @@ class RecordingInTheApp : public testsupport::LibraryWindowAppTest {
         await(made->delegate().models().opening.open(dir / "Lib", false));
         pump();
         return made;
+    }
+    // The song "Song" with the piano part "Keys" and the drum part "Beat", the song's click
+    // part; its takes record the private server's monitor.
+    struct SongWithClickPart {
+        Library library;
+        std::filesystem::path folder;
+        InstrumentPart keys;
+        InstrumentPart beat;
+        UUID id;
+    };
+    SongWithClickPart makeSongWithClickPart() {
+        RecordingInputChoice::save(
+            *defaults,
+            RecordingInput{std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor",
+                           {}});
+        auto [library, folder, keys] = makeSongWithKeys();
+        SongParts songParts(library);
+        const InstrumentPart beat =
+            songParts.createPart("Beat", InstrumentPreset::standardKit, folder);
+        songParts.savePartNotes({PartNote(37, QuarterNotes(0), QuarterNotes(0.25), 120)},
+                                std::nullopt, beat, folder);
+        library.updateMeta<SongMeta>(folder, [&](SongMeta& meta) { meta.setClickPart(beat.id); });
+        return {library, folder, keys, beat, library.readMeta<SongMeta>(folder).meta.id};
     }
     // Takes begin at once, with no click.
     static void takesWithoutClick(MetronomeModel& metronome) {
@@ -408,15 +437,7 @@ TEST_F(RecordingInTheApp, TheTunerReadsASteadyToneTrueOnABusyMachineAcrossATake)
 TEST_F(RecordingInTheApp, TheEndOfATakeStopsItsClickPartAndNothingTheUserStartedSince) {
     using testsupport::PrivatePulseAudio;
     PrivatePulseAudio server;
-    RecordingInputChoice::save(
-        *defaults, RecordingInput{std::string(PrivatePulseAudio::firstSink) + ".monitor", {}});
-    auto [library, folder, keys] = makeSongWithKeys();
-    SongParts songParts(library);
-    const InstrumentPart beat = songParts.createPart("Beat", InstrumentPreset::standardKit, folder);
-    songParts.savePartNotes({PartNote(37, QuarterNotes(0), QuarterNotes(0.25), 120)}, std::nullopt,
-                            beat, folder);
-    library.updateMeta<SongMeta>(folder, [&](SongMeta& meta) { meta.setClickPart(beat.id); });
-    const UUID songID = library.readMeta<SongMeta>(folder).meta.id;
+    auto [library, folder, keys, beat, songID] = makeSongWithClickPart();
 
     auto made = std::make_unique<CadrillworkApp>(*defaults, services());
     AppDelegate& delegate = made->delegate();
@@ -459,6 +480,90 @@ TEST_F(RecordingInTheApp, TheEndOfATakeStopsItsClickPartAndNothingTheUserStarted
         metronome.stop();
         pump();
     }
+    made.reset();
+}
+
+// A press as the window system brings it, which a modal box in the way would swallow.
+void pressAsAUser(QWidget* widget) {
+    QWindow* window = widget->window()->windowHandle();
+    ASSERT_TRUE(window);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      window->mapFromGlobal(widget->mapToGlobal(widget->rect().center())));
+}
+
+// The song's click part is a beat whose kit is missing: Record plays the plain click and the
+// window says why, with a box that leaves the take's Stop (the button, or Ctrl+R) working
+// while it is up; each take ends at the press and is filed, and the box stays until OK.
+TEST_F(RecordingInTheApp, StopPressedWhileAMissingKitIsToldEndsTheTakeAndFilesIt) {
+    using testsupport::PrivatePulseAudio;
+    PrivatePulseAudio server;
+    auto [library, folder, keys, beat, songID] = makeSongWithClickPart();
+    // A sounds folder without the kit: every load of it fails.
+    fs::create_directories(dir / "no sounds");
+    testsupport::HeldSounds missing(dir / "no sounds");
+    missing.release();
+    AppModel::Services services = this->services();
+    services.soundLoader = &missing.loader();
+
+    auto made = std::make_unique<CadrillworkApp>(*defaults, std::move(services));
+    AppDelegate& delegate = made->delegate();
+    await(delegate.models().opening.open(dir / "Lib", false));
+    MainWindow& window = made->mainWindow();
+    window.resize(1500, 900);
+    window.show();
+    delegate.models().selection.setSelection(SidebarItem::song(songID));
+    pump();
+    MetronomeModel& metronome = delegate.metronome();
+    MetronomeSettings settings = metronome.settings();
+    settings.countInBars = 1;
+    settings.clickWhileRecording = true;
+    metronome.setSettings(settings);
+    TakesModel& takes = delegate.takes();
+    auto* root = window.findChild<LibraryRootView*>();
+    auto* controls = window.findChild<RecordingControls*>();
+    ASSERT_TRUE(root && controls);
+    QToolButton* record = controls->recordButton();
+
+    const std::function<void()> stops[] = {
+        [&] { pressAsAUser(record); },
+        [&] {
+            QWindow* active = QGuiApplication::focusWindow();
+            QTest::keyClick(active ? active : window.windowHandle(), Qt::Key_R,
+                            Qt::ControlModifier);
+        },
+    };
+    for (std::size_t way = 0; way < std::size(stops); ++way) {
+        SCOPED_TRACE(way == 0 ? "the Stop button" : "Ctrl+R");
+        const std::size_t before = SongTakes(library).takes(folder).size();
+        pressAsAUser(record);
+        runAlong(TakeRecording::sourcePollInterval,
+                 [&] { return takes.phase() == TakesModel::Phase::recording && root->alert(); });
+        ASSERT_EQ(takes.phase(), TakesModel::Phase::recording)
+            << takes.errorMessage().value_or(QString()).toStdString();
+        ASSERT_TRUE(root->alert());
+        EXPECT_EQ(root->alert()->text(), QStringLiteral("Couldn't play"));
+        EXPECT_TRUE(root->alert()->informativeText().startsWith(
+            QStringLiteral("The beat couldn't play as the click: ")))
+            << root->alert()->informativeText().toStdString();
+        EXPECT_TRUE(root->alert()->isVisible());
+        EXPECT_EQ(record->text(), QStringLiteral("Stop"));
+        if (way == 0) {
+            testsupport::savePicture(&window, "take-with-missing-kit-told.png");
+            testsupport::savePicture(root->alert(), "take-missing-kit-box.png");
+        }
+        stops[way]();
+        runAlong(TakeRecording::sourcePollInterval,
+                 [&] { return takes.phase() == TakesModel::Phase::idle; });
+        EXPECT_EQ(takes.phase(), TakesModel::Phase::idle) << "the press stopped the take";
+        EXPECT_EQ(SongTakes(library).takes(folder).size(), before + 1) << "and filed it";
+        ASSERT_TRUE(root->alert()) << "the box stays until OK";
+        pressAsAUser(root->alert()->buttons()[0]);
+        pump();
+        EXPECT_EQ(root->alert(), nullptr);
+    }
+    metronome.stop();
+    delete root;
+    pump();
     made.reset();
 }
 

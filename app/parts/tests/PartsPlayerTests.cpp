@@ -216,21 +216,49 @@ TEST_F(HeldPlayback, APlayWaitsForItsSoundWithNothingMovingThenBeginsOnItsFirstN
     EXPECT_GT(peak(out.left, 0, 0.1), 0.01) << "middle C on the first beat";
 }
 
-TEST_F(HeldPlayback, ASecondPressWhileItsSoundLoadsIsTheSamePress) {
+TEST_F(HeldPlayback, ASecondPressWhileItsSoundLoadsCallsItOffAndAThirdStartsItAgain) {
+    const auto keysPlaying = PartsModel::Playing::part(keys.id);
     // As the page's Play does: stop what plays, else play.
     const auto press = [&] {
-        if (parts->playing() == PartsModel::Playing::part(keys.id))
+        if (parts->playing() == keysPlaying)
             parts->player().stop();
         else
             parts->player().playPart(song(), keys.id);
     };
     press();
+    ASSERT_EQ(parts->player().loading(), keysPlaying);
     press();
+    EXPECT_EQ(parts->player().loading(), std::nullopt) << "the button is Play again";
+    press();
+    EXPECT_EQ(parts->player().loading(), keysPlaying);
     answered();
-    EXPECT_EQ(parts->playing(), PartsModel::Playing::part(keys.id)) << "it plays, not silence";
-    EXPECT_EQ(loads.started(), 1);
+    EXPECT_EQ(parts->playing(), keysPlaying) << "the third press plays";
+    EXPECT_EQ(loads.started(), 1) << "the load under way served every press";
     press();
     EXPECT_EQ(parts->playing(), std::nullopt) << "a press while it plays stops it";
+}
+
+// A start called off while it waits (its press again, its page left) leaves what plays
+// playing, and never begins once its sound is in.
+TEST_F(HeldPlayback, AStartCalledOffLeavesWhatPlaysAndNeverBegins) {
+    const auto keysPlaying = PartsModel::Playing::part(keys.id);
+    const InstrumentPart beat = addPart("Beat", InstrumentPreset::standardKit,
+                                        {PartNote(36, QuarterNotes(0), QuarterNotes(0.25), 100)});
+    parts->player().playPart(song(), keys.id);
+    answered();
+    ASSERT_EQ(parts->playing(), keysPlaying);
+    parts->player().playPart(song(), beat.id);
+    ASSERT_EQ(parts->player().loading(), PartsModel::Playing::part(beat.id));
+    parts->player().callOff(PartsModel::Playing::part(keys.id));
+    EXPECT_EQ(parts->player().loading(), PartsModel::Playing::part(beat.id))
+        << "another start is not called off";
+    parts->player().callOff(PartsModel::Playing::part(beat.id));
+    EXPECT_EQ(parts->player().loading(), std::nullopt);
+    EXPECT_EQ(parts->playing(), keysPlaying) << "what plays plays on";
+    ASSERT_TRUE(
+        runUntil([&] { return held.isLoaded(InstrumentPreset::standardKit); }, soundLoadBound));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parts->playing(), keysPlaying) << "the beat called off never began";
 }
 
 TEST_F(HeldPlayback, AStopDropsAPlayThatWaitsForItsSound) {

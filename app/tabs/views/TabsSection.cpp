@@ -17,6 +17,7 @@
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
 #include "app/kit/DarkScheme.h"
+#include "app/kit/DetailView.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/PlayState.h"
@@ -218,6 +219,13 @@ TabsSection::TabsSection(TabsModel& tabs, UUID songID, QWidget* sectionMenu, Fra
 }
 
 TabsSection::~TabsSection() = default;
+
+void TabsSection::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A tab still waiting for its sound would begin on a page no longer shown, with nothing
+    // there to stop it.
+    if (shown_ && DetailView::pageLeft(this)) tabs_.playback().callOff(shown_->id);
+}
 
 std::shared_ptr<const SongNode> TabsSection::song() const {
     static const auto none = std::make_shared<const SongNode>();

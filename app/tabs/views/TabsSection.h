@@ -83,6 +83,9 @@ class TabsSection : public QWidget, public PageHistory {
     void undo() override;
     void redo() override;
 
+  protected:
+    void hideEvent(QHideEvent* event) override;
+
   private:
     void refresh();
     void refreshPicker();

@@ -6,6 +6,7 @@
 #include "app/audio/views/OutputPicker.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
+#include "app/kit/DetailView.h"
 #include "app/kit/PageAccent.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
@@ -118,7 +119,7 @@ void RecordingControls::refresh() {
                                  "Tap to turn it on.");
     // A take being saved has stopped: the button waits, greyed, for the next one.
     const bool running = here && !idle && takes_.phase() != TakesModel::Phase::saving;
-    // A take waits for its beat's sounds before it counts in; a press meanwhile does nothing.
+    // A take waits for its beat's sounds before it counts in; a press meanwhile calls it off.
     const bool loading = takes_.recording().startingTakeSongID() == song_.meta.id;
     record_->setText(loading ? "Loading…" : running ? "Stop" : "Record");
     paintPill(record_,
@@ -130,6 +131,13 @@ void RecordingControls::refresh() {
     record_->setToolTip(loading   ? "Counts in once the beat's sounds are in"
                         : running ? "Stop recording (Ctrl+R)"
                                   : "Record a new take (Ctrl+R)");
+}
+
+void RecordingControls::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A take still waiting for its beat's sounds would count in on a page no longer shown,
+    // with nothing there to stop it.
+    if (DetailView::pageLeft(this)) takes_.recording().callOffStartingTake(song_.meta.id);
 }
 
 void RecordingControls::openLayerPicker() {

@@ -42,6 +42,9 @@ class RecordingControls : public QWidget {
     LayerPicker* layerPicker() const { return picker_; }
     void openLayerPicker();
 
+  protected:
+    void hideEvent(QHideEvent* event) override;
+
   private:
     void refresh();
 

@@ -83,9 +83,12 @@ TEST_F(DrumPartFirstPlay, WaitsForItsKitWithoutHoldingTheWindowAndBeginsOnBeatOn
     EXPECT_EQ(parts.player().loading(), playing);
     EXPECT_EQ(parts.playing(), std::nullopt);
     EXPECT_EQ(page->playButton()->text(), QStringLiteral("Loading…"));
-    // A second press while the load is held (its answer comes by a queued call, which no
-    // event ran for yet) is the same play: no other load, no stop, still loading.
+    // While the load is held (its answer comes by a queued call, which no event ran for
+    // yet), a second press calls the play off and a third asks again: no other load.
     const int loads = SoundLoader::shared().loadsStarted();
+    page->playButton()->click();
+    EXPECT_EQ(parts.player().loading(), std::nullopt);
+    EXPECT_EQ(page->playButton()->text(), QStringLiteral("Play"));
     page->playButton()->click();
     EXPECT_EQ(SoundLoader::shared().loadsStarted(), loads);
     EXPECT_EQ(parts.player().loading(), playing);
@@ -99,7 +102,7 @@ TEST_F(DrumPartFirstPlay, WaitsForItsKitWithoutHoldingTheWindowAndBeginsOnBeatOn
     ASSERT_TRUE(heartbeat.runUntil([&] { return heard(recording).size() >= 6; }, 20s))
         << parts.errorMessage().value_or("").toStdString();
     EXPECT_LT(heartbeat.longest(), longestHold) << "the window answered all along";
-    EXPECT_EQ(parts.playing(), playing) << "the second press did not stop it";
+    EXPECT_EQ(parts.playing(), playing) << "the third press plays";
     EXPECT_EQ(page->playButton()->text(), QStringLiteral("Stop"));
     const auto onsets = heard(recording);
     // 120 a minute: 1 → 2 → 4 → next 1 → 2 → 4.
@@ -158,7 +161,10 @@ TEST_F(DrumPartBeat, ATakeWithTheBeatAsItsClickCountsInOnceTheKitIsInAndKeepsIts
                                    5s));
     EXPECT_EQ(takes.recording().startingTakeSongID(), songID) << "it waits for the kit";
     EXPECT_FALSE(metronome.isPlaying()) << "no count-in runs on through the load";
-    takes.toggleRecording(songID, {});  // an impatient second press
+    // A second press calls the take off; a third asks again.
+    takes.toggleRecording(songID, {});
+    EXPECT_EQ(takes.recording().startingTakeSongID(), std::nullopt);
+    takes.toggleRecording(songID, {});
     // The count-in's clicks are far louder than the kit: each is heard on its own level.
     struct Heard {
         std::vector<double> clicks, beat;
@@ -178,7 +184,7 @@ TEST_F(DrumPartBeat, ATakeWithTheBeatAsItsClickCountsInOnceTheKitIsInAndKeepsIts
     ASSERT_TRUE(heartbeat.runUntil(along([&] { return split().beat.size() >= 4; }), 20s))
         << takes.errorMessage().value_or("").toStdString();
     EXPECT_LT(heartbeat.longest(), longestHold) << "the window answered all along";
-    EXPECT_EQ(takes.phase(), TakesModel::Phase::recording) << "the second press did not stop it";
+    EXPECT_EQ(takes.phase(), TakesModel::Phase::recording) << "the third press records";
     // Four clicks of the count-in, then the beat from the downbeat: 1, 2, 4, 1.
     const Heard heard = split();
     for (std::size_t i = 1; i < heard.clicks.size(); ++i)
