@@ -1,6 +1,5 @@
 #include "app/analysis/StemSplitModel.h"
 
-#include <QMetaObject>
 #include <QTimer>
 
 #include <algorithm>
@@ -80,10 +79,8 @@ void StemSplitModel::start(const Take& take, const SongNode& song,
     const std::int64_t generation = ++generation_;
     const std::stop_token stop = task_->get_token();
     auto load = loadModel;
-    auto progress = [this, generation](double value) {
-        QMetaObject::invokeMethod(
-            this, [this, generation, value] { reportProgress(generation, value); },
-            Qt::QueuedConnection);
+    auto progress = [this, generation, answer = MainThreadAnswer(this)](double value) {
+        answer.post([this, generation, value] { reportProgress(generation, value); });
     };
     runInBackground(
         model_.pool(), this, TaskPriority::userInitiated,

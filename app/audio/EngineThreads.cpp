@@ -1,7 +1,11 @@
 #include "app/audio/EngineThreads.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+
+#include <utility>
+
+#include "app/base/BackgroundTask.h"
+#include "platform/audio/AudioEngine.h"
 
 #include "platform/audio/ThreadReaper.h"
 
@@ -22,15 +26,16 @@ void endWithApplication() {
     });
 }
 
-void onMainThread(const QPointer<QObject>& context, std::function<void()> step) {
-    QCoreApplication* const application = QCoreApplication::instance();
-    if (!application) return;
-    QMetaObject::invokeMethod(
-        application,
-        [context, step = std::move(step)] {
-            if (context) step();
-        },
-        Qt::QueuedConnection);
+void answerOwner(AudioEngine& engine, QObject* owner, std::function<void()> configurationChanged,
+                 std::function<void(std::uint64_t start, const std::string& reason)> startFailed) {
+    const MainThreadAnswer answer(owner);
+    engine.onConfigurationChange = [answer, changed = std::move(configurationChanged)] {
+        answer.post(changed);
+    };
+    engine.onStartFailure = [answer, failed = std::move(startFailed)](std::uint64_t start,
+                                                                      std::string reason) {
+        answer.post([failed, start, reason = std::move(reason)] { failed(start, reason); });
+    };
 }
 
 }  // namespace cadrillo::EngineThreads

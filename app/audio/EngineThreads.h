@@ -1,13 +1,18 @@
 #pragma once
 
-// The audio engines' threads as the application sees them: their calls to the main thread,
-// and their end with the application object.
-
-#include <QObject>
-#include <QPointer>
+// The audio engines' threads as the application sees them: their calls to the engine's
+// owner on the main thread, and their end with the application object.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <string>
+
+class QObject;
+
+namespace cadrillo {
+class AudioEngine;
+}
 
 namespace cadrillo::EngineThreads {
 
@@ -19,9 +24,10 @@ inline constexpr std::chrono::milliseconds endBound{2000};
 // most endBound for what still runs. Main thread; once per application object is enough.
 void endWithApplication();
 
-// Runs `step` on the main thread by a queued call, unless `context` is gone by then. From
-// any thread: posted to the application object, never to the context, which may be freed
-// on the main thread meanwhile; the guard, made on the main thread, is read there.
-void onMainThread(const QPointer<QObject>& context, std::function<void()> step);
+// Has the engine's calls from its threads (a device came or went, a start in the background
+// failed) run on the main thread, through MainThreadAnswer: while `owner` (of the main
+// thread) lives, never once it has gone. Replaces what the engine told before.
+void answerOwner(AudioEngine& engine, QObject* owner, std::function<void()> configurationChanged,
+                 std::function<void(std::uint64_t start, const std::string& reason)> startFailed);
 
 }  // namespace cadrillo::EngineThreads

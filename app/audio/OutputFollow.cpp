@@ -1,10 +1,10 @@
 #include "app/audio/OutputFollow.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include "app/audio/AudioNotices.h"
 #include "app/audio/EngineThreads.h"
+#include "app/base/BackgroundTask.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioEngine.h"
 
@@ -14,8 +14,8 @@ namespace {
 
 // The answer goes to the main thread while the context lives.
 AudioOutputDevice::ToOwner toMainThread(QObject* context) {
-    return [guard = QPointer<QObject>(context)](std::function<void()> step) {
-        EngineThreads::onMainThread(guard, std::move(step));
+    return [answer = MainThreadAnswer(context)](std::function<void()> step) {
+        answer.post(std::move(step));
     };
 }
 

@@ -1,10 +1,7 @@
 #include "app/audio/SoundLoader.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
-
 #include "app/base/AppBundle.h"
+#include "app/base/BackgroundTask.h"
 #include "app/base/DispensableWork.h"
 #include "platform/audio/SndfileSampleFileReader.h"
 
@@ -141,19 +138,10 @@ SoundLoader::Result SoundLoader::bank(InstrumentPreset preset) {
 }
 
 void SoundLoader::whenLoaded(InstrumentPreset preset, QObject* context, Done done) {
-    // Posted to the application object, which outlives every context: the context may be
-    // deleted on the main thread while the load ends on another.
-    request(preset, [context = QPointer<QObject>(context), done = std::move(done)](
+    // The context may be deleted on the main thread while the load ends on another.
+    request(preset, [answer = MainThreadAnswer(context), done = std::move(done)](
                         Bank bank, std::exception_ptr failure) {
-        // None once the application has gone, as at the process's end.
-        QCoreApplication* const application = QCoreApplication::instance();
-        if (!application) return;
-        QMetaObject::invokeMethod(
-            application,
-            [context, done, bank = std::move(bank), failure] {
-                if (context) done(bank, failure);
-            },
-            Qt::QueuedConnection);
+        answer.post([done, bank = std::move(bank), failure] { done(bank, failure); });
     });
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// Work handed to a thread pool whose outcome comes back to the main thread by a queued
-// call. The outcome is dropped, unseen, when the object that asked is gone by then.
+// The one way back to the main thread for what runs elsewhere on behalf of an object of
+// the main thread, and the work handed to a thread pool that answers through it. An answer
+// is dropped, unseen, when the object that asked is gone by then.
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 
 #include <exception>
@@ -30,34 +32,61 @@ struct Outcome {
     bool failed() const { return error != nullptr; }
 };
 
+// Made on the main thread for the object that asks (its asker), then copied to any thread:
+// each step posted runs on the main thread by a queued call while the asker lives, and
+// never once it has gone. The step goes to the application object, never to the asker,
+// which may be freed on the main thread while a worker posts; the guard is made and read
+// on the main thread, where the asker dies, so a worker never turns it into a pointer.
+class MainThreadAnswer {
+  public:
+    explicit MainThreadAnswer(const QObject* asker) : asker_(asker) {
+        Q_ASSERT_X(!asker || asker->thread() == QThread::currentThread(), "MainThreadAnswer",
+                   "made on the asker's own thread");
+    }
+
+    // From any thread. Nothing once the application object has gone, as at the process's
+    // end.
+    template <class Step>
+    void post(Step step) const {
+        QCoreApplication* const application = QCoreApplication::instance();
+        if (!application) return;
+        QMetaObject::invokeMethod(
+            application,
+            [asker = asker_, step = std::move(step)]() mutable {
+                if (asker) step();
+            },
+            Qt::QueuedConnection);
+    }
+
+  private:
+    QPointer<const QObject> asker_;
+};
+
+// Runs the work, keeping what it returns, or what it threw, in `outcome`.
+template <class Work, class R>
+void runInto(Outcome<R>& outcome, Work& work) {
+    try {
+        outcome.value.emplace(work());
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+}
+
 // Runs `work` on the pool, then `apply(Outcome)` on the main thread while `context` (an
-// object of the main thread) still lives; the outcome is dropped, unseen, when the context
-// has gone by then, so a page closed while its work runs is never called back. The work
-// itself must hold what it touches: the context may go while it runs.
+// object of the main thread) still lives; the outcome, a value or what the work threw, is
+// dropped, unseen, when the context has gone by then, so a page closed while its work runs
+// is never called back. The work itself must hold what it touches: the context may go
+// while it runs.
 template <class Work, class Apply>
 void runInBackground(QThreadPool& pool, QObject* context, TaskPriority priority, Work work,
                      Apply apply) {
-    using R = std::invoke_result_t<Work&>;
     auto sharedWork = std::make_shared<Work>(std::move(work));
     auto sharedApply = std::make_shared<Apply>(std::move(apply));
     pool.start(
-        [guard = QPointer<QObject>(context), sharedWork, sharedApply] {
-            auto outcome = std::make_shared<Outcome<R>>();
-            try {
-                outcome->value.emplace((*sharedWork)());
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-            // Posted to the application object, never to the context, which may be freed on
-            // the main thread meanwhile; the guard is read there, where the context dies.
-            QCoreApplication* const application = QCoreApplication::instance();
-            if (!application) return;
-            QMetaObject::invokeMethod(
-                application,
-                [guard, sharedApply, outcome] {
-                    if (guard) (*sharedApply)(std::move(*outcome));
-                },
-                Qt::QueuedConnection);
+        [answer = MainThreadAnswer(context), sharedWork, sharedApply] {
+            auto outcome = std::make_shared<Outcome<std::invoke_result_t<Work&>>>();
+            runInto(*outcome, *sharedWork);
+            answer.post([sharedApply, outcome] { (*sharedApply)(std::move(*outcome)); });
         },
         static_cast<int>(priority));
 }

@@ -254,9 +254,8 @@ void TakeFollowing::recognised(std::shared_ptr<Request> request, std::vector<Cho
     request->spans = std::move(spans);
     if (!request->wordsAudio) return heard(request);
     auto listen = steps.listen;
-    const auto notice = [weak = QPointer<TakeFollowing>(this)] {
-        QMetaObject::invokeMethod(
-            weak, [weak] { weak->noteSpeechModelDownload(); }, Qt::QueuedConnection);
+    const auto notice = [this, answer = MainThreadAnswer(this)] {
+        answer.post([this] { noteSpeechModelDownload(); });
     };
     // Listening and lining the lyrics up both run off the main thread.
     runInBackground(

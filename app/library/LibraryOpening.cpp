@@ -304,9 +304,8 @@ void LibraryOpening::loadWhole(Opening opening) {
             return std::chrono::duration_cast<LoadProgressThrottle::Seconds>(
                 std::chrono::steady_clock::now().time_since_epoch());
         },
-        [this](const LoadProgress& progress) {
-            QMetaObject::invokeMethod(
-                this, [this, progress] { setLoadProgress(progress); }, Qt::QueuedConnection);
+        [this, answer = MainThreadAnswer(this)](const LoadProgress& progress) {
+            answer.post([this, progress] { setLoadProgress(progress); });
         });
     // Copied before the open moves into the ending, whose capture may be made first.
     const Library read = opening.library;

@@ -1,6 +1,5 @@
 #include "app/library/LibraryWatch.h"
 
-#include <QMetaObject>
 #include <QPromise>
 
 #include <optional>
@@ -83,18 +82,16 @@ QFuture<void> LibraryWatch::watchForOutsideChanges(std::stop_token stop) {
     watch->promise = startedPromise<void>();
     // A stop during the wait cuts it short: the tick runs at once, then the loop ends.
     std::weak_ptr<Watch> weak = watch;
-    watch->onStop.emplace(std::move(stop), std::function<void()>([this, weak] {
-                              QMetaObject::invokeMethod(
-                                  this,
-                                  [this, weak] {
-                                      auto cut = weak.lock();
-                                      if (!cut || !cut->waiting) return;
-                                      cut->waiting = false;
-                                      if (cut->timer) cut->timer->cancel();
-                                      cut->timer.reset();
-                                      watchTick(cut);
-                                  },
-                                  Qt::QueuedConnection);
+    watch->onStop.emplace(std::move(stop),
+                          std::function<void()>([this, weak, answer = MainThreadAnswer(this)] {
+                              answer.post([this, weak] {
+                                  auto cut = weak.lock();
+                                  if (!cut || !cut->waiting) return;
+                                  cut->waiting = false;
+                                  if (cut->timer) cut->timer->cancel();
+                                  cut->timer.reset();
+                                  watchTick(cut);
+                              });
                           }));
     auto future = watch->promise->future();
     watches_.push_back(watch);

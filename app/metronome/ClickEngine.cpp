@@ -1,7 +1,5 @@
 #include "app/metronome/ClickEngine.h"
 
-#include <QPointer>
-
 #include "app/audio/EngineThreads.h"
 #include "app/audio/OutputFollow.h"
 
@@ -36,21 +34,17 @@ ClickEngine::ClickEngine(const UserDefaults* defaults, double sampleRate)
     // whose device went may stall, so a change stops the engine before the restart, as a
     // device change stops any engine. A failure of a start that a pause or another start
     // has overtaken meanwhile is no one's to hear.
-    const QPointer<QObject> context(&context_);
-    engine_->onConfigurationChange = [this, context] {
-        EngineThreads::onMainThread(context, [this] {
+    EngineThreads::answerOwner(
+        *engine_, &context_,
+        [this] {
             engine_->pause();
             restartAfterConfigurationChange();
+        },
+        [this](std::uint64_t start, const std::string& reason) {
+            if (!engine_->isRunning() || engine_->currentStart() != start) return;
+            engine_->pause();
+            if (onStartFailure) onStartFailure(QString::fromStdString(reason));
         });
-    };
-    engine_->onStartFailure = [this, context](std::uint64_t start, std::string reason) {
-        EngineThreads::onMainThread(
-            context, [this, start, reason = QString::fromStdString(reason)] {
-                if (!engine_->isRunning() || engine_->currentStart() != start) return;
-                engine_->pause();
-                if (onStartFailure) onStartFailure(reason);
-            });
-    };
     if (defaults) OutputFollow::follow(engine_, *defaults, &context_);
 }
 

@@ -1,7 +1,5 @@
 #include "app/multitrack/DAWPlayback.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -91,15 +89,11 @@ DAWPlayback::DAWPlayback(Services services, const UserDefaults* defaults, QObjec
         OutputFollow::follow(engine_, *defaults, this);
         // From the device watch's and the opening thread, which may call after this is
         // gone: the calls come to the main thread only while this lives.
-        const QPointer<QObject> self(this);
-        engine_->onConfigurationChange = [this, self] {
-            EngineThreads::onMainThread(self, [this] { restartAfterConfigurationChange(); });
-        };
-        engine_->onStartFailure = [this, self](std::uint64_t start, std::string reason) {
-            EngineThreads::onMainThread(self, [this, start, reason = std::move(reason)] {
+        EngineThreads::answerOwner(
+            *engine_, this, [this] { restartAfterConfigurationChange(); },
+            [this](std::uint64_t start, const std::string& reason) {
                 handleStartFailure(start, reason);
             });
-        };
     }
 }
 

@@ -140,17 +140,13 @@ void PartNoteJobs::transcribeNotes(const std::shared_ptr<Run>& run) {
     // ended, or from a job that is not the running one, changes nothing.
     const QPointer<PartsModel> model(&parts_);
     const std::weak_ptr<Run> weak = run;
-    auto progress = [model, weak](double value) {
-        QMetaObject::invokeMethod(
-            model.data(),
-            [model, weak, value] {
-                if (!model) return;
-                PartNoteJobs& jobs = model->noteJobs();
-                if (!jobs.job_ || !jobs.isCurrent(weak.lock())) return;
-                jobs.job_->progress = std::clamp(value, 0.0, 1.0);
-                emit jobs.parts_.noteJobChanged();
-            },
-            Qt::QueuedConnection);
+    auto progress = [model, weak, answer = MainThreadAnswer(&parts_)](double value) {
+        answer.post([model, weak, value] {
+            PartNoteJobs& jobs = model->noteJobs();
+            if (!jobs.job_ || !jobs.isCurrent(weak.lock())) return;
+            jobs.job_->progress = std::clamp(value, 0.0, 1.0);
+            emit jobs.parts_.noteJobChanged();
+        });
     };
     runInBackground(
         parts_.model().pool(), &parts_, TaskPriority::userInitiated,

@@ -1,13 +1,13 @@
 #include "app/player/MusicEngine.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
+#include "app/audio/EngineThreads.h"
 #include "app/audio/OutputFollow.h"
+#include "app/base/BackgroundTask.h"
 #include "core/analysis/AudioFileOpening.h"
 #include "core/render/HostClock.h"
 #include "platform/audio/AudioEngine.h"
@@ -18,19 +18,6 @@
 namespace cadrillo {
 
 namespace {
-
-// Runs `step` on the main thread later, unless the engine is gone by then. Safe to call
-// from any thread.
-void onMainThread(const QPointer<MusicEngine>& engine, std::function<void(MusicEngine&)> step) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(
-        app,
-        [engine, step = std::move(step)] {
-            if (engine) step(*engine);
-        },
-        Qt::QueuedConnection);
-}
 
 std::unique_ptr<AudioFileReader> openFile(const std::filesystem::path& url) {
     SystemAudioFileOpener opener;
@@ -54,15 +41,11 @@ MusicEngine::MusicEngine(std::shared_ptr<AudioEngine> engine, const UserDefaults
     engine_->connect(submix_, *timePitch_);
     if (defaults) {
         outputObserver_ = OutputFollow::follow(engine_, *defaults, this);
-        const QPointer<MusicEngine> self(this);
-        engine_->onConfigurationChange = [self] {
-            onMainThread(self, [](MusicEngine& engine) { engine.handleConfigurationChange(); });
-        };
-        engine_->onStartFailure = [self](std::uint64_t start, std::string reason) {
-            onMainThread(self, [start, reason = std::move(reason)](MusicEngine& engine) {
-                engine.handleStartFailure(start, reason);
+        EngineThreads::answerOwner(
+            *engine_, this, [this] { handleConfigurationChange(); },
+            [this](std::uint64_t start, const std::string& reason) {
+                handleStartFailure(start, reason);
             });
-        };
     }
 }
 
@@ -134,7 +117,7 @@ void MusicEngine::schedule(Seconds second) {
     startTime_ = second;
     timePitch_->reset();
     const std::uint64_t generation = generation_;
-    const QPointer<MusicEngine> self(this);
+    const MainThreadAnswer answer(this);
     for (auto& track : tracks_) {
         track.delay = Seconds(0);
         const double heard = second.value() + track.fileStart.value();
@@ -153,12 +136,11 @@ void MusicEngine::schedule(Seconds second) {
         }
         if (heard < 0) track.delay = Seconds(-heard);
         ++unfinished_;
-        track.node->scheduleSegment(std::move(track.reader), SampleFrames(start),
-                                    SampleFrames(count), [self, generation] {
-                                        onMainThread(self, [generation](MusicEngine& engine) {
-                                            engine.segmentFinished(generation);
-                                        });
-                                    });
+        track.node->scheduleSegment(
+            std::move(track.reader), SampleFrames(start), SampleFrames(count),
+            [this, answer, generation] {
+                answer.post([this, generation] { segmentFinished(generation); });
+            });
     }
 }
 

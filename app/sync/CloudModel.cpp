@@ -1,9 +1,9 @@
 #include "app/sync/CloudModel.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QPromise>
 
+#include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
 #include "core/cloud/CloudError.h"
 #include "core/model/LibraryJSON.h"
@@ -91,15 +91,12 @@ QFuture<Result> CloudModel::background(Work work, Apply apply) {
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    pool_.start([this, promise, work = std::move(work), apply = std::move(apply),
-                 stop = stop_.get_token()]() mutable {
+    pool_.start([answer = MainThreadAnswer(this), promise, work = std::move(work),
+                 apply = std::move(apply), stop = stop_.get_token()]() mutable {
         auto outcome = work(stop);
-        QMetaObject::invokeMethod(
-            this,
-            [promise, apply = std::move(apply), outcome = std::move(outcome)]() mutable {
-                apply(std::move(outcome), promise);
-            },
-            Qt::QueuedConnection);
+        answer.post([promise, apply = std::move(apply), outcome = std::move(outcome)]() mutable {
+            apply(std::move(outcome), promise);
+        });
     });
     return future;
 }

@@ -3,13 +3,14 @@
 #include <sys/statvfs.h>
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QPointer>
 
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/base/BackgroundTask.h"
 #include "app/library/LibraryOpening.h"
 #include "core/cloud/CloudLocations.h"
 #include "core/library/OfflineCopies.h"
@@ -53,19 +54,18 @@ void MoveInRunner::start(const fs::path& source, const std::string& accountID, E
 
     // The copying never touches the runner: progress and the end come back to the main
     // thread, where the runner is looked for first.
+    const MainThreadAnswer toRunner(this);
+    // The end is told even once the runner has gone: what follows a move-in is the
+    // application's.
+    const MainThreadAnswer toApplication(QCoreApplication::instance());
     const QPointer<MoveInRunner> self(this);
-    QObject* application = QCoreApplication::instance();
-    const Progress progress = [self, application](const MoveInProgress& p) {
-        QMetaObject::invokeMethod(
-            application,
-            [self, p] {
-                if (self && self->state_.kind == State::Kind::running)
-                    self->setState(State::running(p));
-            },
-            Qt::QueuedConnection);
+    const Progress progress = [self, toRunner](const MoveInProgress& p) {
+        toRunner.post([self, p] {
+            if (self->state_.kind == State::Kind::running) self->setState(State::running(p));
+        });
     };
     pool_->start(
-        [self, application, sourceLibrary, destination = *destination, freeSpace = freeSpaceQuery,
+        [self, toApplication, sourceLibrary, destination = *destination, freeSpace = freeSpaceQuery,
          progress, end = std::move(end)] {
             std::optional<MoveInOutcome> outcome;
             std::string failure;
@@ -79,23 +79,19 @@ void MoveInRunner::start(const fs::path& source, const std::string& accountID, E
             } catch (const std::exception& e) {
                 failure = e.what();
             }
-            QMetaObject::invokeMethod(
-                application,
-                [self, outcome, failure, error, end] {
-                    if (!outcome) {
-                        syncLog("move-in stopped: %@", {failure});
-                        if (!self) return;
-                        if (error && error->kind() == MoveInError::Kind::notEnoughSpace)
-                            self->setState(
-                                State::failed(roomMessage(error->needed(), error->free())));
-                        else
-                            self->setState(State::failed(std::string(failedMessage)));
-                        return;
-                    }
-                    if (self) self->setState(State::finished(*outcome));
-                    if (!outcome->stopped && end) end(*outcome);
-                },
-                Qt::QueuedConnection);
+            toApplication.post([self, outcome, failure, error, end] {
+                if (!outcome) {
+                    syncLog("move-in stopped: %@", {failure});
+                    if (!self) return;
+                    if (error && error->kind() == MoveInError::Kind::notEnoughSpace)
+                        self->setState(State::failed(roomMessage(error->needed(), error->free())));
+                    else
+                        self->setState(State::failed(std::string(failedMessage)));
+                    return;
+                }
+                if (self) self->setState(State::finished(*outcome));
+                if (!outcome->stopped && end) end(*outcome);
+            });
         },
         1);
 }

@@ -12,7 +12,8 @@ InputPickerModel::InputPickerModel(UserDefaults& defaults)
       choice_(RecordingInputChoice::saved(defaults).value_or(RecordingInput{})) {}
 
 InputPickerModel::Devices InputPickerModel::readDevices() {
-    return {AudioInputDevice::all(), AudioInputDevice::defaultDevice()};
+    auto devices = AudioDeviceList::read();
+    return {std::move(devices.inputs), std::move(devices.defaultInput)};
 }
 
 void InputPickerModel::setDevices(Devices devices) {

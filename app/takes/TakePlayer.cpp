@@ -1,8 +1,5 @@
 #include "app/takes/TakePlayer.h"
 
-#include <QMetaObject>
-
-#include <mutex>
 #include <optional>
 
 #include "app/metronome/ClickEngine.h"
@@ -12,31 +9,10 @@
 
 namespace cadrillo {
 
-class TakePlayer::Relay {
-  public:
-    explicit Relay(TakePlayer* target) : target_(target) {}
-    void post(std::uint64_t generation) {
-        std::lock_guard lock(mutex_);
-        if (!target_) return;
-        TakePlayer* target = target_;
-        QMetaObject::invokeMethod(
-            target, [target, generation] { target->trackEnded(generation); }, Qt::QueuedConnection);
-    }
-    void detach() {
-        std::lock_guard lock(mutex_);
-        target_ = nullptr;
-    }
-
-  private:
-    std::mutex mutex_;
-    TakePlayer* target_;
-};
-
 TakePlayer::TakePlayer(ClickEngine& output, QObject* parent)
-    : QObject(parent), output_(output), relay_(std::make_shared<Relay>(this)) {}
+    : QObject(parent), output_(output), answer_(this) {}
 
 TakePlayer::~TakePlayer() {
-    relay_->detach();
     stop();
 }
 
@@ -68,13 +44,14 @@ void TakePlayer::play(const std::vector<Track>& tracks, HostTime at) {
         if (firstError) std::rethrow_exception(*firstError);
         return;
     }
-    const auto relay = relay_;
     for (auto& track : kept) {
         auto node = std::make_shared<AudioPlayerNode>(output_.engine().sampleRate());
         node->setVolume(static_cast<float>(track.gain));
         const auto count = SampleFrames(track.file->length().value() - track.start.value());
         node->scheduleSegment(std::move(track.file), track.start, count,
-                              [relay, generation] { relay->post(generation); });
+                              [this, answer = answer_, generation] {
+                                  answer.post([this, generation] { trackEnded(generation); });
+                              });
         output_.engine().connect(node);
         ++unfinished_;
         players_.push_back(std::move(node));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/base/BackgroundTask.h"
 #include "core/model/TimeUnits.h"
 
 namespace cadrillo {
@@ -39,8 +40,6 @@ class TakePlayer : public QObject {
     int unfinished() const { return unfinished_; }
 
   private:
-    class Relay;
-
     void trackEnded(std::uint64_t generation);
 
     ClickEngine& output_;
@@ -48,7 +47,7 @@ class TakePlayer : public QObject {
     std::uint64_t generation_ = 0;
     int unfinished_ = 0;
     // Hands completions from reader threads to the main thread while this player lives.
-    std::shared_ptr<Relay> relay_;
+    MainThreadAnswer answer_;
 };
 
 }  // namespace cadrillo

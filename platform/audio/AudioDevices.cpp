@@ -18,11 +18,12 @@ struct DeviceLists {
     std::string defaultOutput;
 };
 
-DeviceLists listDevices() {
+// `unanswered`, when given, tells whether a sound server that is there let its bound pass.
+DeviceLists listDevices(bool* unanswered = nullptr) {
     DeviceLists lists;
-    const auto kind = SoundSystem::current();
+    std::optional<PulseAudio::Server> server;
+    const auto kind = SoundSystem::current(server, unanswered);
     if (kind == SoundSystem::Kind::pulse) {
-        const auto server = PulseAudio::query();
         if (!server) return lists;
         for (const auto& sink : server->sinks)
             if (sink.channels > 0)
@@ -63,6 +64,25 @@ std::optional<Device> withUID(const std::vector<Device>& devices, const std::str
 
 }  // namespace
 
+AudioDeviceList AudioDeviceList::read() {
+    bool unanswered = false;
+    auto lists = listDevices(&unanswered);
+    if (unanswered) throw Unanswered();
+    AudioDeviceList read;
+    read.defaultInput = withUID(lists.inputs, lists.defaultInput);
+    read.defaultOutput = withUID(lists.outputs, lists.defaultOutput);
+    read.inputs = std::move(lists.inputs);
+    read.outputs = std::move(lists.outputs);
+    return read;
+}
+
+std::optional<AudioOutputDevice> AudioDeviceList::chosenOutput(
+    const std::optional<std::string>& stored) const {
+    if (stored)
+        if (auto device = withUID(outputs, *stored)) return device;
+    return defaultOutput;
+}
+
 std::vector<AudioInputDevice> AudioInputDevice::all() {
     return listDevices().inputs;
 }
@@ -87,10 +107,7 @@ std::optional<AudioOutputDevice> AudioOutputDevice::chosen(const UserDefaults& d
 
 std::optional<AudioOutputDevice> AudioOutputDevice::chosen(
     const std::optional<std::string>& stored) {
-    const auto lists = listDevices();
-    if (stored)
-        if (auto device = withUID(lists.outputs, *stored)) return device;
-    return withUID(lists.outputs, lists.defaultOutput);
+    return AudioDeviceList::read().chosenOutput(stored);
 }
 
 void AudioOutputDevice::apply(const std::shared_ptr<AudioEngine>& engine,

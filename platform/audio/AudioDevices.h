@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +63,26 @@ struct AudioOutputDevice {
                       ToOwner toOwner, Use use = {});
 
     friend bool operator==(const AudioOutputDevice&, const AudioOutputDevice&) = default;
+};
+
+// Every device and the defaults, read with one question to the sound system.
+struct AudioDeviceList {
+    // A sound server that is there did not answer within its bound.
+    struct Unanswered : std::runtime_error {
+        Unanswered() : std::runtime_error("The sound server didn't answer.") {}
+    };
+
+    std::vector<AudioInputDevice> inputs;
+    std::vector<AudioOutputDevice> outputs;
+    std::optional<AudioInputDevice> defaultInput;
+    std::optional<AudioOutputDevice> defaultOutput;
+
+    // Throws Unanswered.
+    static AudioDeviceList read();
+    // The stored output choice when that device is listed, else the default output.
+    std::optional<AudioOutputDevice> chosenOutput(const std::optional<std::string>& stored) const;
+
+    friend bool operator==(const AudioDeviceList&, const AudioDeviceList&) = default;
 };
 
 // The stored recording input and the device it resolves to.

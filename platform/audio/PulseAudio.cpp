@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -11,10 +12,12 @@ namespace cadrillo::PulseAudio {
 
 namespace {
 
-// One blocking connection to the server on a private main loop.
+// One blocking connection to the server on a private main loop, given up once its bound
+// has passed: libpulse itself waits far longer for a server that has stopped answering.
 class Connection {
   public:
-    Connection() {
+    explicit Connection(std::chrono::milliseconds bound = answerBound)
+        : deadline_(std::chrono::steady_clock::now() + bound) {
         loop_ = pa_mainloop_new();
         context_ = pa_context_new(pa_mainloop_get_api(loop_), "Cadrillo devices");
         if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
@@ -26,7 +29,7 @@ class Connection {
                 return;
             }
             if (!PA_CONTEXT_IS_GOOD(state)) return;
-            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) return;
+            if (!iterate()) return;
         }
     }
     ~Connection() {
@@ -40,14 +43,18 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     bool ready() const { return ready_; }
+    // The bound passed before the server had answered.
+    bool timedOut() const { return timedOut_; }
     pa_context* context() { return context_; }
 
-    // Runs the operation to its end; false when the connection broke.
+    // Runs the operation to its end; false when the connection broke or the bound passed.
     bool run(pa_operation* operation) {
         if (!operation) return false;
         bool ok = true;
         while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-            if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
+            if (!iterate()) {
+                // Its callback must not run once what it fills has gone.
+                pa_operation_cancel(operation);
                 ok = false;
                 break;
             }
@@ -57,9 +64,25 @@ class Connection {
     }
 
   private:
+    // One round of the loop, waiting no later than the deadline; false once it has passed
+    // or the loop failed.
+    bool iterate() {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut_ = true;
+            return false;
+        }
+        if (pa_mainloop_prepare(loop_, static_cast<int>(left.count())) < 0) return false;
+        if (pa_mainloop_poll(loop_) < 0) return false;
+        return pa_mainloop_dispatch(loop_) >= 0;
+    }
+
+    std::chrono::steady_clock::time_point deadline_;
     pa_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     bool ready_ = false;
+    bool timedOut_ = false;
 };
 
 template <class Info>
@@ -149,9 +172,14 @@ std::optional<std::string> deviceName(Connection& connection, std::uint32_t inde
 
 }  // namespace
 
-std::optional<Server> query() {
-    Connection connection;
-    if (!connection.ready()) return std::nullopt;
+std::optional<Server> query(std::chrono::milliseconds bound, bool* timedOut) {
+    if (timedOut) *timedOut = false;
+    Connection connection(bound);
+    const auto unanswered = [&] {
+        if (timedOut) *timedOut = connection.timedOut();
+        return std::nullopt;
+    };
+    if (!connection.ready()) return unanswered();
     Server server;
     bool ok = connection.run(pa_context_get_server_info(
         connection.context(),
@@ -176,7 +204,7 @@ std::optional<Server> query() {
                            static_cast<Server*>(data)->sources.push_back(deviceOf(info));
                    },
                    &server));
-    if (!ok) return std::nullopt;
+    if (!ok) return unanswered();
     return server;
 }
 

@@ -3,8 +3,11 @@
 // What the PulseAudio server knows, read through libpulse's introspection: its sinks and
 // sources by name with their descriptions, the defaults, and our own streams (found by the
 // unique client name each stream of ours gives itself). Every call connects afresh, never
-// starts a server, and answers none when no server answers.
+// starts a server, and answers none when no server answers within answerBound (a server
+// that has stopped, as one held by a debugger, would otherwise hold the caller half a
+// minute).
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +33,12 @@ struct Server {
 
 enum class Direction { playback, record };
 
-std::optional<Server> query();
+// How long a call waits for the server, its connection included.
+inline constexpr std::chrono::milliseconds answerBound{4000};
+
+// `timedOut`, when given, tells whether a server that is there let the bound pass.
+std::optional<Server> query(std::chrono::milliseconds bound = answerBound,
+                            bool* timedOut = nullptr);
 // Moves the stream of the client with that name to the sink (playback) or source (record).
 bool moveStream(const std::string& clientName, Direction direction, const std::string& device);
 // Has the server end the client's stream, so that a read waiting on a source that sends

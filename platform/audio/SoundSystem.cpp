@@ -79,8 +79,15 @@ std::string uniqueStreamName(const std::string& role) {
 }
 
 Kind current() {
+    std::optional<PulseAudio::Server> unused;
+    return current(unused);
+}
+
+Kind current(std::optional<PulseAudio::Server>& pulseServer, bool* pulseTimedOut) {
     if (compiled(RtAudio::UNIX_JACK) && !rtDevices(Kind::jack).empty()) return Kind::jack;
-    if (compiled(RtAudio::LINUX_PULSE) && PulseAudio::query()) return Kind::pulse;
+    if (compiled(RtAudio::LINUX_PULSE) &&
+        (pulseServer = PulseAudio::query(PulseAudio::answerBound, pulseTimedOut)))
+        return Kind::pulse;
     if (compiled(RtAudio::LINUX_ALSA) && !rtDevices(Kind::alsa).empty()) return Kind::alsa;
     return Kind::none;
 }

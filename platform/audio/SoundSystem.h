@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/PulseAudio.h"
+
 class RtAudio;
 
 namespace cadrillo::SoundSystem {
@@ -18,6 +20,9 @@ namespace cadrillo::SoundSystem {
 enum class Kind { pulse, jack, alsa, none };
 
 Kind current();
+// As above, with what the PulseAudio server said when it is the one, so that a caller
+// listing its devices connects once; `pulseTimedOut` as PulseAudio::query has it.
+Kind current(std::optional<PulseAudio::Server>& pulseServer, bool* pulseTimedOut = nullptr);
 // An RtAudio handle on the system, its warnings silenced; throws RtAudioError.
 std::unique_ptr<RtAudio> open(Kind kind);
 // Held around every RtAudio stream opening and every listing of a system other than JACK.

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/audio/AudioNotices.h"
-#include "app/base/BackgroundQuestion.h"
 #include "app/kit/Color.h"
 #include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
@@ -14,8 +13,8 @@
 
 namespace cadrillo {
 
-OutputPicker::OutputPicker(UserDefaults& defaults, QThreadPool& pool, QWidget* parent)
-    : QToolButton(parent), defaults_(defaults), pool_(pool), menu_(new QMenu(this)) {
+OutputPicker::OutputPicker(UserDefaults& defaults, DeviceQuestions& questions, QWidget* parent)
+    : QToolButton(parent), defaults_(defaults), questions_(questions), menu_(new QMenu(this)) {
     setObjectName("outputPicker");
     setAutoRaise(true);
     setText("Output");
@@ -26,6 +25,9 @@ OutputPicker::OutputPicker(UserDefaults& defaults, QThreadPool& pool, QWidget* p
     choice_ = defaults_.data(AudioOutputDevice::choiceKey);
     setMenu(menu_);
     connect(menu_, &QMenu::aboutToShow, this, &OutputPicker::fillMenu);
+    // What was last read stands until this picker's own question is answered.
+    devices_ = questions_.lastKnown().outputs;
+    defaultDevice_ = questions_.lastKnown().defaultOutput;
     refreshHelp();
 }
 
@@ -39,17 +41,13 @@ QString OutputPicker::description(const std::optional<std::string>& choice,
 
 void OutputPicker::showEvent(QShowEvent* event) {
     QToolButton::showEvent(event);
-    // Asked on the pool: a busy sound server would hold the window.
-    const std::uint64_t asked = ++devicesAsked_;
-    askInBackground(
-        pool_, this, [] { return AudioOutputDevice::all(); },
-        [this, asked](std::vector<AudioOutputDevice> devices) {
-            // An older answer than the one asked for last is not shown.
-            if (asked != devicesAsked_) return;
-            devices_ = std::move(devices);
-            refreshHelp();
-            emit devicesRead();
-        });
+    // Asked off the main thread: a busy sound server would hold the window.
+    questions_.ask(this, [this](const AudioDeviceList& devices) {
+        devices_ = devices.outputs;
+        defaultDevice_ = devices.defaultOutput;
+        refreshHelp();
+        emit devicesRead();
+    });
 }
 
 void OutputPicker::refreshHelp() {
@@ -60,8 +58,8 @@ void OutputPicker::fillMenu() {
     menu_->clear();
     const QIcon tick = SymbolIcons::icon("checkmark", 12, Color::ink());
     QString systemTitle = "System Default";
-    if (const auto device = AudioOutputDevice::defaultDevice())
-        systemTitle += " (" + QString::fromStdString(device->name) + ")";
+    // As last read: the menu never asks the sound system itself.
+    if (defaultDevice_) systemTitle += " (" + QString::fromStdString(defaultDevice_->name) + ")";
     QAction* system =
         menu_->addAction(MenuText::asIs(systemTitle), this, [this] { choose(std::nullopt); });
     if (!choice_) system->setIcon(tick);

@@ -3,16 +3,16 @@
 // The output picker of the Takes card: a small menu of the system default and each output
 // device. A choice is stored under "playbackOutput" (or removed for the default) and the
 // playback-output notice goes out once, so every playing engine moves to it. The devices
-// are read on the pool each time the picker comes on screen.
+// are asked for (DeviceQuestions) each time the picker comes on screen; its menu shows
+// them as last read.
 
-#include <QThreadPool>
 #include <QToolButton>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/audio/DeviceQuestions.h"
 #include "platform/audio/AudioDevices.h"
 
 class QMenu;
@@ -30,9 +30,7 @@ class OutputPicker : public QToolButton {
     static constexpr const char* missingDescription =
         "an output that isn't plugged in (using the default)";
 
-    // The devices are read on `pool`: the application's, never Qt's global pool, on which
-    // the window's painting waits.
-    OutputPicker(UserDefaults& defaults, QThreadPool& pool, QWidget* parent = nullptr);
+    OutputPicker(UserDefaults& defaults, DeviceQuestions& questions, QWidget* parent = nullptr);
 
     // What the help text says the sound plays through.
     static QString description(const std::optional<std::string>& choice,
@@ -44,7 +42,8 @@ class OutputPicker : public QToolButton {
     void choose(std::optional<AudioOutputDevice> device);
 
   signals:
-    // The devices read as the picker came on screen are in its help and menu.
+    // The devices asked for as the picker came on screen are in its help and menu: those
+    // read, or at the deadline those last known.
     void devicesRead();
 
   protected:
@@ -55,11 +54,11 @@ class OutputPicker : public QToolButton {
     void refreshHelp();
 
     UserDefaults& defaults_;
-    QThreadPool& pool_;
+    DeviceQuestions& questions_;
     std::optional<std::string> choice_;
     std::vector<AudioOutputDevice> devices_;
+    std::optional<AudioOutputDevice> defaultDevice_;
     QMenu* menu_;
-    std::uint64_t devicesAsked_ = 0;
 };
 
 }  // namespace cadrillo

@@ -15,6 +15,7 @@
 
 #include <chrono>
 
+#include "app/base/ManualClock.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
 #include "app/library/SidebarItem.h"
@@ -149,7 +150,9 @@ TEST_F(SongTools, TheInputPickerSavesWhereTheRecorderReads) {
     server.loadSink("mono", "Mono", 1);
     UserDefaults& settings = app().delegate().model().defaults();
     int changes = 0;
-    InputPicker picker(settings, app().delegate().model().pool(), [&] { ++changes; });
+    // No deadline passes while the devices are read.
+    DeviceQuestions questions(std::make_shared<ManualClock>());
+    InputPicker picker(settings, questions, [&] { ++changes; });
     QSignalSpy read(&picker, &InputPicker::devicesRead);
     picker.show();
     ASSERT_TRUE(read.wait(20000)) << "the devices were never read";

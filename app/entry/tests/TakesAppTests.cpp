@@ -26,14 +26,18 @@
 #include "app/player/NowPlayingModel.h"
 #include "app/song/views/TakeRow.h"
 #include "app/song/views/TakeRowMenu.h"
+#include "app/song/views/TextSectionView.h"
 #include "app/songtools/views/ChordEditBar.h"
+#include "app/songtools/views/GrowingTextEditor.h"
 #include "app/takes/TakesModel.h"
+#include "app/takes/views/RecordingControls.h"
 #include "app/testing/FollowValues.h"
 #include "app/testing/LibraryWindowAppFixture.h"
 #include "app/testing/Parecord.h"
 #include "app/testing/Pictures.h"
 #include "core/library/PackageFolders.h"
 #include "core/library/SongTakes.h"
+#include "core/testing/HungServer.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "platform/audio/tests/WavWriting.h"
 
@@ -280,6 +284,68 @@ TEST_F(TakesInTheApp, ThePageKeepsItsScrollWhenTheTakesRowsChange) {
         }
     }
     testsupport::savePicture(&window, "takes-page-after-a-deletion.png");
+}
+
+// A sound server that has stopped answering (SIGSTOP) holds only the devices' questions,
+// each page's pickers among them: with the application's pool as small as on two cores,
+// song pages open and are read, and a recording is filed, while the server stays stopped.
+TEST_F(TakesInTheApp, WithTheSoundServerStoppedPagesOpenAndARecordingIsFiled) {
+    openLibrary([this](SongMeta&) {
+        testsupport::writeFile(songFolder / "lyrics.md", "Every page is read\n");
+    });
+    pool.setMaxThreadCount(2);
+    MainWindow& window = app_->mainWindow();
+    window.resize(1200, 900);
+    LibraryModels& models = app_->delegate().models();
+    const UUID songID = song().id();
+    const UUID projectID = models.model.snapshot().projects.front().id();
+    const auto lyricsShown = [&] {
+        for (auto* section : window.findChildren<TextSectionView*>())
+            if (section->isVisible() && section->editor() &&
+                section->editor()->toPlainText().contains("Every page is read"))
+                return true;
+        return false;
+    };
+    testsupport::HungServer hung(server, std::chrono::seconds(60));
+    for (int open = 0; open < 3; ++open) {
+        SCOPED_TRACE(open);
+        models.selection.setSelection(SidebarItem::song(songID));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                pump();
+                return lyricsShown() && window.findChild<RecordingControls*>();
+            },
+            30000))
+            << "the page was never read";
+        if (open == 0) testsupport::savePicture(&window, "song page, sound server stopped.png");
+        models.selection.setSelection(SidebarItem::project(projectID));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                pump();
+                return !lyricsShown();
+            },
+            30000));
+    }
+
+    TakesModel& takes = app_->delegate().takes();
+    const Take recorded(UUID::random(), "", "Take 2", Date());
+    const fs::path audio = takes.recorder().folder() / (recorded.id.text() + ".wav");
+    fs::create_directories(audio.parent_path());
+    testsupport::writeFloatWAV(audio, {std::vector<float>(48000, 0.25f)}, 48000);
+    bool filed = false;
+    takes.fileRecording(RecordingNote{songID, recorded}, audio, [&] { filed = true; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QApplication::processEvents();
+            return filed;
+        },
+        30000))
+        << "the recording was never filed";
+    const auto& filedTakes = song().meta.takes;
+    EXPECT_TRUE(
+        std::ranges::any_of(filedTakes, [&](const Take& each) { return each.id == recorded.id; }));
+    EXPECT_FALSE(fs::exists(audio));
+    EXPECT_TRUE(hung.thaw()) << "something waited for the stopped server";
 }
 
 }  // namespace

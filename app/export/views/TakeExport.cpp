@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/base/BackgroundTask.h"
 #include "app/library/AppModel.h"
 #include "core/library/CoordinatedFile.h"
 #include "core/model/FileNaming.h"
@@ -123,9 +124,11 @@ void TakeExport::writeSong(std::shared_ptr<Run> run) {
             tags.track = std::pair{static_cast<int>(run->index) + 1,
                                    static_cast<int>(run->request.songs.size())};
     }
-    run->model->pool().start([run, mix = std::move(mix), tags = std::move(tags)] {
-        std::optional<std::string> error;
-        try {
+    // Answered while the application lives: the run goes on to its end once its sheet has
+    // closed.
+    runInBackground(
+        run->model->pool(), QCoreApplication::instance(), TaskPriority::userInitiated,
+        [run, mix = std::move(mix), tags = std::move(tags)] {
             std::string base;
             if (tags.track) {
                 char prefix[16];
@@ -137,20 +140,25 @@ void TakeExport::writeSong(std::shared_ptr<Run> run) {
                 FileNaming::uniqueFileURL(run->folder, base, AudioExporter::text(run->format));
             AudioExporter::export_(mix, run->format, tags, url);
             run->written.push_back(url);
-        } catch (const std::exception& failure) {
-            error = std::string("Export didn't work: ") + failure.what();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [run, error] {
-                if (TakeExport* owner = run->owner)
-                    owner->finishSong(run, error);
-                else if (!error && ++run->index < run->request.songs.size())
-                    // The sheet closed while it ran: the export goes on to its end unseen.
-                    writeSong(run);
-            },
-            Qt::QueuedConnection);
-    });
+            return true;
+        },
+        [run](Outcome<bool> outcome) {
+            std::optional<std::string> error;
+            if (outcome.failed()) {
+                try {
+                    std::rethrow_exception(outcome.error);
+                } catch (const std::exception& failure) {
+                    error = std::string("Export didn't work: ") + failure.what();
+                } catch (...) {
+                    error = std::string("Export didn't work.");
+                }
+            }
+            if (TakeExport* owner = run->owner)
+                owner->finishSong(run, error);
+            else if (!error && ++run->index < run->request.songs.size())
+                // The sheet closed while it ran: the export goes on to its end unseen.
+                writeSong(run);
+        });
 }
 
 void TakeExport::finishSong(const std::shared_ptr<Run>& run, std::optional<std::string> error) {

@@ -12,8 +12,12 @@
 
 namespace cadrillo {
 
-AirPlayButton::AirPlayButton(UserDefaults& defaults, QWidget* parent)
-    : QToolButton(parent), defaults_(defaults), menu_(new QMenu(this)) {
+AirPlayButton::AirPlayButton(UserDefaults& defaults, DeviceQuestions& questions, QWidget* parent)
+    : QToolButton(parent),
+      defaults_(defaults),
+      questions_(questions),
+      devices_(questions.lastKnown()),
+      menu_(new QMenu(this)) {
     setFixedSize(static_cast<int>(side), static_cast<int>(side));
     setAutoRaise(true);
     setToolTip(QStringLiteral("Audio Output"));
@@ -21,15 +25,32 @@ AirPlayButton::AirPlayButton(UserDefaults& defaults, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setMenu(menu_);
     setPopupMode(QToolButton::InstantPopup);
-    connect(menu_, &QMenu::aboutToShow, this, &AirPlayButton::fillMenu);
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        fillMenu();
+        askDevices();
+    });
     connect(menu_, &QMenu::aboutToHide, this, qOverload<>(&QWidget::update));
+}
+
+void AirPlayButton::showEvent(QShowEvent* event) {
+    QToolButton::showEvent(event);
+    askDevices();
+}
+
+void AirPlayButton::askDevices() {
+    // Asked off the main thread: a busy sound server would hold the window.
+    questions_.ask(this, [this](const AudioDeviceList& devices) {
+        devices_ = devices;
+        fillMenu();
+        emit devicesRead();
+    });
 }
 
 void AirPlayButton::fillMenu() {
     menu_->clear();
     auto* group = new QActionGroup(menu_);
-    const auto chosen = AudioOutputDevice::chosen(defaults_);
-    for (const AudioOutputDevice& device : AudioOutputDevice::all()) {
+    const auto chosen = devices_.chosenOutput(defaults_.data(AudioOutputDevice::choiceKey));
+    for (const AudioOutputDevice& device : devices_.outputs) {
         QAction* action = menu_->addAction(MenuText::asIs(device.name));
         action->setCheckable(true);
         action->setChecked(chosen && chosen->uid == device.uid);

@@ -237,7 +237,7 @@ QWidget* FullPlayer::makeControls() {
     switches->setContentsMargins(0, 0, 0, 4);
     lyricsButton_ = panelButton("quote.bubble", QStringLiteral("Lyrics"), stack);
     upNextButton_ = panelButton("list.bullet", QStringLiteral("Up Next"), stack);
-    route_ = new AirPlayButton(model_.defaults(), stack);
+    route_ = new AirPlayButton(model_.defaults(), DeviceQuestions::shared(), stack);
     switches->addStretch();
     switches->addWidget(lyricsButton_);
     switches->addStretch();

@@ -3,10 +3,8 @@
 #include <QMenu>
 #include <QShowEvent>
 
-#include <cstdint>
 #include <utility>
 
-#include "app/base/BackgroundQuestion.h"
 #include "app/kit/Color.h"
 #include "app/kit/DarkScheme.h"
 #include "app/kit/MenuText.h"
@@ -14,11 +12,11 @@
 
 namespace cadrillo {
 
-InputPicker::InputPicker(UserDefaults& defaults, QThreadPool& pool, std::function<void()> changed,
-                         QWidget* parent)
+InputPicker::InputPicker(UserDefaults& defaults, DeviceQuestions& devices,
+                         std::function<void()> changed, QWidget* parent)
     : QToolButton(parent),
       model_(defaults),
-      pool_(pool),
+      devices_(devices),
       changed_(std::move(changed)),
       menu_(new QMenu(this)) {
     setText(QString::fromUtf8(InputPickerModel::label));
@@ -34,8 +32,8 @@ InputPicker::InputPicker(UserDefaults& defaults, QThreadPool& pool, std::functio
         Color::setTextColor(this, Color::ink());
     });
     connect(menu_, &QMenu::aboutToShow, this, &InputPicker::fillMenu);
-    fillMenu();
-    showChoice();
+    // What was last read stands until this picker's own question is answered.
+    showDevices(devices_.lastKnown());
 }
 
 void InputPicker::setBordered(bool bordered) {
@@ -45,18 +43,17 @@ void InputPicker::setBordered(bool bordered) {
 void InputPicker::showEvent(QShowEvent* event) {
     QToolButton::showEvent(event);
     if (event->spontaneous()) return;
-    // Asked on the pool: a busy sound server would hold the window.
-    const std::uint64_t asked = ++devicesAsked_;
-    askInBackground(
-        pool_, this, [] { return InputPickerModel::readDevices(); },
-        [this, asked](InputPickerModel::Devices devices) {
-            // An older answer than the one asked for last is not shown.
-            if (asked != devicesAsked_) return;
-            model_.setDevices(std::move(devices));
-            fillMenu();
-            showChoice();
-            emit devicesRead();
-        });
+    // Asked off the main thread: a busy sound server would hold the window.
+    devices_.ask(this, [this](const AudioDeviceList& devices) {
+        showDevices(devices);
+        emit devicesRead();
+    });
+}
+
+void InputPicker::showDevices(const AudioDeviceList& devices) {
+    model_.setDevices({devices.inputs, devices.defaultInput});
+    fillMenu();
+    showChoice();
 }
 
 void InputPicker::fillMenu() {

@@ -3,19 +3,18 @@
 // The input picker: a small menu button "Input" with a microphone that chooses what
 // recordings and the tuner listen to (the system's default input, a device, or one
 // channel or a stereo pair of a device). A choice is saved at once under
-// "recordingInput", then `changed` runs. The devices are read on the pool each time the
-// picker comes on screen, and shown once the answer is in; its tooltip says what it
-// records from.
+// "recordingInput", then `changed` runs. The devices are asked for (DeviceQuestions) each
+// time the picker comes on screen, and shown once the answer is in; until then it shows
+// what was last known. Its tooltip says what it records from.
 //
 // The Takes card shows it plain; the tuner panel bordered (`setBordered`), restarting its
 // listening in `changed`.
 
-#include <QThreadPool>
 #include <QToolButton>
 
-#include <cstdint>
 #include <functional>
 
+#include "app/audio/DeviceQuestions.h"
 #include "app/takes/InputPickerModel.h"
 
 class QMenu;
@@ -28,9 +27,7 @@ class InputPicker : public QToolButton {
     Q_OBJECT
 
   public:
-    // The devices are read on `pool`: the application's, never Qt's global pool, on which
-    // the window's painting waits.
-    InputPicker(UserDefaults& defaults, QThreadPool& pool, std::function<void()> changed,
+    InputPicker(UserDefaults& defaults, DeviceQuestions& devices, std::function<void()> changed,
                 QWidget* parent = nullptr);
 
     const InputPickerModel& decisions() const { return model_; }
@@ -40,22 +37,23 @@ class InputPicker : public QToolButton {
     void setBordered(bool bordered);
 
   signals:
-    // The devices read as the picker came on screen are in its menu.
+    // The devices asked for as the picker came on screen are in its menu: those read, or at
+    // the deadline those last known.
     void devicesRead();
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    void showDevices(const AudioDeviceList& devices);
     void fillMenu();
     void choose(const RecordingInput& input);
     void showChoice();
 
     InputPickerModel model_;
-    QThreadPool& pool_;
+    DeviceQuestions& devices_;
     std::function<void()> changed_;
     QMenu* menu_;
-    std::uint64_t devicesAsked_ = 0;
 };
 
 }  // namespace cadrillo

@@ -73,9 +73,9 @@ RecordingControls::RecordingControls(TakesModel& takes, MetronomeModel& metronom
         if (onImport) onImport();
     });
     row->addWidget(import_);
-    input_ = new InputPicker(defaults, takes.model().pool(), {});
+    input_ = new InputPicker(defaults, DeviceQuestions::shared(), {});
     row->addWidget(input_);
-    output_ = new OutputPicker(defaults, takes.model().pool());
+    output_ = new OutputPicker(defaults, DeviceQuestions::shared());
     row->addWidget(output_);
     click_ = pill("metronome", "Click");
     click_->setAccessibleName("Click while recording");

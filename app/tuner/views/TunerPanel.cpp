@@ -122,7 +122,7 @@ TunerPanel::TunerPanel(TunerModel& tuner, UserDefaults& defaults, QWidget* paren
     referenceRow->addSpacing(12);
     referenceRow->addStretch();
     picker_ = new InputPicker(
-        defaults, tuner.pool(), [this] { inputChanged(); }, this);
+        defaults, DeviceQuestions::shared(), [this] { inputChanged(); }, this);
     picker_->setBordered(true);
     referenceRow->addWidget(picker_);
     column->addLayout(referenceRow);

@@ -22,6 +22,7 @@
 #include "platform/audio/AudioInputEngine.h"
 #include "platform/audio/AudioSourceNode.h"
 #include "platform/audio/FilePlayer.h"
+#include "platform/audio/PulseAudio.h"
 #include "platform/audio/SoundSystem.h"
 #include "platform/audio/ThreadReaper.h"
 #include "platform/audio/tests/EngineFixture.h"
@@ -72,8 +73,24 @@ TEST_F(DeviceTest, ListsSinksAsOutputsAndEverySourceWithMonitorsAsTwoChannelInpu
     EXPECT_EQ(inputs[1].uid, "second.monitor");
     EXPECT_EQ(AudioOutputDevice::defaultDevice(), outputs[0]);
     EXPECT_EQ(AudioInputDevice::defaultDevice(), inputs[0]);
+    EXPECT_EQ(AudioDeviceList::read(), (AudioDeviceList{inputs, outputs, inputs[0], outputs[0]}))
+        << "one question tells it all";
     server.setDefaultSink("second");
     EXPECT_EQ(AudioOutputDevice::defaultDevice(), outputs[1]);
+}
+
+// A server that has stopped (as under a debugger) holds a question only as long as its
+// bound, and says so: the caller tells a hung server from none.
+TEST_F(DeviceTest, AQuestionToAStoppedServerEndsAtItsOwnBound) {
+    server.freeze();
+    bool timedOut = false;
+    EXPECT_FALSE(PulseAudio::query(std::chrono::milliseconds(300), &timedOut));
+    EXPECT_TRUE(timedOut);
+    server.thaw();
+    const auto answered = PulseAudio::query(PulseAudio::answerBound, &timedOut);
+    EXPECT_FALSE(timedOut);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->defaultSink, PrivatePulseAudio::firstSink);
 }
 
 TEST_F(DeviceTest, TheChosenOutputFallsBackToTheDefaultWhileItsDeviceIsGone) {

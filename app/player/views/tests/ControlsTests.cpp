@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/audio/AudioNotices.h"
+#include "app/base/ManualClock.h"
 #include "app/player/views/AirPlayButton.h"
 #include "app/player/views/FullPlayerLayout.h"
 #include "app/player/views/ScrubBar.h"
@@ -213,14 +214,22 @@ TEST(SpeedKeyTexts, SayWhatTheChipsShow) {
     EXPECT_EQ(SpeedKeyTexts::of({1.01, 0, 100, 101, {}, {}, 120}).clickTitle, "Click at 101");
 }
 
+// Asks for the outputs and waits until they are in the menu.
+void readOutputs(AirPlayButton& button) {
+    QSignalSpy read(&button, &AirPlayButton::devicesRead);
+    button.askDevices();
+    EXPECT_TRUE(read.wait(20000)) << "the outputs were never read";
+}
+
 // An output's name with an "&" shows as written (Qt would hide a lone "&" as a shortcut
 // letter's mark), and the item so shown chooses it.
 TEST(AirPlayButton, AnOutputNamedWithAnAmpersandShowsAsWrittenAndIsChosen) {
     PrivatePulseAudio server;
     server.loadSink("amp", "Left&Right");
     MemoryDefaults defaults;
-    AirPlayButton button(defaults);
-    button.fillMenu();
+    DeviceQuestions questions(std::make_shared<ManualClock>());
+    AirPlayButton button(defaults, questions);
+    readOutputs(button);
     QAction* item = shownItem(*button.routeMenu(), "Left&Right");
     ASSERT_TRUE(item);
     item->trigger();
@@ -234,10 +243,11 @@ TEST(AirPlayButton, ListsTheOutputsWithTheChosenCheckedAndStoresAndAnnouncesACho
     QWidget frame;
     frame.resize(260, 140);
     frame.setStyleSheet("background: #1c1c1e;");
-    auto& button = *new AirPlayButton(defaults, &frame);
+    DeviceQuestions questions(std::make_shared<ManualClock>());
+    auto& button = *new AirPlayButton(defaults, questions, &frame);
     button.move(12, 8);
     EXPECT_EQ(button.toolTip(), "Audio Output");
-    button.fillMenu();
+    readOutputs(button);
     QStringList names, checked;
     for (QAction* action : button.routeMenu()->actions()) {
         names << action->text();

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <filesystem>
@@ -18,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "app/base/ManualClock.h"
 #include "app/takes/views/InputPicker.h"
+#include "app/testing/MainThreadEvents.h"
 #include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
 
@@ -37,11 +38,11 @@ class InputPickerTest : public ::testing::Test {
     }
 
     InputPicker& makePicker() {
-        picker = std::make_unique<InputPicker>(defaults, pool, [this] { ++changes; });
+        picker = std::make_unique<InputPicker>(defaults, questions, [this] { ++changes; });
         showPicker();
         return *picker;
     }
-    // Shows the picker and waits for the devices it reads on the pool as it comes on screen.
+    // Shows the picker and waits for the devices it asks for as it comes on screen.
     void showPicker() {
         QSignalSpy read(picker.get(), &InputPicker::devicesRead);
         picker->show();
@@ -96,7 +97,8 @@ class InputPickerTest : public ::testing::Test {
 
     PrivatePulseAudio server;
     MemoryDefaults defaults;
-    QThreadPool pool;
+    // No deadline passes unless a test moves this clock.
+    DeviceQuestions questions{std::make_shared<ManualClock>()};
     std::string monoModule;
     std::unique_ptr<InputPicker> picker;
     int changes = 0;
@@ -208,13 +210,13 @@ TEST_F(InputPickerTest, ListsTheDevicesAsTheyWereWhenThePickerCameOnScreen) {
     whileMenuOpen([&](QMenu& menu) { EXPECT_TRUE(titles(menu).contains("Monitor of Late")); });
 }
 
-// The devices are read on the pool: a picker gone before the answer came takes none.
+// The devices are read on a thread of their own: a picker gone before the answer came takes
+// none (the sanitizers see a use of freed memory otherwise).
 TEST_F(InputPickerTest, APickerGoneBeforeItsDevicesAreReadTakesNone) {
-    picker = std::make_unique<InputPicker>(defaults, pool, [this] { ++changes; });
+    picker = std::make_unique<InputPicker>(defaults, questions, [this] { ++changes; });
     picker->show();
     picker.reset();
-    pool.waitForDone();
-    QApplication::sendPostedEvents();
+    EXPECT_TRUE(runUntil([&] { return !questions.isAsking(); }, std::chrono::seconds(20)));
     EXPECT_EQ(changes, 0);
 }
 
