@@ -139,9 +139,11 @@ std::array<double, 4> phaseMeans(std::span<const double> values, std::size_t sta
 // the accent does, and a lone accent there is rather one's (a crash or an accented hit with the
 // kick) than a half-time snare, which falls where the kick leaves a beat to it.
 bool kickOnBothHalves(const std::array<double, 4>& kick, std::size_t lone) {
+    // A one-drop's kick and bass on three outweigh its bass alone on one by more.
+    constexpr double alike = 0.9;
     const double on = kick[lone], across = kick[(lone + 2) % 4];
     const double between = std::max(kick[(lone + 1) % 4], kick[(lone + 3) % 4]);
-    return across > 0 && on >= across && across >= 1.6 * between;
+    return across > 0 && on >= across && across >= alike * on && across >= 1.6 * between;
 }
 
 // Per beat of a bar of four whose beats above 2 kHz have one that stands alone (loneSnare: the

@@ -167,8 +167,10 @@ TEST(DownbeatFinder, ABeatThatAloneCarriesTheSnareIsTheBarsThird) {
         {"a lone accent on four", drums({{0, 1.0f}}, {{3, 2.0f}, {0, 1}, {1, 1}, {2, 1}}), 0},
         {"a lone accent on one over a kick on one and three",
          drums({{0, 1.0f}, {2, 1.0f}}, {{0, 2.0f}, {1, 1}, {2, 1}, {3, 1}}), 0},
-        {"a lone accent on one over a kick on one and a softer one on three",
-         drums({{0, 1.0f}, {2, 0.8f}}, {{0, 2.0f}, {1, 1}, {2, 1}, {3, 1}}), 0},
+        {"a lone accent on one over a kick on one and a little softer one on three",
+         drums({{0, 1.0f}, {2, 0.95f}}, {{0, 2.0f}, {1, 1}, {2, 1}, {3, 1}}), 0},
+        {"a one-drop whose bass sounds on one, softer than its kick on three",
+         drums({{0, 0.6f}, {2, 1.0f}}, {{2, 1.0f}, {1, 0.4f}, {3, 0.4f}}), 0},
         {"a half-time snare on three over a kick on one and a softer one on three",
          drums({{0, 1.0f}, {2, 0.8f}}, {{2, 1.0f}, {0, 0.3f}, {1, 0.3f}, {3, 0.3f}}), 0},
     };
