@@ -202,6 +202,10 @@ void funk(Recipe& r, std::int64_t) {
 void halfTime(Recipe& r, std::int64_t) {
     r.halfTime = true;
 }
+void halfTimeOnToms(Recipe& r, std::int64_t) {
+    r.halfTime = true;
+    r.toms = true;
+}
 void shuffle(Recipe& r, std::int64_t render) {
     r.swing = render % 2 == 0 ? 66 : 200.0 / 3;
 }
@@ -261,11 +265,12 @@ void soloGuitar(Recipe& r, std::int64_t) {
 }
 
 // clang-format off
-const std::array<Groove, 18> grooves{{
+const std::array<Groove, 19> grooves{{
     {"rock",               {4, 4},  90, 230,  7, &rockSounds,   noShape},
     {"pop",                {4, 4},  70, 126,  8, &popSounds,    pop},
     {"funk",               {4, 4},  76, 118,  6, &funkSounds,   funk},
     {"half-time",          {4, 4}, 120, 180, 10, &rockSounds,   halfTime},
+    {"half-time-toms",     {4, 4}, 140, 154,  7, &rockSounds,   halfTimeOnToms},
     {"shuffle",            {4, 4},  80, 150, 10, &rockSounds,   shuffle},
     {"walking-swing",      {4, 4},  96, 216, 10, &jazzSounds,   walkingSwing},
     {"bossa",              {4, 4}, 104, 152,  8, &bossaSounds,  bossa},
@@ -321,15 +326,51 @@ bool writeBar(const Recipe& recipe, const NoteWriter& note, double first, std::i
     }
 }
 
+namespace {
+
+// The beat a player feels (a dotted quarter in a compound meter), its and, swung as the groove
+// swings, and the span of a bar the fill of pattern 2 takes: its last two beats in a bar of four
+// or more of them, else its last.
+struct Feel {
+    double beats, pulse, offBeat, fillFrom;
+    bool compound;
+};
+
+Feel feelOf(const Recipe& recipe) {
+    const auto beats = static_cast<double>(recipe.timeSignature.beats);
+    const bool compound = recipe.timeSignature.unit == 8 && recipe.timeSignature.beats % 3 == 0;
+    const double pulse = compound ? 3 : 1;
+    const double offBeat = pulse * (compound || recipe.swing == 50 ? 0.5 : recipe.swing / 100);
+    const double fillPulses = beats / pulse >= 4 ? 2 : 1;
+    return {beats, pulse, offBeat, beats - fillPulses * pulse, compound};
+}
+
+constexpr std::int64_t kickPitch = 36, snarePitch = 38, sideStick = 37;
+
+}  // namespace
+
+std::optional<std::pair<double, std::int64_t>> ownNote(const Recipe& recipe, std::int64_t bar,
+                                                       Part part, double x, std::int64_t pitch) {
+    const std::pair written(x, pitch);
+    if (recipe.pattern == 0 || (part != Part::kick && part != Part::snare)) return written;
+    const Feel feel = feelOf(recipe);
+    if (recipe.pattern == 2)
+        return bar % 4 == 3 && x >= feel.fillFrom - 1e-9 ? std::nullopt : std::optional(written);
+    if (bar % 2 == 0) return written;
+    if (part == Part::snare)
+        return std::pair(x, pitch == snarePitch  ? sideStick
+                            : pitch == sideStick ? snarePitch
+                                                 : pitch);
+    const double onPulse = std::fmod(x, feel.pulse);
+    if (pitch != kickPitch || x < feel.pulse - 1e-9 || std::fabs(onPulse) > 1e-9) return written;
+    // An eighth early: the swung and before the beat, or a compound beat's last eighth.
+    return std::pair(x - (feel.compound ? 1 : feel.pulse - feel.offBeat), pitch);
+}
+
 void writeVariation(const Recipe& recipe, const NoteWriter& note, double first, std::int64_t bar,
                     const Chord& chord, bool drums) {
     if (recipe.pattern == 0) return;
-    const auto beats = static_cast<double>(recipe.timeSignature.beats);
-    const bool compound = recipe.timeSignature.unit == 8 && recipe.timeSignature.beats % 3 == 0;
-    // The beat a player feels (a dotted quarter in a compound meter) and its and, swung as the
-    // groove swings.
-    const double pulse = compound ? 3 : 1;
-    const double offBeat = pulse * (compound || recipe.swing == 50 ? 0.5 : recipe.swing / 100);
+    const auto [beats, pulse, offBeat, fillFrom, compound] = feelOf(recipe);
     // A player alone comps on their own instrument.
     const Part comp = recipe.solo ? Part::guitarLeft : Part::guitarRight;
     if (recipe.pattern == 1) {
@@ -347,12 +388,20 @@ void writeVariation(const Recipe& recipe, const NoteWriter& note, double first, 
         return;
     }
     if (drums && bar % 4 == 3) {
-        // Sixteenths over the bar's last beat, from the snare down the toms.
-        static constexpr std::int64_t fill[] = {38, 38, 47, 43};
-        for (std::size_t k = 0; k < 4; ++k)
-            note(k < 2 ? Part::snare : Part::kick,
-                 first + beats - pulse + 0.25 * pulse * static_cast<double>(k), 0.2, fill[k],
-                 76 + 8 * static_cast<std::int64_t>(k));
+        // Sixteenths over the fill's span in place of the groove's kick and snare (ownNote):
+        // the high tom, the snare, then down the toms.
+        static constexpr std::int64_t toms[] = {47, 45, 43};
+        const auto count = static_cast<std::int64_t>(std::llround(4 * (beats - fillFrom) / pulse));
+        note(Part::kick, first + fillFrom, 0.2, 50, 76);
+        for (std::int64_t k = 1; k < count; ++k) {
+            const bool snare = 2 * k < count;
+            const auto tom = static_cast<std::size_t>(std::min<std::int64_t>(
+                2, 3 * (k - (count + 1) / 2) / std::max<std::int64_t>(1, count / 2)));
+            note(snare ? Part::snare : Part::kick,
+                 first + fillFrom + 0.25 * pulse * static_cast<double>(k), 0.2,
+                 snare ? snarePitch : toms[tom],
+                 76 + 24 * k / std::max<std::int64_t>(1, count - 1));
+        }
     }
     if (drums && bar % 4 == 0 && bar > 0) note(Part::hat, first, 1.5, 57, 104);
     for (double x = 0; x < beats - 1e-9; x += pulse)

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "core/analysis/BenchmarkSong.h"
 
@@ -36,5 +38,14 @@ bool writeBar(const BenchmarkSong::Recipe& recipe, const NoteWriter& note, doubl
 // `first`) over the groove's own: nothing for pattern 0.
 void writeVariation(const BenchmarkSong::Recipe& recipe, const NoteWriter& note, double first,
                     std::int64_t bar, const Chord& chord, bool drums);
+
+// Where the recipe's other written pattern plays a note of the groove's own at beat x into bar
+// `bar`: its beat into the bar and its pitch, or nothing where the pattern leaves it out. Pattern 1
+// pushes the kicks after one an eighth early in every other bar and plays the snare there as a
+// side stick (a side stick as the snare); pattern 2 leaves the groove's kick and snare out where
+// its fill plays. Other parts, and pattern 0, play as written.
+std::optional<std::pair<double, std::int64_t>> ownNote(const BenchmarkSong::Recipe& recipe,
+                                                       std::int64_t bar, BenchmarkSong::Part part,
+                                                       double x, std::int64_t pitch);
 
 }  // namespace cadrillo::BenchmarkGrooves

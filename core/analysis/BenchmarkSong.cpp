@@ -188,7 +188,10 @@ void writeBandDrums(const NoteWriter& note, const BenchmarkSong::Recipe& recipe,
     for (double x : pattern.snares)
         note(Part::snare, first + x, 0.2, 38, 100);
     for (double x : steps)
-        note(Part::hat, first + x, 0.1, 42, 70);
+        if (recipe.toms)
+            note(Part::kick, first + x, 0.3, 43, x == std::floor(x) ? 88 : 76);
+        else
+            note(Part::hat, first + x, 0.1, 42, 70);
 }
 
 // A band's bass in one bar: walking a note a beat, on one and three under a strummed guitar,
@@ -295,13 +298,19 @@ BenchmarkSong::BenchmarkSong(const Recipe& recipe)
         const Chord& next = chords[static_cast<std::size_t>((bar + 1) % 4)];
         const bool drums = bar >= recipe.drumsFromBar && !recipe.solo;
         BenchmarkGrooves::writeVariation(recipe, note, first, bar, chord, drums);
+        // The groove's own notes, as the recipe's other written pattern plays them.
+        const NoteWriter own = [&](P part, double x, double lengthBeats, std::int64_t pitch,
+                                   std::int64_t velocity) {
+            if (const auto played = BenchmarkGrooves::ownNote(recipe, bar, part, x - first, pitch))
+                add(part, first + played->first, lengthBeats, played->second, velocity);
+        };
         if (recipe.style == Style::funk) {
-            writeFunkBar(note, first, bar, chord, drums, !recipe.solo);
+            writeFunkBar(own, first, bar, chord, drums, !recipe.solo);
             continue;
         }
-        if (BenchmarkGrooves::writeBar(recipe, note, first, bar, chords, drums)) continue;
-        if (drums) writeBandDrums(note, recipe, first, pattern, band.steps);
-        if (!recipe.solo) writeBandBass(note, recipe, first, bar, chord, next, band);
+        if (BenchmarkGrooves::writeBar(recipe, own, first, bar, chords, drums)) continue;
+        if (drums) writeBandDrums(own, recipe, first, pattern, band.steps);
+        if (!recipe.solo) writeBandBass(own, recipe, first, bar, chord, next, band);
         if (recipe.comping)
             writeComping(note, first, bar, chord, next, recipe.swing);
         else if (recipe.style == Style::blockChords)

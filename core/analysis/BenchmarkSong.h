@@ -72,6 +72,9 @@ struct BenchmarkSong {
         double swing = 50;    // percent position of the off-beat eighth
         bool doubled = false;
         bool halfTime = false;
+        // The band's eighths kept on the floor tom, no hi-hat: a half-time groove whose time is
+        // kept on the toms.
+        bool toms = false;
         bool sixteenths = false;
         // Beats per accent group within a bar, such as 2, 2, 3 for a 7/8: a kick starts
         // the bar's first group and a snare every other. Empty: the meter's own pattern.
@@ -108,8 +111,11 @@ struct BenchmarkSong {
         std::int64_t chordsPerBar = 1;
         bool bubble = false;
         // What a groove's other written patterns add to each bar (BenchmarkGrooves::
-        // writeVariation): 0 nothing; 1 ghost notes, the kick on the ands, a crash on every bar
-        // and a piano comping; 2 a fill every four bars and a guitar strumming eighths.
+        // writeVariation) and how they play its own kick and snare (BenchmarkGrooves::ownNote):
+        // 0 nothing; 1 ghost notes, the kick on the ands and pushed an eighth early in every other
+        // bar, the snare there a side stick (a side stick the snare), a crash on every bar and a
+        // piano comping; 2 a fill every four bars in place of the groove's kick and snare and a
+        // guitar strumming eighths.
         std::int64_t pattern = 0;
     };
 

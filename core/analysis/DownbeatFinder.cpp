@@ -1,6 +1,7 @@
 #include "core/analysis/DownbeatFinder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <optional>
@@ -121,23 +122,50 @@ std::vector<double> onsetsOnBeats(std::span<const Seconds> beats, std::span<cons
     return out;
 }
 
+// The mean of each phase of a bar of four, of the values from `start`.
+std::array<double, 4> phaseMeans(std::span<const double> values, std::size_t start) {
+    std::array<double, 4> sums{}, counts{};
+    for (std::size_t i = start; i < values.size(); ++i) {
+        sums[i % 4] += values[i];
+        counts[i % 4] += 1;
+    }
+    for (std::size_t k = 0; k < 4; ++k)
+        sums[k] = counts[k] > 0 ? sums[k] / counts[k] : 0;
+    return sums;
+}
+
+// Whether the kick falls on the lone beat and on the one two from it alike, well above the
+// beats between (a kick on one and three): it then tells those two beats apart no more than
+// the accent does, and a lone accent there is rather one's (a crash or an accented hit with the
+// kick) than a half-time snare, which falls where the kick leaves a beat to it.
+bool kickOnBothHalves(const std::array<double, 4>& kick, std::size_t lone) {
+    // A one-drop's kick and bass on three outweigh its bass alone on one by more.
+    constexpr double alike = 0.9;
+    const double on = kick[lone], across = kick[(lone + 2) % 4];
+    const double between = std::max(kick[(lone + 1) % 4], kick[(lone + 3) % 4]);
+    return across > 0 && on >= across && across >= alike * on && across >= 1.6 * between;
+}
+
 // Per beat of a bar of four whose beats above 2 kHz have one that stands alone (loneSnare: the
 // drop of a one-drop or of steppers, a half-time snare, the bar's third beat), what the beat two
 // after it carries there, over that band's mean on the beats from `start`; 0 for every beat
-// otherwise.
+// otherwise. Under a kick on the lone beat and the one two from it alike, what the beat itself
+// carries there: the accent of bar one.
 std::vector<double> dropTwoBeatsOn(std::span<const Seconds> beats, const Evidence& evidence,
-                                   std::size_t start) {
+                                   std::span<const double> kick, std::size_t start) {
     const std::size_t n = beats.size();
     std::vector<double> out(n, 0.0);
     if (evidence.highOnsets.empty() || start >= n) return out;
     const auto snare = onsetsOnBeats(beats, evidence.highOnsets, evidence.lowFPS);
-    if (!loneSnare(snare, start, 4)) return out;
+    const auto lone = loneSnare(snare, start, 4);
+    if (!lone) return out;
     const double mean =
         std::accumulate(snare.begin() + static_cast<std::ptrdiff_t>(start), snare.end(), 0.0) /
         static_cast<double>(n - start);
     if (!(mean > 0)) return out;
-    for (std::size_t i = 0; i + 2 < n; ++i)
-        out[i] = snare[i + 2] / mean;
+    const std::size_t ahead = kickOnBothHalves(phaseMeans(kick, start), *lone) ? 0 : 2;
+    for (std::size_t i = 0; i + ahead < n; ++i)
+        out[i] = snare[i + ahead] / mean;
     return out;
 }
 
@@ -167,7 +195,7 @@ Found find(std::span<const Seconds> beats, std::int64_t beatsPerBar, const Evide
         bass[i] = anyWithin(evidence.bassStarts, Seconds(t - 0.05), Seconds(t + 0.05)) ? 1 : 0;
     }
     const std::vector<double> drop =
-        b == 4 ? dropTwoBeatsOn(beats, evidence, start) : std::vector<double>(n, 0.0);
+        b == 4 ? dropTwoBeatsOn(beats, evidence, kick, start) : std::vector<double>(n, 0.0);
     const auto harmony = harmonyChanges(beats, evidence.chroma, evidence.chromaFPS);
     const auto barHarmony =
         harmonyChanges(beats, evidence.chroma, evidence.chromaFPS, std::max<std::size_t>(1, b / 2));

@@ -228,13 +228,23 @@ bool doubles(const Evidence& evidence, double level) {
 // eighths are by its sixteenths (these reach 0.37, half-time's beats 0.55 and more).
 constexpr double dividedAsBeats = 0.45;
 
+// Where a floor tom or a bass keeps a half-time groove's eighths, the onsets up to 150 Hz pulse
+// at the level's double nearly as strongly as at the level (half-time's eighths read 1.01-1.11; a
+// slow song's sixteenths on the hi-hat, which leave that band's every other one empty, 1.11 and
+// up, and where they divide the level as half-time's eighths do, 1.22 and up); the kick then
+// stands out less from the low band's eighths, so the level's bass stays near 1.
+constexpr double lowEighths = 1.15;
+
 // A level whose kick and bass sound on every other of its beats while its hi-hat divides each
 // of them and its snare falls with the kick's beats, not between them (the kick on one, the
-// snare on three): a half-time groove, kept at the level it is written in. A slow funk
-// groove's eighths alternate its kick and snare.
-bool halfTimeFeel(const Pulse& pulse) {
-    return pulse.bass >= bassOnEveryOther && pulse.between >= dividedAsBeats &&
-           pulse.backbeat < backbeatContrast;
+// snare on three): a half-time groove, kept at the level it is written in; or one whose kick and
+// snare do not alternate on its divided beats while the low band sounds on each of their eighths
+// (its time kept on the floor tom). A slow funk groove's eighths alternate its kick and snare.
+bool halfTimeFeel(const Evidence& evidence, const Pulse& pulse) {
+    if (pulse.backbeat >= backbeatContrast || pulse.between < dividedAsBeats) return false;
+    if (pulse.bass >= bassOnEveryOther) return true;
+    const Pulse* twice = at(evidence, 2 * pulse.bpm);
+    return twice && twice->bass > 0 && twice->bass < lowEighths;
 }
 
 // A slow groove heard at its sixteenths' eighths: the half, a quarter-note level the accents
@@ -259,12 +269,17 @@ bool backbeatBelow(const Evidence& evidence, double level) {
                  over(here->backbeat, half->backbeat));
         read("half-time: the level's bass", bassOnEveryOther, here->bass);
         read("half-time: the level's backbeat", backbeatContrast, here->backbeat);
-        // The division tells a half-time feel only where its bass and backbeat say one.
-        if (here->bass >= bassOnEveryOther && here->backbeat < backbeatContrast)
+        // The division tells a half-time feel only where its backbeat and its bass, or its low
+        // band's eighths, say one.
+        const Pulse* twice = at(evidence, 2 * level);
+        const bool lowOnEighths = twice && twice->bass > 0 && twice->bass < lowEighths;
+        if (here->backbeat < backbeatContrast && (here->bass >= bassOnEveryOther || lowOnEighths))
             read("half-time: the level's between", dividedAsBeats, here->between);
+        if (twice && here->backbeat < backbeatContrast && here->bass < bassOnEveryOther)
+            read("half-time: its double's bass", lowEighths, twice->bass);
     }
     return half->strength >= here->strength && ownBackbeat(evidence, half->bpm) &&
-           accented(*half) && !halfTimeFeel(*here) && !sharperBackbeat(*here, *half);
+           accented(*half) && !halfTimeFeel(evidence, *here) && !sharperBackbeat(*here, *half);
 }
 
 // The pulse nearest the expected tempo within 8 % that pulses at least half as strongly as

@@ -82,7 +82,8 @@ Evidence measure(std::span<const float> envelope, double fps, double bpm,
 // to the level when the level pulses more strongly, its own beats alternate strong and weak and
 // the level has a backbeat (a kick and a snare alternating on its beats, the sixteenths of a
 // slow funk groove) or a bass on every other beat, unless the double's own kick and bass sound on
-// every other of its beats while its hi-hat divides each (a half-time groove); the level gives way
+// every other of its beats while its hi-hat divides each, or its low band sounds on each of its
+// eighths, a floor tom keeping them (a half-time groove); the level gives way
 // to its double when it has no backbeat, or one clearly weaker than its double's, and no bass on
 // every other of its alternating beats, the double pulses nearly as strongly, is divided itself and
 // falls where this level's midpoints sound as loud as its beats (the backbeat of a fast rock song).

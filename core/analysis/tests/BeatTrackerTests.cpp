@@ -235,6 +235,11 @@ TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
     const std::vector<Hit> halfTime{{0, 1.0f, true}, {0.5, 0.4f}, {1, 0.3f},
                                     {1.5, 0.4f},     {2, 0.7f},   {2.5, 0.4f},
                                     {3, 0.3f},       {3.5, 0.4f}, {2.5, 0.5f, true}};
+    // Half-time with its time kept on the floor tom: the kick on one, the snare on three, the
+    // floor tom and the bass on the eighths.
+    std::vector<Hit> halfTimeOnToms{{0, 0.75f, true}, {2, 0.75f}, {2.02, 0.6f, true}};
+    for (int i = 1; i < 8; ++i)
+        if (i != 4) halfTimeOnToms.push_back({i / 2.0, 0.6f, true});
     struct Case {
         const char* what;
         double bpm;
@@ -268,6 +273,9 @@ TEST(BeatTracker, AQuarterNoteBeatIsCountedAtItsOwnLevel) {
         {"rock at 200, its half alternating too", 200, rockOpenOnThree, 100, 200},
         {"rock at 220, its half alternating too", 220, rockOpenOnThree, 110, 220},
         {"half-time at 140", 140, halfTime, 70, 140},
+        {"half-time at 140, its time on the floor tom", 140, halfTimeOnToms, 70, 140},
+        {"half-time at 147, its time on the floor tom", 147, halfTimeOnToms, 73.5, 147},
+        {"half-time at 150, its time on the floor tom", 150, halfTimeOnToms, 75, 150},
         {"slow rock at 60", 60, rockHits, 120, 60},
         {"a ballad at 60, nothing between its beats", 60, ballad, 120, 60},
         {"chords on every beat at 90", 90, chords, 90, 90},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <map>
 #include <set>
@@ -318,8 +320,9 @@ TEST(BenchmarkSong, SameRecipeSameSongAndNamesSeedTheJitter) {
 
 // Each groove of the broadened set is heard in three written patterns: the rhythm of its notes
 // (part, pitch and place in the bar, to a twelfth of a beat) differs between its renders b and c
-// and its two other patterns on the same sounds, while the beats and bars they are written on stay
-// those of the groove.
+// and its two other patterns on the same sounds, and where the groove has drums the other patterns
+// play its kick and snare otherwise, not only with notes added, while the beats and bars they are
+// written on stay those of the groove.
 TEST(BenchmarkSong, EveryGroovePlaysThreeWrittenPatterns) {
     using Rhythm = std::set<std::tuple<Part, std::int64_t, std::int64_t>>;
     const auto rhythm = [](const BenchmarkSong& song) {
@@ -342,6 +345,18 @@ TEST(BenchmarkSong, EveryGroovePlaysThreeWrittenPatterns) {
         const BenchmarkSong own(BenchmarkSong::grooveRecipe(r.groove, r.bpm, r.render));
         EXPECT_EQ(r.render, r.pattern) << r.recipe.name;
         EXPECT_NE(rhythm(other), rhythm(own)) << r.recipe.name << " plays its groove's pattern";
+        const auto kickAndSnare = [&](const BenchmarkSong& song) {
+            auto out = rhythm(song);
+            std::erase_if(out, [](const auto& hit) {
+                return std::get<0>(hit) != Part::kick && std::get<0>(hit) != Part::snare;
+            });
+            return out;
+        };
+        const auto ownDrums = kickAndSnare(own), otherDrums = kickAndSnare(other);
+        const bool keeps =
+            std::includes(otherDrums.begin(), otherDrums.end(), ownDrums.begin(), ownDrums.end());
+        EXPECT_FALSE(!ownDrums.empty() && keeps)
+            << r.recipe.name << " keeps its groove's kick and snare";
         EXPECT_EQ(other.beats, own.beats) << r.recipe.name;
         EXPECT_EQ(other.downbeats, own.downbeats) << r.recipe.name;
         if (r.pattern == 2) {
@@ -349,7 +364,7 @@ TEST(BenchmarkSong, EveryGroovePlaysThreeWrittenPatterns) {
             EXPECT_NE(rhythm(other), rhythm(first)) << r.recipe.name << " plays pattern 1's";
         }
     }
-    EXPECT_EQ(grooves.size(), 36u);
+    EXPECT_EQ(grooves.size(), 38u);
     // Four renders of the groove's own pattern for one of each other.
     EXPECT_EQ(patterns[0], 4 * patterns[1]);
     EXPECT_EQ(patterns[1], patterns[2]);

@@ -146,7 +146,8 @@ DownbeatFinder::Evidence drums(const std::vector<std::pair<int, float>>& kicks,
 // leave bar one two beats before it; a backbeat on two and four, a skank as loud on two and
 // four, or one beat only a little louder than the others (a piano's accent) tell nothing. That
 // cue adds to the kick's rather than replacing it: a lone accent on one or on four, twice as loud
-// as the other beats above 2 kHz, leaves bar one on the kick.
+// as the other beats above 2 kHz, leaves bar one on the kick, and so does an accent on one over a
+// kick on one and three, while a half-time snare over a softer kick on three keeps its drop.
 TEST(DownbeatFinder, ABeatThatAloneCarriesTheSnareIsTheBarsThird) {
     const auto beats = every(0, 0.5, 32);
     struct Case {
@@ -164,6 +165,14 @@ TEST(DownbeatFinder, ABeatThatAloneCarriesTheSnareIsTheBarsThird) {
         {"an accent a little louder", drums({{3, 1.0f}}, {{1, 1.5f}, {0, 1}, {2, 1}, {3, 1}}), 3},
         {"a lone accent on one", drums({{0, 1.0f}}, {{0, 2.0f}, {1, 1}, {2, 1}, {3, 1}}), 0},
         {"a lone accent on four", drums({{0, 1.0f}}, {{3, 2.0f}, {0, 1}, {1, 1}, {2, 1}}), 0},
+        {"a lone accent on one over a kick on one and three",
+         drums({{0, 1.0f}, {2, 1.0f}}, {{0, 2.0f}, {1, 1}, {2, 1}, {3, 1}}), 0},
+        {"a lone accent on one over a kick on one and a little softer one on three",
+         drums({{0, 1.0f}, {2, 0.95f}}, {{0, 2.0f}, {1, 1}, {2, 1}, {3, 1}}), 0},
+        {"a one-drop whose bass sounds on one, softer than its kick on three",
+         drums({{0, 0.6f}, {2, 1.0f}}, {{2, 1.0f}, {1, 0.4f}, {3, 0.4f}}), 0},
+        {"a half-time snare on three over a kick on one and a softer one on three",
+         drums({{0, 1.0f}, {2, 0.8f}}, {{2, 1.0f}, {0, 0.3f}, {1, 0.3f}, {3, 0.3f}}), 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownbeatFinder::find(beats, 4, c.evidence, {}, Seconds(0)).index, c.barOne)
