@@ -1,11 +1,15 @@
 #include "app/multitrack/DAWClipOperations.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "app/base/BackgroundTask.h"
 #include "app/base/WhenFinished.h"
+#include "app/library/AppModel.h"
 #include "app/multitrack/DAWBouncer.h"
 #include "app/multitrack/DAWFutures.h"
 #include "core/analysis/AudioFileOpening.h"
@@ -44,13 +48,42 @@ std::optional<double> durationOf(const Take& take, const std::filesystem::path& 
     }
 }
 
+// The song's takes read again into the model, on the model's own watch.
+QFuture<void> songTakesRefreshed(DAWModel& model) {
+    auto promise = startedPromise<void>();
+    runInBackground(
+        model.pool(), &model, TaskPriority::utility,
+        [library = model.library(), song = model.song()]() mutable {
+            try {
+                return SongTakes(library).takes(song);
+            } catch (const std::exception&) {
+                return std::vector<Take>{};
+            }
+        },
+        [&model, promise](Outcome<std::vector<Take>> outcome) {
+            model.setSongTakes(outcome.value.value_or(std::vector<Take>{}));
+            promise->finish();
+        });
+    return promise->future();
+}
+
+// What went wrong, said on the page while it is there, else as the application's error.
+void tell(const QPointer<DAWModel>& model, AppModel* app, const std::string& message) {
+    if (model)
+        model->setNotice(message);
+    else if (app)
+        app->setErrorMessage(QString::fromStdString(message));
+}
+
 }  // namespace
 
 DAWClipOperations::DAWClipOperations(DAWModel& model, QObject* parent)
     : QObject(parent), model_(model) {}
 
 DAWClipOperations::~DAWClipOperations() {
-    stop_.request_stop();
+    // A bounce the application holds goes on without the page; one of these operations alone
+    // goes with them.
+    if (stop_ && !model_.application()) stop_->request_stop();
 }
 
 bool DAWClipOperations::hasSession() const {
@@ -273,21 +306,7 @@ QFuture<void> DAWClipOperations::enqueueLane(std::function<DAWEdit(const DAWSess
 }
 
 QFuture<void> DAWClipOperations::refreshSongTakes() {
-    auto promise = startedPromise<void>();
-    runInBackground(
-        model_.pool(), this, TaskPriority::utility,
-        [library = model_.library(), song = model_.song()]() mutable {
-            try {
-                return SongTakes(library).takes(song);
-            } catch (const std::exception&) {
-                return std::vector<Take>{};
-            }
-        },
-        [this, promise](Outcome<std::vector<Take>> outcome) {
-            model_.setSongTakes(outcome.value.value_or(std::vector<Take>{}));
-            promise->finish();
-        });
-    return promise->future();
+    return songTakesRefreshed(model_);
 }
 
 QFuture<std::optional<std::string>> DAWClipOperations::bringIn(const Take& take) {
@@ -368,6 +387,11 @@ QFuture<std::vector<std::string>> DAWClipOperations::importAudio(
     return promise->future();
 }
 
+QObject* DAWClipOperations::bounceOwner() {
+    if (AppModel* app = model_.application()) return app;
+    return this;
+}
+
 QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
     const std::filesystem::path& destination, mode_t mode) {
     if (!model_.session() || !model_.plan() || model_.transport().bouncing())
@@ -380,13 +404,23 @@ QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
     }
     model_.transport().setBouncing(true);
     model_.setNotice(std::string(DAWBounce::progressMessage));
-    stop_ = std::stop_source();
+    auto stop = std::make_shared<std::stop_source>();
+    stop_ = stop;
+    QObject* owner = bounceOwner();
+    // Once the application quits nothing more can be filed: the render ends there.
+    auto quitting = std::make_shared<QMetaObject::Connection>();
+    if (auto* application = QCoreApplication::instance())
+        *quitting = connect(application, &QCoreApplication::aboutToQuit, owner,
+                            [stop] { stop->request_stop(); });
     auto promise = startedPromise<std::optional<DAWSession>>();
     whenFinished(DAWBouncer::bounce({session, *model_.plan(), model_.song(), model_.library(),
                                      destination, seconds, mode},
-                                    model_.playback().services(), stop_.get_token(), this),
-                 this, [this, promise, session](const std::exception_ptr& failure) {
-                     model_.transport().setBouncing(false);
+                                    model_.playback().services(), stop->get_token(), owner),
+                 owner,
+                 [model = QPointer<DAWModel>(&model_), app = model_.application(), promise, session,
+                  quitting](const std::exception_ptr& failure) {
+                     disconnect(*quitting);
+                     if (model) model->transport().setBouncing(false);
                      std::optional<DAWSession> rendered;
                      if (!failure) {
                          rendered = session;
@@ -395,9 +429,9 @@ QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
                              std::rethrow_exception(failure);
                          } catch (const Cancelled&) {
                              // Asked for: nothing to tell.
-                             model_.setNotice(std::nullopt);
+                             if (model) model->setNotice(std::nullopt);
                          } catch (const std::exception& error) {
-                             model_.setNotice("Couldn't bounce: " + std::string(error.what()));
+                             tell(model, app, "Couldn't bounce: " + std::string(error.what()));
                          }
                      }
                      promise->addResult(std::move(rendered));
@@ -407,7 +441,7 @@ QFuture<std::optional<DAWSession>> DAWClipOperations::bounce(
 }
 
 void DAWClipOperations::cancelBounce() {
-    stop_.request_stop();
+    if (stop_) stop_->request_stop();
 }
 
 QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
@@ -429,16 +463,19 @@ QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
         promise->addResult(std::move(take));
         promise->finish();
     };
-    whenFinished(bounce(temporary, 0600), this,
-                 [this, temporary, finish](const std::optional<DAWSession>& rendered) {
-                     if (!rendered) {
-                         finish(std::nullopt);
-                         return;
-                     }
+    // Filed, and told of, whether or not the page is still there when the render ends.
+    QObject* owner = bounceOwner();
+    const QPointer<DAWModel> model(&model_);
+    AppModel* app = model_.application();
+    QThreadPool* pool = &model_.pool();
+    whenFinished(bounce(temporary, 0600), owner,
+                 [owner, model, app, pool, temporary, finish, song = model_.song(),
+                  library = model_.library()](const std::optional<DAWSession>& rendered) {
+                     if (!rendered) return finish(std::nullopt);
                      runInBackground(
-                         model_.pool(), this, TaskPriority::userInitiated,
+                         *pool, owner, TaskPriority::userInitiated,
                          [take = DAWBounce::take(temporary.filename().string(), *rendered),
-                          temporary, song = model_.song(), library = model_.library()]() mutable {
+                          temporary, song, library]() mutable {
                              // Filing moves the file first: a song that has gone fails here.
                              (void)library.readSongMeta(song);
                              Take filed = SongTakes(library).addTake(take, temporary, song);
@@ -446,16 +483,18 @@ QFuture<std::optional<Take>> DAWClipOperations::bounceToTake() {
                                  LibraryLayout::takesFolder(song), filed.file);
                              return filed;
                          },
-                         [this, temporary, finish](Outcome<Take> filed) {
+                         [model, app, temporary, finish](Outcome<Take> filed) {
                              if (filed.failed()) {
                                  std::error_code ignored;
                                  std::filesystem::remove(temporary, ignored);
-                                 model_.setNotice("Couldn't bounce: " + messageOf(filed.error));
-                                 finish(std::nullopt);
-                                 return;
+                                 tell(model, app, "Couldn't bounce: " + messageOf(filed.error));
+                                 return finish(std::nullopt);
                              }
-                             model_.setNotice(DAWBounce::doneMessage(filed.value->title));
-                             whenFinished(refreshSongTakes(), this,
+                             // The library shows the new take, on this page or any other.
+                             if (app) app->reload();
+                             if (!model) return finish(*filed.value);
+                             model->setNotice(DAWBounce::doneMessage(filed.value->title));
+                             whenFinished(songTakesRefreshed(*model), model.data(),
                                           [finish, take = *filed.value] { finish(take); });
                          });
                  });

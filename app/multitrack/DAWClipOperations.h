@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -69,7 +70,10 @@ class DAWClipOperations : public QObject {
     // The session rendered into the file, made with `mode` less the umask, or none.
     QFuture<std::optional<DAWSession>> bounce(const std::filesystem::path& destination,
                                               mode_t mode = 0666);
-    // Renders into the model's work folder, the user's alone, and files the take.
+    // Renders into the model's work folder, the user's alone, and files the take. With the
+    // model's application, a bounce outlives these operations and the model: it is filed (and
+    // the library read again) or its failure said as the application's error, once the page
+    // is gone; only the application quitting calls it off.
     QFuture<std::optional<Take>> bounceToTake();
     QFuture<bool> exportBounce(const std::filesystem::path& destination);
     // Asks a running bounce to stop; its file is removed.
@@ -84,9 +88,13 @@ class DAWClipOperations : public QObject {
     QFuture<void> enqueueEdits(std::vector<DAWEdit> edits, std::string name);
     // The edit that adds a lane, made from the session as it stands when its turn comes.
     QFuture<void> enqueueLane(std::function<DAWEdit(const DAWSession&)> lane, std::string name);
+    // What a bounce's steps are waited on by: the model's application where there is one,
+    // else these operations.
+    QObject* bounceOwner();
 
     DAWModel& model_;
-    std::stop_source stop_;
+    // The last bounce's.
+    std::shared_ptr<std::stop_source> stop_;
 };
 
 }  // namespace cadrillo

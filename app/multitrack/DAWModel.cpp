@@ -42,6 +42,7 @@ std::unique_ptr<DAWModel> DAWModel::make(AppModel& app, const std::filesystem::p
     auto model = std::make_unique<DAWModel>(song, *app.library(), std::move(playback), app.clock(),
                                             app.pool(), app.defaults());
     model->setSongID(songID);
+    model->setApplication(&app);
     model->setWorkFolder(app.services().workFolder);
     return model;
 }
@@ -87,25 +88,24 @@ QFuture<void> DAWModel::showSession(const std::string& folder, DAWSession sessio
     return loadEngine();
 }
 
-void DAWModel::showUnreadable(const std::string& folder, std::string message) {
-    assign(folder_, std::optional(folder));
-    assign(session_, std::optional<DAWSession>());
-    clearPlan();
-    assign(loadError_, std::optional(std::move(message)));
-}
-
-// Not through assign: GCC 12 at -O1 takes the moved-from empty plan for one used
-// uninitialized.
-void DAWModel::clearPlan() {
-    if (!plan_) return;
+void DAWModel::clearShown() {
+    // Reset in place: a move from an empty optional plan misleads the compiler's
+    // uninitialised-use warning.
+    if (!session_ && !plan_) return;
+    session_.reset();
     plan_.reset();
     emit changed();
 }
 
+void DAWModel::showUnreadable(const std::string& folder, std::string message) {
+    assign(folder_, std::optional(folder));
+    clearShown();
+    assign(loadError_, std::optional(std::move(message)));
+}
+
 void DAWModel::showNoSession() {
     assign(folder_, std::optional<std::string>());
-    assign(session_, std::optional<DAWSession>());
-    clearPlan();
+    clearShown();
     assign(loadError_, std::optional<std::string>());
     assign(editing_, std::optional<UUID>());
 }
@@ -133,6 +133,7 @@ QFuture<void> DAWModel::loadEngine() {
         assign(soundError_, playback_->loadError());
         waves_ = playback_->waves();
         emit changed();
+        transport_->loadEnded();
         promise->finish();
     });
     return promise->future();

@@ -97,6 +97,11 @@ class DAWModel : public QObject {
     void setNotice(std::optional<std::string> notice);
     const std::optional<UUID>& songID() const { return songID_; }
     void setSongID(std::optional<UUID> id) { songID_ = id; }
+    // The application's model the page belongs to; `make` gives it. What the page starts and
+    // must end whether or not the page stays (a bounce) belongs to it, and says through it
+    // what went wrong once the page is gone. None in a model made on its own.
+    AppModel* application() const { return application_; }
+    void setApplication(AppModel* application) { application_ = application; }
     // This user's own folder for a bounce before it is filed (PrivateFolder); `make` gives
     // the application's work folder.
     const std::filesystem::path& workFolder() const { return workFolder_; }
@@ -131,14 +136,14 @@ class DAWModel : public QObject {
         field = std::move(value);
         emit changed();
     }
-    // The same for no plan.
-    void clearPlan();
 
   signals:
     void changed();
 
   private:
     QFuture<void> loadEngine();
+    // No session nor plan is shown.
+    void clearShown();
 
     const std::filesystem::path song_;
     const Library library_;
@@ -156,6 +161,7 @@ class DAWModel : public QObject {
     std::optional<std::string> soundError_;
     std::optional<std::string> notice_;
     std::optional<UUID> songID_;
+    AppModel* application_ = nullptr;
     std::filesystem::path workFolder_;
     std::set<UUID> selected_;
     std::optional<UUID> editing_;

@@ -135,6 +135,7 @@ QFuture<void> DAWPlayback::load(DAWSession session, DAWPlan plan, std::filesyste
     for (const auto& event : plan.audio)
         if (!takeCache_.contains(event.take) && asked.insert(event.take).second)
             wanted.takes.push_back({event.take, event.file, nullptr});
+    fetching_ = !wanted.sounds.empty() || !wanted.takes.empty();
 
     SoundLoader* loader = services_.loader ? services_.loader : &SoundLoader::shared();
     runInBackground(
@@ -163,6 +164,7 @@ QFuture<void> DAWPlayback::load(DAWSession session, DAWPlan plan, std::filesyste
          plan = std::move(plan)](Outcome<Loaded> outcome) {
             if (outcome.value)
                 adopt(std::move(*outcome.value), generation == loads_, session, plan);
+            if (generation == loads_) fetching_ = false;
             promise->finish();
         });
     return promise->future();

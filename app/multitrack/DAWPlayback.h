@@ -72,6 +72,9 @@ class DAWPlayback : public QObject {
 
     std::map<UUID, TakeWave> waves() const;
     const std::optional<std::string>& loadError() const { return loadError_; }
+    // The newest load still fetches sounds or takes the plan needs: what plays now would
+    // be silent where they go.
+    bool fetching() const { return fetching_; }
     DAWRenderState& state() { return *state_; }
     AudioEngine& engine() { return *engine_; }
     double sampleRate() const { return engine_->sampleRate(); }
@@ -121,6 +124,7 @@ class DAWPlayback : public QObject {
     std::map<UUID, std::shared_ptr<const TakeAudio>> takeCache_;
     std::optional<std::string> loadError_;
     std::int64_t loads_ = 0;
+    bool fetching_ = false;
     std::optional<DAWRange> loop_;
     std::int64_t stops_ = 0;
     std::int64_t configurationChanges_ = 0;

@@ -19,6 +19,7 @@ void DAWTransportState::setStartAt(QuarterNotes at) {
     model_.assign(startAt_, at);
 }
 bool DAWTransportState::play(std::optional<QuarterNotes> countInEnd, QuarterNotes from) {
+    model_.assign(waitingStart_, std::optional<QuarterNotes>());
     try {
         model_.playback().play(countInEnd, from);
     } catch (const std::exception& error) {
@@ -29,7 +30,19 @@ bool DAWTransportState::play(std::optional<QuarterNotes> countInEnd, QuarterNote
     return true;
 }
 
+void DAWTransportState::playWhenLoaded(QuarterNotes from) {
+    if (model_.playback().fetching())
+        model_.assign(waitingStart_, std::optional(from));
+    else
+        play(std::nullopt, from);
+}
+
+void DAWTransportState::loadEnded() {
+    if (waitingStart_ && !model_.playback().fetching()) play(std::nullopt, *waitingStart_);
+}
+
 void DAWTransportState::stop() {
+    model_.assign(waitingStart_, std::optional<QuarterNotes>());
     if ((recordPhase_ == DAWRecordPhase::countingIn || recordPhase_ == DAWRecordPhase::recording) &&
         finishRecording)
         QMetaObject::invokeMethod(&model_, finishRecording, Qt::QueuedConnection);

@@ -21,6 +21,13 @@ class DAWTransportState {
     explicit DAWTransportState(DAWModel& model) : model_(model) {}
 
     bool play(std::optional<QuarterNotes> countInEnd, QuarterNotes from);
+    // Plays from `from` once the session's sounds and takes are in: at once when they are,
+    // else the start waits (waitingStart) and begins when the load ends. A stop or another
+    // start calls it off, and it goes with the model.
+    void playWhenLoaded(QuarterNotes from);
+    const std::optional<QuarterNotes>& waitingStart() const { return waitingStart_; }
+    // The model's load ended: a start that waited for it begins.
+    void loadEnded();
     void stop();
     bool isPlaying() const { return isPlaying_; }
     QuarterNotes startAt() const { return startAt_; }
@@ -37,6 +44,7 @@ class DAWTransportState {
   private:
     DAWModel& model_;
     bool isPlaying_ = false;
+    std::optional<QuarterNotes> waitingStart_;
     QuarterNotes startAt_{0};
     std::optional<UUID> armed_;
     DAWRecordPhase recordPhase_ = DAWRecordPhase::idle;

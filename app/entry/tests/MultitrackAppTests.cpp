@@ -6,19 +6,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
 
 #include "app/entry/AppDelegate.h"
 #include "app/entry/tests/MultitrackAppFixture.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/multitrack/views/DAWBounceMenu.h"
 #include "app/multitrack/views/DAWTimeline.h"
 #include "app/multitrack/views/DAWTransport.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/FullPlayer.h"
 #include "app/testing/HeldSounds.h"
 #include "app/testing/MainThreadEvents.h"
+#include "app/testing/MenuChoice.h"
+#include "app/testing/Pictures.h"
+#include "core/library/SongTakes.h"
 #include "core/testing/PrivatePulseAudio.h"
+#include "core/testing/ToolRun.h"
 #include "platform/audio/AudioDevices.h"
 
 using namespace cadrillo;
@@ -26,6 +36,24 @@ using namespace cadrillo;
 namespace {
 
 using MultitrackApp = testsupport::MultitrackAppTest;
+
+// The area of the window that shows the open session, if one does.
+DAWSection* showingSession(MainWindow& window) {
+    for (auto* area : window.findChildren<DAWSection*>())
+        if (area->isVisible() && area->model() && area->model()->session()) return area;
+    return nullptr;
+}
+
+// The page goes as the window's event loop would let it go, another song chosen.
+bool leave(QPointer<DAWSection> area, const std::function<void()>& chooseOther) {
+    chooseOther();
+    return testsupport::runUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !area;
+        },
+        std::chrono::seconds(20));
+}
 
 TEST_F(MultitrackApp, ARegionDraggedOnTheSongPageIsUndoneFromTheEditMenu) {
     showSongWithSession();
@@ -191,5 +219,172 @@ TEST_F(MultitrackApp, LeavingASessionWhileItsSoundLoadsLeavesTheApplicationAnswe
     EXPECT_EQ(sounds.started(), 1) << "the sound that came in for the gone page is kept";
     app.reset();
 }
+
+// Bounce › Bounce to Take, and the page left before the bounce ends, while its sounds still
+// load or while it renders: the take is filed in the song and the library shows it, with
+// nothing left in the work folder. One whose song has gone by then is said as the
+// application's error.
+TEST_F(MultitrackApp, ABounceToTakeIsFiledOrSaidWithItsPageGone) {
+    testsupport::HeldSounds sounds(fs::path(CADRILLO_SOURCE_DIR) / "resources/sounds");
+    makeSongWithSession();
+    // A minute of session, so that its render still runs when the page is left.
+    const DAWSession stored = files().readSession();
+    DAWClipFields longer;
+    longer.length = QuarterNotes(120);
+    files().applyEdits({DAWEdit::setClip(stored.clips.at(0).id, longer)}, stored.revision, false);
+    const fs::path other = PackageFolders(*library).createSong("Other", project, std::nullopt);
+    AppModel::Services held = services();
+    held.soundLoader = &sounds.loader();
+    const fs::path work = held.workFolder;
+    startApplication(std::move(held));
+    MainWindow& window = app->mainWindow();
+    AppModel& model = app->delegate().model();
+    const UUID songID = library->readSongMeta(folder).meta.id;
+    const auto listed = [&] {
+        const SongNode* node = model.snapshot().song(songID);
+        return node ? node->meta.takes.size() : std::size_t(0);
+    };
+    const auto inWork = [&] {
+        std::vector<std::string> names;
+        if (fs::is_directory(work))
+            for (const auto& entry : fs::directory_iterator(work))
+                if (entry.path().filename().string().find("bounce-") != std::string::npos)
+                    names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    enum class Left { whileSoundsLoad, whileRendering, songGone };
+    std::size_t filed = 0;
+    for (const Left left : {Left::whileSoundsLoad, Left::whileRendering, Left::songGone}) {
+        SCOPED_TRACE(static_cast<int>(left));
+        // Not pumped while a sound is held: that waits for the pool, which it holds.
+        select(folder);
+        DAWSection* area = nullptr;
+        ASSERT_TRUE(testsupport::runUntil([&] { return (area = showingSession(window)); },
+                                          std::chrono::seconds(20)));
+        ASSERT_TRUE(testsupport::chooseFromMenu(area->findChild<DAWBounceMenu*>()->button(),
+                                                "Bounce to Take"));
+        ASSERT_TRUE(area->model()->transport().bouncing());
+        if (left != Left::whileSoundsLoad) {
+            sounds.release();
+            // Its partial file is being written.
+            ASSERT_TRUE(testsupport::runUntil(
+                [&] {
+                    for (const auto& name : inWork())
+                        if (name.ends_with(".tmp")) return true;
+                    return false;
+                },
+                testsupport::soundLoadBound));
+        }
+        ASSERT_EQ(SongTakes(*library).takes(folder).size(), filed) << "filed before it was left";
+        ASSERT_TRUE(leave(area, [&] { select(other); }));
+        if (left == Left::whileSoundsLoad) sounds.release();
+
+        if (left == Left::songGone) {
+            fs::rename(folder, project / "Moved.cwso");
+            ASSERT_TRUE(testsupport::runUntil([&] { return model.errorMessage().has_value(); },
+                                              testsupport::soundLoadBound));
+            EXPECT_TRUE(model.errorMessage()->startsWith("Couldn't bounce: "))
+                << model.errorMessage()->toStdString();
+            pump();
+            EXPECT_EQ(SongTakes(*library).takes(project / "Moved.cwso").size(), filed);
+            EXPECT_EQ(inWork(), std::vector<std::string>{});
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                    testsupport::savePicture(box, "bounce-failed-with-its-page-gone.png");
+            break;
+        }
+        ASSERT_TRUE(testsupport::runUntil(
+            [&] { return SongTakes(*library).takes(folder).size() == filed + 1; },
+            testsupport::soundLoadBound))
+            << "the bounce was filed with its page gone";
+        ++filed;
+        ASSERT_TRUE(
+            testsupport::runUntil([&] { return model.reloadsRunning() == 0 && listed() == filed; },
+                                  std::chrono::seconds(20)))
+            << "the library shows it";
+        EXPECT_EQ(SongTakes(*library).takes(folder).back().title, "Mix Bounce");
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+        EXPECT_EQ(inWork(), std::vector<std::string>{});
+    }
+    app.reset();
+}
+
+// ▶ pressed while the session's sounds load: the start waits, saying "Loading…", and the
+// session plays once they are in; pressed again meanwhile the start is called off; the page
+// left meanwhile, nothing plays once they are in.
+enum class AfterPlay { soundsCome, pressedAgain, pageLeft };
+
+class WaitingPlay : public testsupport::MultitrackAppTest,
+                    public ::testing::WithParamInterface<AfterPlay> {};
+
+TEST_P(WaitingPlay, SaysLoadingAndIsCalledOffByAPressOrByLeavingThePage) {
+    const AfterPlay then = GetParam();
+    testsupport::PrivatePulseAudio server;
+    defaults->setData(AudioOutputDevice::choiceKey, testsupport::PrivatePulseAudio::firstSink);
+    testsupport::HeldSounds sounds(fs::path(CADRILLO_SOURCE_DIR) / "resources/sounds");
+    makeSongWithSession();
+    const fs::path other = PackageFolders(*library).createSong("Other", project, std::nullopt);
+    const DAWLane lane = files().readSession().lanes.at(0);
+    const auto streams = [] {
+        const auto listed = testsupport::runTool({"pactl", "list", "short", "sink-inputs"});
+        return std::count(listed.out.begin(), listed.out.end(), '\n');
+    };
+    AppModel::Services held = services();
+    held.soundLoader = &sounds.loader();
+    startApplication(std::move(held));
+    MainWindow& window = app->mainWindow();
+    // Not pumped while the sound is held: that waits for the pool, which it holds.
+    select(folder);
+    DAWSection* area = nullptr;
+    ASSERT_TRUE(testsupport::runUntil([&] { return (area = showingSession(window)); },
+                                      std::chrono::seconds(20)));
+    ASSERT_TRUE(sounds.waitStarted(1));
+    auto* transport = area->findChild<DAWTransport*>();
+    ASSERT_TRUE(transport);
+    QPointer<DAWModel> daw = area->model();
+
+    QTest::mouseClick(transport->playButton(), Qt::LeftButton);
+    EXPECT_FALSE(daw->transport().isPlaying());
+    EXPECT_TRUE(daw->transport().waitingStart());
+    EXPECT_EQ(transport->playButton()->accessibleName(), "Loading…");
+    EXPECT_EQ(transport->positionLabel()->text(), "Loading…");
+    if (then == AfterPlay::soundsCome)
+        testsupport::savePicture(transport, "daw-play-waits-for-its-sounds.png");
+    if (then == AfterPlay::pressedAgain) {
+        QTest::mouseClick(transport->playButton(), Qt::LeftButton);
+        EXPECT_FALSE(daw->transport().waitingStart());
+        EXPECT_EQ(transport->playButton()->accessibleName(), "Play");
+        EXPECT_EQ(transport->positionLabel()->text(), "1.1");
+    }
+    if (then == AfterPlay::pageLeft) {
+        ASSERT_TRUE(leave(area, [&] { select(other); }));
+    }
+    sounds.release();
+
+    if (then == AfterPlay::soundsCome) {
+        ASSERT_TRUE(testsupport::runUntil([&] { return daw->transport().isPlaying(); },
+                                          testsupport::soundLoadBound));
+        EXPECT_TRUE(daw->playback().laneSampler(lane.id)) << "it plays with its sound in";
+        EXPECT_EQ(transport->playButton()->accessibleName(), "Stop");
+        EXPECT_TRUE(testsupport::runUntil([&] { return streams() > 0; }, std::chrono::seconds(20)));
+        QTest::mouseClick(transport->playButton(), Qt::LeftButton);
+    } else {
+        ASSERT_TRUE(testsupport::runUntil(
+            [&] {
+                return sounds.loader().isLoaded(lane.sound) &&
+                       (!daw || !daw->playback().fetching());
+            },
+            testsupport::soundLoadBound));
+        pump();
+        EXPECT_TRUE(!daw || !daw->transport().isPlaying());
+        EXPECT_EQ(streams(), 0) << "nothing plays";
+    }
+    app.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(MultitrackApp, WaitingPlay,
+                         ::testing::Values(AfterPlay::soundsCome, AfterPlay::pressedAgain,
+                                           AfterPlay::pageLeft));
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-#include "app/base/WhenFinished.h"
 #include "app/kit/Color.h"
 #include "app/kit/FileDialogFolder.h"
 #include "app/kit/SymbolIcons.h"
@@ -65,11 +64,9 @@ void DAWBounceMenu::sync() {
 }
 
 void DAWBounceMenu::bounceToTake() {
-    // The task belongs to the model's companions, so it finishes when the menu is gone.
-    AppModel* app = &models_.model;
-    whenFinished(operations_.bounceToTake(), &operations_, [app](std::optional<Take> take) {
-        if (take) app->reload();
-    });
+    // The bounce is the application's: it is filed, and the library read again, with the
+    // menu and its page gone.
+    operations_.bounceToTake();
 }
 
 void DAWBounceMenu::exportWAV() {

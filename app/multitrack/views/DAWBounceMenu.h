@@ -2,9 +2,8 @@
 
 // The transport's Bounce menu: renders the whole open session to audio, as a new take of
 // the song or as a WAV file the user places with a save dialog. The render, its progress
-// flag, its limit and its messages are the model's; the menu picks the target and reloads
-// the library when a take was added. While a bounce runs a spinning bar stands in for
-// its label and the menu is off.
+// flag, its limit and its messages are the model's; the menu picks the target. While a bounce runs
+// a spinning bar stands in for its label and the menu is off.
 
 #include <QFileDialog>
 #include <QPointer>

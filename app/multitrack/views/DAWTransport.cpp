@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -154,7 +155,11 @@ DAWTransport::DAWTransport(DAWModel& model, DAWClipOperations& operations, Libra
     monospaced.setPointSizeF(15);
     monospaced.setWeight(QFont::Medium);
     position_->setFont(monospaced);
-    position_->setMinimumWidth(64);
+    // Wide enough for the words it shows in place of the position, so nothing beside it moves.
+    const QFontMetrics metrics(monospaced);
+    position_->setMinimumWidth(std::max({64, metrics.horizontalAdvance(QStringLiteral("Loading…")),
+                                         metrics.horizontalAdvance(QStringLiteral("Count-in"))}) +
+                               2);
     position_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(position_);
 
@@ -271,10 +276,11 @@ std::string DAWTransport::songTitle() const {
 
 void DAWTransport::playOrStop() {
     model_.playback().state().setClickOn(clickSetting(model_));
-    if (model_.transport().isPlaying())
+    // A press while the start waits for the sounds calls it off.
+    if (model_.transport().isPlaying() || model_.transport().waitingStart())
         model_.transport().stop();
     else
-        model_.transport().play(std::nullopt, model_.transport().startAt());
+        model_.transport().playWhenLoaded(model_.transport().startAt());
 }
 
 void DAWTransport::record() {
@@ -304,9 +310,15 @@ void DAWTransport::sync() {
     const DAWRecordPhase phase = model_.transport().recordPhase();
 
     const bool playing = model_.transport().isPlaying();
-    play_->setIcon(SymbolIcons::icon(playing ? "stop.fill" : "play.fill", 15, Color::ground()));
-    play_->setToolTip(playing ? "Stop (Space)" : "Play (Space)");
-    play_->setAccessibleName(playing ? "Stop" : "Play");
+    const bool waiting = model_.transport().waitingStart().has_value();
+    play_->setIcon(SymbolIcons::icon(waiting   ? "clock.arrow.circlepath"
+                                     : playing ? "stop.fill"
+                                               : "play.fill",
+                                     15, Color::ground()));
+    play_->setToolTip(waiting   ? "Loading… (Space calls it off)"
+                      : playing ? "Stop (Space)"
+                                : "Play (Space)");
+    play_->setAccessibleName(waiting ? "Loading…" : playing ? "Stop" : "Play");
     QPalette tint = play_->palette();
     tint.setColor(QPalette::Button, accent);
     tint.setColor(QPalette::ButtonText, Color::ground());
@@ -353,7 +365,8 @@ void DAWTransport::showPosition() {
     const TimeSignature meter = session ? session->timeSignature : TimeSignature::fourFour;
     const QuarterNotes at = model_.transport().isPlaying() ? model_.playback().state().position()
                                                            : model_.transport().startAt();
-    position_->setText(model_.transport().recordPhase() == DAWRecordPhase::countingIn
+    position_->setText(model_.transport().waitingStart() ? QStringLiteral("Loading…")
+                       : model_.transport().recordPhase() == DAWRecordPhase::countingIn
                            ? QStringLiteral("Count-in")
                            : QString::fromStdString(positionText(at, meter)));
 }
