@@ -11,9 +11,21 @@ void KeyStripModel::setText(const std::string& text) {
     if (running_) start();
 }
 
+void KeyStripModel::setReadText(const std::string& text) {
+    // Once the card shows a reading, a text read again (after a save, or changed elsewhere)
+    // is a change like any other.
+    if (analysedText_) return setText(text);
+    text_ = text;
+    if (timer_) timer_->cancel();
+    timer_.reset();
+    analyse();
+}
+
 void KeyStripModel::start() {
     running_ = true;
     if (timer_) timer_->cancel();
+    timer_.reset();
+    if (analysedText_ == text_) return;
     timer_ = clock_->singleShot(pause, this, [this] {
         timer_.reset();
         analyse();
@@ -27,6 +39,7 @@ void KeyStripModel::stop() {
 }
 
 void KeyStripModel::analyse() {
+    analysedText_ = text_;
     analysis_ = KeyFinder::analyze(ChordSheet(text_));
     emit analysisChanged();
     if (!analysis_) emit noChordsFound();

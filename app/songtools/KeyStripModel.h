@@ -2,8 +2,9 @@
 
 // What the key strip of the chords card knows: the key finder's reading of the card's
 // text as it stood 0.5 s after its last change (on the app clock). Each change restarts
-// the wait, so only the newest text is ever analysed; until the first analysis, and
-// while the text holds no chord, there is none, and markers are switched off.
+// the wait, so only the newest text is ever analysed; the text first read from the file
+// is analysed at once. Until the first analysis, and while the text holds no chord, there
+// is none, and markers are switched off.
 
 #include <QObject>
 #include <QString>
@@ -34,7 +35,11 @@ class KeyStripModel : public QObject {
     const std::string& text() const { return text_; }
     // A new text restarts the wait while the strip runs.
     void setText(const std::string& text);
-    // The strip came on screen: the wait starts; it went away: the wait is dropped.
+    // The text first read from the card's file is read at once, so the key shows with it
+    // rather than half a second after the page did; a later read waits as a change does.
+    void setReadText(const std::string& text);
+    // The strip came on screen: the wait starts, unless its text has been read already;
+    // it went away: the wait is dropped.
     void start();
     void stop();
     bool isWaiting() const { return timer_ != nullptr; }
@@ -59,6 +64,8 @@ class KeyStripModel : public QObject {
     bool running_ = false;
     std::shared_ptr<AppClock::Timer> timer_;
     std::optional<KeyAnalysis> analysis_;
+    // The text the analysis is of, none before the first.
+    std::optional<std::string> analysedText_;
 };
 
 }  // namespace cadrillo

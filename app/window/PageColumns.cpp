@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "app/kit/FocusHeld.h"
+
 namespace cadrillo {
 
 namespace {
@@ -85,6 +87,8 @@ void PageColumns::setWide(bool wide) {
 }
 
 void PageColumns::arrange() {
+    // A section being typed in keeps the focus as it moves between the columns.
+    const FocusHeld focus(this, this);
     // Moving a widget to another parent hides it; what the page hid stays hidden.
     std::vector<bool> hidden;
     for (const auto* sections : {&main_, &rail_})

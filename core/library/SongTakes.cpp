@@ -113,13 +113,13 @@ void SongTakes::updateTake(const UUID& takeID, const fs::path& songFolder,
     });
 }
 
-void SongTakes::deleteTake(const Take& take, const fs::path& songFolder, Date deletedAt) {
+fs::path SongTakes::deleteTake(const Take& take, const fs::path& songFolder, Date deletedAt) {
     const fs::path folder = takesFolder(songFolder);
     std::optional<fs::path> file = FileNaming::resolveStoredName(folder, take.file);
     if (!file) file = FileNaming::joinStoredName(folder, take.file);
     // A stored name that is no plain name never reaches the file system.
     if (!file) throw LibraryError::unsafeFileName(take.file);
-    RecentlyDeleted(library_).moveToRecentlyDeleted(*file, take.title, deletedAt);
+    return RecentlyDeleted(library_).moveToRecentlyDeleted(*file, take.title, deletedAt);
 }
 
 }  // namespace cadrillo

@@ -55,9 +55,9 @@ class SongTakes {
     void updateTake(const UUID& takeID, const std::filesystem::path& songFolder,
                     const std::function<void(Take&)>& change);
     // Moves the take's file to Recently Deleted; its record stays, so the take comes back
-    // whole when the file is restored.
-    void deleteTake(const Take& take, const std::filesystem::path& songFolder,
-                    Date deletedAt = std::chrono::system_clock::now());
+    // whole when the file is restored. Returns where the file now lies.
+    std::filesystem::path deleteTake(const Take& take, const std::filesystem::path& songFolder,
+                                     Date deletedAt = std::chrono::system_clock::now());
 
   private:
     Library& library_;

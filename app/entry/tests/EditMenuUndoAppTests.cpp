@@ -20,6 +20,9 @@
 #include <QTextCursor>
 #include <QTreeView>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,21 +47,26 @@
 #include "app/song/views/ChecklistView.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/SongView.h"
+#include "app/song/views/TakeRow.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/songtools/views/GrowingTextEditor.h"
 #include "app/tabs/views/TabStaffView.h"
 #include "app/tabs/views/TabsSection.h"
 #include "app/testing/LibraryWindowAppFixture.h"
+#include "app/testing/LoadLibraryNow.h"
 #include "app/testing/Pictures.h"
 #include "app/window/SidebarModel.h"
 #include "app/window/SidebarView.h"
 #include "core/drums/DrumParts.h"
 #include "core/library/PackageFolders.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/library/SongParts.h"
+#include "core/library/SongTakes.h"
 #include "core/multitrack/DAWLibraryFiles.h"
 #include "core/multitrack/DAWNewLane.h"
 #include "core/tabs/TabParts.h"
 #include "core/testing/PrivatePulseAudio.h"
+#include "platform/audio/tests/WavWriting.h"
 
 namespace cadrillo {
 namespace {
@@ -534,6 +542,92 @@ TEST_F(EditMenuUndoApp, ATextFieldWithTheFocusKeepsItsOwnUndo) {
         EXPECT_EQ(f.text(), empty);
         EXPECT_EQ(readFile(tabFile), typed) << "the tab keeps its fret";
     }
+}
+
+// Deleting a take asks nothing and is one step of the window's history: Undo brings the
+// take back from Recently Deleted with its file and record, Redo deletes it again, and
+// neither reaches the fret typed before in the tabs card.
+TEST_F(EditMenuUndoApp, DeletingATakeIsOneUndoStepThatBringsItBackWhole) {
+    const fs::path takeFile = folder / "takes" / "tone.wav";
+    fs::create_directories(takeFile.parent_path());
+    std::vector<float> tone(8000);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(0.2 * std::sin(static_cast<double>(i) * 0.3));
+    testsupport::writeFloatWAV(takeFile, {tone}, 8000);
+    Take take(UUID::random(), "tone.wav", "Take 1", Date(std::chrono::seconds(1000)));
+    take.starred = true;
+    take = SongTakes(*library).recordTake(take, folder);
+    const std::string bytes = readFile(takeFile);
+    loadLibraryNow(models().model);
+    showSong();
+    const fs::path tabFile = folder / "tabs" / tab.file;
+    typeFret();
+    const std::string fret = readFile(tabFile);
+
+    const auto row = [&]() -> TakeRow* {
+        for (TakeRow* each : window().findChildren<TakeRow*>())
+            if (each->isVisible() && each->take().id == take.id) return each;
+        return nullptr;
+    };
+    const auto listed = [&] {
+        const SongNode* song = models().model.snapshot().song(songID);
+        if (!song) return false;
+        const auto takes = song->takes();
+        return std::ranges::any_of(takes, [&](const Take& t) { return t.id == take.id; });
+    };
+    const auto inRecentlyDeleted = [&] {
+        return RecentlyDeleted(*library).recentlyDeleted().size();
+    };
+    // Back in its folder, byte for byte, with its record, and on the card.
+    const auto back = [&] {
+        until([&] { return listed() && row(); });
+        EXPECT_EQ(readFile(takeFile), bytes);
+        const auto stored = SongTakes(*library).takes(folder);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].id, take.id);
+        EXPECT_EQ(stored[0].title, "Take 1");
+        EXPECT_TRUE(stored[0].starred);
+        EXPECT_TRUE(row()) << "the card shows it";
+        EXPECT_EQ(inRecentlyDeleted(), 0u);
+    };
+    const auto gone = [&] {
+        until([&] { return !listed() && !row(); });
+        EXPECT_FALSE(fs::exists(takeFile));
+        EXPECT_FALSE(row());
+        EXPECT_EQ(inRecentlyDeleted(), 1u);
+    };
+
+    until([&] { return row() != nullptr; });
+    ASSERT_TRUE(row());
+    QMenu* menu = row()->widgets().menu;
+    emit menu->aboutToShow();
+    QAction* remove = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Delete Take") remove = action;
+    ASSERT_TRUE(remove);
+    remove->trigger();
+    gone();
+
+    focusSidebar();
+    EXPECT_EQ(chooseFromEditMenu(MainWindow::Item::undo, "edit-menu-undo-delete-take.png"),
+              QStringLiteral("Undo Delete Take"));
+    back();
+    EXPECT_EQ(readFile(tabFile), fret) << "the tab keeps its fret";
+
+    focusSidebar();
+    EXPECT_EQ(chooseFromEditMenu(MainWindow::Item::redo), QStringLiteral("Redo Delete Take"));
+    gone();
+    focusSidebar();
+    pressKeys(false);
+    back();
+    focusSidebar();
+    pressKeys(true);
+    gone();
+    focusSidebar();
+    pressKeys(false);
+    back();
+    EXPECT_EQ(readFile(tabFile), fret) << "the tab keeps its fret";
+    testsupport::savePicture(&window(), "take-back-after-undo-delete-take.png");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/testing/LoadLibraryNow.h"
 #include "core/library/Inbox.h"
 #include "core/library/LibraryError.h"
+#include "core/library/RecentlyDeleted.h"
 #include "core/library/SongTakes.h"
 
 using namespace cadrillo;
@@ -433,6 +434,46 @@ TEST_F(Items, TakesAreChangedImportedAndDeleted) {
     models->takes.deleteTake(imported[0], id);
     settle();
     EXPECT_FALSE(fs::exists(m().snapshot().song(id)->url / "takes" / imported[0].file));
+}
+
+// Each song keeps its deleted takes as steps, last deleted first back; a new deletion
+// drops what Redo would delete again; a take no longer in Recently Deleted can't come
+// back, which is said, and its step goes.
+TEST_F(Items, DeletedTakesComeBackLastFirstAndOneGoneForGoodIsSaid) {
+    const UUID id = songID("One");
+    const fs::path folder = songNamed("One").url;
+    for (const char* name : {"Jam.m4a", "Riff.m4a"})
+        writeFile(folder / "takes" / name, name);
+    loadLibraryNow(m());
+    const auto takes = m().snapshot().song(id)->takes();
+    ASSERT_EQ(takes.size(), 2u);
+    const auto present = [&](const Take& take) { return fs::exists(folder / "takes" / take.file); };
+    EXPECT_FALSE(models->takes.undoName(id));
+
+    models->takes.deleteTake(takes[0], id);
+    models->takes.deleteTake(takes[1], id);
+    settle();
+    EXPECT_EQ(models->takes.undoName(id), "Delete Take");
+    EXPECT_FALSE(models->takes.undoName(songID("Two"))) << "the steps are the song's";
+    models->takes.undoDelete(id);
+    settle();
+    EXPECT_TRUE(present(takes[1]));
+    EXPECT_FALSE(present(takes[0]));
+    EXPECT_EQ(models->takes.redoName(id), "Delete Take");
+    models->takes.deleteTake(takes[1], id);
+    settle();
+    EXPECT_FALSE(models->takes.redoName(id)) << "a new deletion ends what Redo did again";
+
+    Library lib = library();
+    RecentlyDeleted(lib).emptyRecentlyDeleted();
+    m().setErrorMessage(std::nullopt);
+    models->takes.undoDelete(id);
+    settle();
+    EXPECT_EQ(m().errorMessage(),
+              QString::fromUtf8("\u201CRiff\u201D can't come back: it's no longer in Recently "
+                                "Deleted."));
+    EXPECT_EQ(models->takes.undoName(id), "Delete Take") << "the first deletion's step is left";
+    EXPECT_FALSE(models->takes.redoName(id));
 }
 
 TEST_F(Items, FilingAnInboxRecordingThatIsGoneShowsTheMessageAndReloads) {

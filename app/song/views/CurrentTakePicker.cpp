@@ -36,6 +36,11 @@ CurrentTakePicker::CurrentTakePicker(SongPageModel& page, QWidget* parent)
     layout->addWidget(caption);
     layout->addWidget(button_);
     layout->addStretch(1);
+    // Its line stays while the song has no take: the first take filed shows it in place
+    // rather than pushing the page's cards down under the pointer.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     rebuild();
 }
 

@@ -2,7 +2,7 @@
 
 // The song's current take, the recording that is the most complete version of the song
 // right now: a caption and a menu of the song's takes (and "None"). A choice goes to the
-// page model. Shows nothing while the song has no take.
+// page model. Shows nothing while the song has no take, keeping its line's room.
 
 #include <QWidget>
 

@@ -31,6 +31,7 @@
 #include "app/kit/DamagedBanner.h"
 #include "app/kit/DarkScheme.h"
 #include "app/kit/FlowRow.h"
+#include "app/kit/FocusHeld.h"
 #include "app/kit/MenuText.h"
 #include "app/kit/PageAccent.h"
 #include "app/library/AppModel.h"
@@ -319,6 +320,8 @@ void SongView::layoutColumn() {
         return;
     }
     arrangement_ = std::move(arrangement);
+    // A card being typed in keeps the focus as it moves to the new columns.
+    const FocusHeld focus(this, columnContent_);
 
     // The columns are made anew in the new order; the cards move over with their state,
     // and the cards not built yet get new frames.

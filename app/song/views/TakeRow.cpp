@@ -22,6 +22,7 @@
 #include "app/kit/DarkScheme.h"
 #include "app/kit/EditableTitle.h"
 #include "app/kit/PageAccent.h"
+#include "app/kit/PageHistory.h"
 #include "app/kit/SymbolIcons.h"
 #include "app/library/AppModel.h"
 #include "app/library/LibraryModels.h"
@@ -448,6 +449,9 @@ void TakeRow::clearFollow() {
 
 void TakeRow::deleteTake() {
     if (environment_.takes->nowPlayingItem() == take_.id) environment_.takes->pausePlayback();
+    // The deletion is the step the window's Undo takes back next, whatever was worked in
+    // before.
+    PageHistory::workedIn(this);
     environment_.models->takes.deleteTake(take_, song_.meta.id);
 }
 

@@ -147,6 +147,28 @@ void TakesSection::importFiles(const std::vector<std::filesystem::path>& files) 
         environment_.takes->startAnalysis(take, song_, true);
 }
 
+std::optional<std::string> TakesSection::undoName() const {
+    return environment_.models ? environment_.models->takes.undoName(song_.meta.id) : std::nullopt;
+}
+
+std::optional<std::string> TakesSection::redoName() const {
+    return environment_.models ? environment_.models->takes.redoName(song_.meta.id) : std::nullopt;
+}
+
+void TakesSection::undo() {
+    if (environment_.models) environment_.models->takes.undoDelete(song_.meta.id);
+}
+
+void TakesSection::redo() {
+    if (!environment_.models) return;
+    LibraryTakes& takes = environment_.models->takes;
+    // As a deletion from the take's menu: the take stops playing first.
+    if (const auto again = takes.takeToDeleteAgain(song_.meta.id);
+        again && environment_.takes->nowPlayingItem() == again->id)
+        environment_.takes->pausePlayback();
+    takes.redoDelete(song_.meta.id);
+}
+
 void TakesSection::readSong() {
     if (const SongNode* now = environment_.model->snapshot().song(song_.meta.id)) song_ = *now;
 }

@@ -4,6 +4,7 @@
 // finding, a follow and its notice, a stem split), then one row per take with the split
 // parts of a take folded under it. Its controls go into the section header the page makes.
 // The card first shows without its rows and makes them a few a turn of the event loop.
+// Its history is the song's deleted takes, which the window's Undo brings back.
 
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "app/kit/PageHistory.h"
 #include "app/kit/ViewEnvironment.h"
 #include "core/library/SongNode.h"
 #include "core/model/Take.h"
@@ -30,7 +32,7 @@ class RecordingControls;
 class RecordingRow;
 class TakeRow;
 
-class TakesSection : public QWidget {
+class TakesSection : public QWidget, public PageHistory {
     Q_OBJECT
 
   public:
@@ -66,6 +68,11 @@ class TakesSection : public QWidget {
     QWidget* splitRow() const { return splitRow_; }
     // The first build has rows still to make.
     bool isBuilding() const { return !pending_.empty(); }
+
+    std::optional<std::string> undoName() const override;
+    std::optional<std::string> redoName() const override;
+    void undo() override;
+    void redo() override;
 
   signals:
     // The first build made its last row.

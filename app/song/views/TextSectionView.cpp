@@ -134,7 +134,7 @@ void TextSectionView::adopt(SectionLoad load, bool editedMeanwhile) {
     if (loadState_.isLoaded() && !saves_->isPending() && !editedMeanwhile) {
         savedText_ = loadState_.text();
         editor_->setTextQuietly(QString::fromStdString(savedText_));
-        if (strip_) strip_->setText(editor_->toPlainText());
+        if (strip_) strip_->setReadText(editor_->toPlainText());
     }
     showLoadState();
     emit fileRead();

@@ -60,6 +60,32 @@ TEST(KeyStripModel, ReadsTheTextHalfASecondAfterItsLastChange) {
     EXPECT_TRUE(strip.analysis());
 }
 
+// The card's text as first read from its file shows its key at once, shown or not yet;
+// what is typed after, or read again, waits for the pause, and the same text read back
+// after a save keeps the wait it is in.
+TEST(KeyStripModel, TheTextFirstReadFromTheFileIsReadAtOnce) {
+    auto clock = std::make_shared<ManualClock>();
+    KeyStripModel strip(clock);
+    strip.setReadText("Em C G D");
+    ASSERT_TRUE(strip.analysis());
+    EXPECT_EQ(strip.keyLine(), "E minor");
+    strip.start();
+    EXPECT_FALSE(strip.isWaiting()) << "read already";
+
+    strip.setText("C F G C");
+    strip.setReadText("C F G C");
+    EXPECT_TRUE(strip.isWaiting());
+    EXPECT_EQ(strip.keyLine(), "E minor");
+    clock->advance(500ms);
+    EXPECT_EQ(strip.keyLine(), "C major");
+
+    // Changed in another program and read again: after the pause.
+    strip.setReadText("");
+    EXPECT_TRUE(strip.analysis());
+    clock->advance(500ms);
+    EXPECT_FALSE(strip.analysis());
+}
+
 TEST(KeyStripModel, TheCaptionCountsTheOutsideChords) {
     auto clock = std::make_shared<ManualClock>();
     struct Case {

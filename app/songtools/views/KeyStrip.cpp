@@ -93,6 +93,10 @@ void KeyStrip::setText(const QString& text) {
     model_.setText(text.toStdString());
 }
 
+void KeyStrip::setReadText(const QString& text) {
+    model_.setReadText(text.toStdString());
+}
+
 void KeyStrip::setShowsMarkers(bool on) {
     if (toggle_->isChecked() != on) toggle_->setChecked(on);
     toggle_->setText(QString::fromUtf8(on ? KeyStripModel::hideLabel : KeyStripModel::showLabel));

@@ -27,6 +27,8 @@ class KeyStrip : public QWidget {
     explicit KeyStrip(std::shared_ptr<AppClock> clock, QWidget* parent = nullptr);
 
     void setText(const QString& text);
+    // The card's text as read from its file: the key shows at once.
+    void setReadText(const QString& text);
     const KeyStripModel& decisions() const { return model_; }
 
     // The card's switch between its editor and the marked sheet.

@@ -3,6 +3,9 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "app/audio/views/OutputPicker.h"
 #include "app/kit/BundledFonts.h"
 #include "app/kit/Color.h"
@@ -52,6 +55,21 @@ void paintPill(QToolButton* button, std::string_view symbol, const QColor& colou
                                  faded.name(QColor::HexArgb)));
     // Set anew, even the same sheet restyles the button.
     if (button->styleSheet() != sheet) button->setStyleSheet(sheet);
+}
+
+// A pill as wide as its widest label, so that a change of label neither shows it cut
+// short for a frame nor moves the controls beside it.
+void keepWidthFor(QToolButton* button, std::initializer_list<const char*> labels) {
+    // Measured in the style it is drawn in, before it is first shown too.
+    button->ensurePolished();
+    const QString shown = button->text();
+    int widest = 0;
+    for (const char* label : labels) {
+        button->setText(QString::fromUtf8(label));
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setText(shown);
+    button->setMinimumWidth(widest);
 }
 
 }  // namespace
@@ -127,6 +145,7 @@ void RecordingControls::refresh() {
               : running ? "stop.fill"
                         : "record.circle",
               Color::warning(), running);
+    keepWidthFor(record_, {"Record", "Stop", "Loading…"});
     record_->setEnabled(running || idle);
     record_->setToolTip(loading   ? "Counts in once the beat's sounds are in"
                         : running ? "Stop recording (Ctrl+R)"

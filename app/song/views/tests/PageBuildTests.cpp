@@ -2,8 +2,10 @@
 // of the event loop, top first; a page left meanwhile builds nothing more.
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <algorithm>
 #include <string>
@@ -12,11 +14,13 @@
 #include "app/kit/PageAccent.h"
 #include "app/multitrack/views/DAWSection.h"
 #include "app/song/views/ChecklistView.h"
+#include "app/song/views/CurrentTakePicker.h"
 #include "app/song/views/SongHeader.h"
 #include "app/song/views/TakesSection.h"
 #include "app/song/views/TextSectionView.h"
 #include "app/song/views/tests/SongPageFixture.h"
 #include "app/songtools/views/GrowingTextEditor.h"
+#include "app/songtools/views/KeyStrip.h"
 #include "app/testing/LoadLibraryNow.h"
 #include "app/window/PageColumns.h"
 #include "app/window/SectionHeader.h"
@@ -167,6 +171,57 @@ TEST_F(BuildingPage, TheTakesCardsRowsComeInTurnsBeforeTheNextCard) {
         window.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// What comes after the page is filled takes the room it was given there: the chords
+// card's key shows with the chords read, not half a second later, and the header's
+// current-take line waits, empty, for the song's first take. No card moves under the
+// pointer.
+TEST_F(BuildingPage, LateContentTakesTheRoomItWasGivenAndNoCardMoves) {
+    SongView& view = openPage(1000, 1400);
+    settleWidgets();
+    const auto places = [&] {
+        std::vector<QRect> at;
+        for (const std::string& id : order) {
+            const QWidget* card = view.card(id);
+            at.emplace_back(card ? QRect(card->mapTo(&view, QPoint()), card->size()) : QRect());
+        }
+        return at;
+    };
+    auto* chords = qobject_cast<TextSectionView*>(view.card("chords"));
+    ASSERT_TRUE(chords && chords->keyStrip());
+    const KeyStrip& strip = *chords->keyStrip();
+    EXPECT_FALSE(strip.hintLabel()->isVisible()) << "the hint shows above the chords";
+    EXPECT_TRUE(strip.keyLineLabel()->isVisible());
+    EXPECT_EQ(strip.keyLineLabel()->text(), QStringLiteral("G major"));
+    auto* picker = view.header()->findChild<CurrentTakePicker*>();
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(picker->isVisible()) << "a song without a take shows no current take";
+    const std::vector<QRect> first = places();
+    savePicture(window.get(), "song-page-filled-before-a-take.png");
+
+    // The key strip's pause after typing passes.
+    clock->advance(KeyStripModel::pause);
+    settleWidgets();
+    EXPECT_EQ(places(), first) << "the key moved the cards";
+    EXPECT_EQ(strip.keyLineLabel()->text(), QStringLiteral("G major"));
+
+    // The first take is filed.
+    changeStored([this](SongMeta& meta) {
+        testsupport::writeFloatWAV(LibraryLayout::takesFolder(songFolder) / "take.wav",
+                                   {std::vector<float>(8000, 0.1f)}, 8000);
+        meta.takes.emplace_back(UUID::random(), "take.wav", "Take 1",
+                                Date(std::chrono::seconds(1000)));
+    });
+    settleWidgets();
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->menuButton()->text(), QStringLiteral("None  \u2195"));
+    const std::vector<QRect> filed = places();
+    // The Takes card grows by its row, below its top: what stands above it stays.
+    const auto takes = static_cast<std::size_t>(std::ranges::find(order, "takes") - order.begin());
+    for (std::size_t i = 0; i <= takes; ++i)
+        EXPECT_EQ(filed[i].topLeft(), first[i].topLeft()) << order[i];
+    savePicture(window.get(), "song-page-after-its-first-take.png");
 }
 
 // Closed, or another song chosen, after the first card: the page left builds nothing more

@@ -324,6 +324,34 @@ TEST_F(RecordingOnTheCard, ClickingRecordMakesATakeThatTheRowsChange) {
     EXPECT_TRUE(stored().takes.front().starred);
 }
 
+// Record turns into Stop and back without changing its width, so its label never shows cut
+// short for a frame before the controls are laid out again, nor moves under the pointer.
+TEST_F(RecordingOnTheCard, RecordKeepsItsWidthAndWholeLabelThroughATake) {
+    const auto tone = testsupport::playTone(PrivatePulseAudio::firstSink, 440, 30);
+    TakesSection& card = open();
+    QToolButton* record = card.controls()->recordButton();
+    pump();
+    const int width = record->width();
+    std::vector<std::string> cut;
+    // After the controls' own answer to each change: the label as it is drawn then.
+    QObject::connect(&takes(), &TakesModel::phaseChanged, record, [&] {
+        if (record->width() < record->sizeHint().width() || record->width() != width)
+            cut.push_back(record->text().toStdString() + " at " + std::to_string(record->width()));
+    });
+    EXPECT_GE(width, record->sizeHint().width());
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::recording; }));
+    EXPECT_EQ(record->text(), "Stop");
+    testsupport::savePicture(card.controls(), "takes-controls-stop.png");
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return takes().phase() == TakesModel::Phase::idle; }));
+    EXPECT_EQ(record->text(), "Record");
+    pump();
+    EXPECT_EQ(record->width(), width);
+    EXPECT_TRUE(cut.empty()) << cut.front();
+    testsupport::savePicture(card.controls(), "takes-controls-after-stop.png");
+}
+
 // A take that comes while a take is recorded (imported, or synced from elsewhere) gets its
 // row under the running take's strip, which runs on; the rows already there stay.
 TEST_F(RecordingOnTheCard, ATakeAddedWhileRecordingGetsItsRowAndTheRunningTakeGoesOn) {
