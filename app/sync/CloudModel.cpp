@@ -94,6 +94,8 @@ QFuture<Result> CloudModel::background(Work work, Apply apply) {
     pool_.start([answer = MainThreadAnswer(this), promise, work = std::move(work),
                  apply = std::move(apply), stop = stop_.get_token()]() mutable {
         auto outcome = work(stop);
+        // The model is going: the promise ends here, canceled, before its destructor returns.
+        if (stop.stop_requested()) return;
         answer.post([promise, apply = std::move(apply), outcome = std::move(outcome)]() mutable {
             apply(std::move(outcome), promise);
         });

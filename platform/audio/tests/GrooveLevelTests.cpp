@@ -87,7 +87,7 @@ const std::vector<GrooveCase> grooveCases{
     {"walking-swing", 166, 2},
     {"walking-swing", 206, 3},
     {"bossa", 112, 0},
-    {"bossa", 144, 1, false, true},
+    {"bossa", 144, 1},
     {"one-drop", 66, 0},
     {"one-drop", 90, 1},
     {"steppers", 70, 0},
