@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -140,8 +141,19 @@ TEST(SoundLoader, AFailedLoadIsAnsweredWithItsError) {
     EXPECT_EQ(said, "The Oboe sound isn't in the app.");
 }
 
+// What a callback of the loader saw of the loader while it ran.
+struct AskedMeanwhile {
+    // Another thread's ask, made from the callback and answered or not within the bound.
+    bool answered = false;
+    bool sawItsBank = false;
+    // The callback's own ask again, for the bank it got.
+    SoundLoader::Bank again;
+};
+
 // A callback may ask the loader again, for the bank it got and for others, whether its
-// bank was already in or only just arrived.
+// bank was already in or only just arrived: answered on the main thread, and called by the
+// loader itself (at once, or on the loading thread), which holds nothing while it calls
+// back, so another caller meanwhile is answered too.
 TEST(SoundLoader, ACallbackMayAskTheLoaderAgain) {
     SoundLoader loader(sounds);
     ASSERT_TRUE(loader.bank(InstrumentPreset::flute).get());
@@ -159,7 +171,38 @@ TEST(SoundLoader, ACallbackMayAskTheLoaderAgain) {
         EXPECT_TRUE(runUntil([&] { return again; }, std::chrono::seconds(20)));
         EXPECT_TRUE(inside);
     }
-    EXPECT_EQ(loader.loadsStarted(), 2);
+    const std::set kept{InstrumentPreset::flute, InstrumentPreset::oboe, InstrumentPreset::bass};
+    for (const auto preset : {InstrumentPreset::flute, InstrumentPreset::bass}) {
+        SCOPED_TRACE(displayName(preset));
+        // Outlives the callback: a loader that held its lock would keep this ask waiting
+        // until the callback returned.
+        std::future<bool> otherCaller;
+        std::promise<AskedMeanwhile> called;
+        auto seen = called.get_future();
+        loader.whenReady(preset, [&, preset](SoundLoader::Bank bank, std::exception_ptr) {
+            otherCaller = std::async(std::launch::async,
+                                     [&loader, preset] { return loader.isLoaded(preset); });
+            const auto asked = std::make_shared<AskedMeanwhile>();
+            asked->answered =
+                otherCaller.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            // Asked on this thread only of a loader that answers: a held one never would.
+            if (asked->answered) {
+                asked->sawItsBank = bank && loader.loaded(preset) == bank;
+                loader.keepOnly(kept);
+                loader.whenReady(preset, [asked](SoundLoader::Bank same, std::exception_ptr) {
+                    asked->again = std::move(same);
+                });
+            }
+            called.set_value(*asked);
+        });
+        ASSERT_EQ(seen.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        const AskedMeanwhile asked = seen.get();
+        EXPECT_TRUE(otherCaller.get());
+        EXPECT_TRUE(asked.answered) << "another caller waited while the loader called back";
+        EXPECT_TRUE(asked.sawItsBank);
+        EXPECT_TRUE(asked.again) << "the callback's own ask is answered at once";
+    }
+    EXPECT_EQ(loader.loadsStarted(), 3);
 }
 
 // More presets asked at once than the loader has threads: they wait their turn, each read
