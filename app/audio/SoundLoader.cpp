@@ -145,6 +145,10 @@ void SoundLoader::whenLoaded(InstrumentPreset preset, QObject* context, Done don
     });
 }
 
+void SoundLoader::whenReady(InstrumentPreset preset, Done done) {
+    request(preset, std::move(done));
+}
+
 SoundLoader::Bank SoundLoader::loaded(InstrumentPreset preset) const {
     std::lock_guard lock(mutex_);
     const auto found = banks_.find(preset);

@@ -56,6 +56,11 @@ class SoundLoader {
     // Asks for the bank as `bank` does, and hands it (or the load's error) to `done` by a
     // queued call on the main thread, never inline; nothing once `context` is gone.
     void whenLoaded(InstrumentPreset preset, QObject* context, Done done);
+    // Asks for the bank as `bank` does, and hands it (or the load's error) to `done`: at
+    // once on the calling thread when it is loaded, else on the loading thread once it is
+    // booked; never once stopped. Never under the loader's lock, so `done` may ask the
+    // loader again (but not stop it).
+    void whenReady(InstrumentPreset preset, Done done);
     // The bank when it is loaded; none otherwise. Never waits.
     Bank loaded(InstrumentPreset preset) const;
     // Drops the banks of presets outside the set; loads under way are left alone.

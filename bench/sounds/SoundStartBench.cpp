@@ -7,8 +7,9 @@
 // read the kit. Play also reports, for every press, when its first
 // sound is heard after the press, once the song is open (its sounds asked for when it
 // opened): the host time of the first frame the part's sampler sounds, seen by a probe
-// between the sampler and the mixer, plus the output's latency. Targets: no hold over
-// 16 ms; the first sound within 300 ms.
+// between the sampler and the mixer, plus the output's latency as its stream tells it once
+// it plays (a press whose delay is never told fails the run). Targets: no hold over 16 ms;
+// the first sound within 300 ms.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -259,9 +261,14 @@ void play(benchmark::State& state) {
         runUntil(
             heartbeat, [] { return false; }, 100ms);
         holds.push_back(heartbeat.longest().count());
-        firstSounds.push_back(since(pressed, heard).count() +
-                              engine.outputLatency().value_or(Seconds(0)).value() * 1000);
         state.SetIterationTime(heartbeat.longest().count() / 1000);
+        // The stream tells its delay a moment after it begins to play: a first sound without
+        // it would be the sampler's, not what is heard.
+        const auto delay = engine.outputLatencyOnceKnown();
+        if (!runUntil(heartbeat, [&] { return delay.wait_for(0s) == std::future_status::ready; }))
+            return state.SkipWithError("the output never told its delay");
+        if (!delay.get()) return state.SkipWithError("the output's stream never played");
+        firstSounds.push_back(since(pressed, heard).count() + delay.get()->value() * 1000);
         s.parts->player().stop();
         runUntil(
             heartbeat, [] { return false; }, 50ms);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -140,8 +141,53 @@ TEST(SoundLoader, AFailedLoadIsAnsweredWithItsError) {
     EXPECT_EQ(said, "The Oboe sound isn't in the app.");
 }
 
+// What a callback of the loader saw of the loader while it ran.
+struct AskedMeanwhile {
+    // Another thread's ask, made from the callback, answered within the bound.
+    bool answered = false;
+    bool sawItsBank = false;
+    // The callback's own ask again, for the bank it got.
+    SoundLoader::Bank again;
+};
+
+// Shared with the callback, which may outlive a test whose wait for it ran out.
+struct CallbackAsks {
+    std::promise<AskedMeanwhile> told;
+    std::future<AskedMeanwhile> seen = told.get_future();
+    // Outlives the callback: a loader that held its lock while it called back would keep
+    // this ask waiting until the callback returned.
+    std::future<bool> otherCaller;
+};
+
+// Asks for the preset with a callback the loader calls itself, which asks the loader again:
+// from another thread, then, once that was answered, on its own (where a loader still
+// holding its lock would never answer), keeping only `kept`.
+std::shared_ptr<CallbackAsks> askFromACallback(SoundLoader& loader, InstrumentPreset preset,
+                                               std::set<InstrumentPreset> kept) {
+    auto asks = std::make_shared<CallbackAsks>();
+    loader.whenReady(
+        preset, [&loader, asks, preset, kept](SoundLoader::Bank bank, std::exception_ptr) {
+            asks->otherCaller = std::async(std::launch::async,
+                                           [&loader, preset] { return loader.isLoaded(preset); });
+            const auto asked = std::make_shared<AskedMeanwhile>();
+            asked->answered =
+                asks->otherCaller.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            if (asked->answered) {
+                asked->sawItsBank = bank && loader.loaded(preset) == bank;
+                loader.keepOnly(kept);
+                loader.whenReady(preset, [asked](SoundLoader::Bank same, std::exception_ptr) {
+                    asked->again = std::move(same);
+                });
+            }
+            asks->told.set_value(*asked);
+        });
+    return asks;
+}
+
 // A callback may ask the loader again, for the bank it got and for others, whether its
-// bank was already in or only just arrived.
+// bank was already in or only just arrived: answered on the main thread, and called by the
+// loader itself (at once, or on the loading thread), which holds nothing while it calls
+// back, so another caller meanwhile is answered too.
 TEST(SoundLoader, ACallbackMayAskTheLoaderAgain) {
     SoundLoader loader(sounds);
     ASSERT_TRUE(loader.bank(InstrumentPreset::flute).get());
@@ -159,7 +205,18 @@ TEST(SoundLoader, ACallbackMayAskTheLoaderAgain) {
         EXPECT_TRUE(runUntil([&] { return again; }, std::chrono::seconds(20)));
         EXPECT_TRUE(inside);
     }
-    EXPECT_EQ(loader.loadsStarted(), 2);
+    const std::set kept{InstrumentPreset::flute, InstrumentPreset::oboe, InstrumentPreset::bass};
+    for (const auto preset : {InstrumentPreset::flute, InstrumentPreset::bass}) {
+        SCOPED_TRACE(displayName(preset));
+        const auto asks = askFromACallback(loader, preset, kept);
+        ASSERT_EQ(asks->seen.wait_for(soundLoadBound), std::future_status::ready);
+        const AskedMeanwhile asked = asks->seen.get();
+        EXPECT_TRUE(asks->otherCaller.get());
+        EXPECT_TRUE(asked.answered) << "another caller waited while the loader called back";
+        EXPECT_TRUE(asked.sawItsBank);
+        EXPECT_TRUE(asked.again) << "the callback's own ask is answered at once";
+    }
+    EXPECT_EQ(loader.loadsStarted(), 3);
 }
 
 // More presets asked at once than the loader has threads: they wait their turn, each read

@@ -54,7 +54,7 @@ class DrumPage : public testsupport::LibraryWindowAppTest {
         songFolder = folders.createSong("Song", folders.createProject("Band"), std::nullopt);
         library.updateMeta<SongMeta>(songFolder, [](SongMeta& meta) { meta.bpm = MeterBPM(120); });
         beatID = DrumParts(library).createDrumPart(songFolder, false, 7).id;
-        app = std::make_unique<CadrillworkApp>(*defaults, services());
+        app = std::make_unique<CadrillworkApp>(*defaults, appServices());
         await(models().opening.open(dir / "Lib", false));
         songID = models().model.snapshot().projects.front().unsorted.front().id();
     }
@@ -63,6 +63,9 @@ class DrumPage : public testsupport::LibraryWindowAppTest {
         pump();
         app.reset();
     }
+
+    // What the application is made over: a fixture may give it a sound loader of its own.
+    virtual AppModel::Services appServices() { return services(); }
 
     LibraryModels& models() { return app->delegate().models(); }
     DrumsModel& drums() { return app->delegate().drums(); }

@@ -10,6 +10,7 @@
 #include "app/takes/TakeRecording.h"
 #include "app/takes/TakesModel.h"
 #include "app/testing/Heartbeat.h"
+#include "app/testing/HeldSounds.h"
 #include "app/testing/Onsets.h"
 #include "app/testing/Pictures.h"
 #include "platform/audio/AudioDevices.h"
@@ -62,7 +63,18 @@ class DrumPartOnTheServer : public testsupport::DrumPage {
     PrivatePulseAudio server;
 };
 
-using DrumPartFirstPlay = DrumPartOnTheServer;
+// Over a sound loader of its own, whose loads wait until the test lets them go: nothing is
+// read yet, as after a start, and a kit asked for stays loading for as long as the test says.
+class DrumPartFirstPlay : public DrumPartOnTheServer {
+  protected:
+    AppModel::Services appServices() override {
+        AppModel::Services held = services();
+        held.soundLoader = &sounds.loader();
+        return held;
+    }
+
+    testsupport::HeldSounds sounds{std::filesystem::path(CADRILLO_SOURCE_DIR) / "resources/sounds"};
+};
 
 TEST_F(DrumPartFirstPlay, WaitsForItsKitWithoutHoldingTheWindowAndBeginsOnBeatOne) {
     // A kick on 1, a snare on 2 and a kick on 4: the gaps after the first sound heard tell
@@ -70,27 +82,25 @@ TEST_F(DrumPartFirstPlay, WaitsForItsKitWithoutHoldingTheWindowAndBeginsOnBeatOn
     pattern({0, 12}, true);
     const auto listening = listen();
     const testsupport::Parecord& recording = *listening;
-    noKitLoaded();
     PartsModel& parts = app->delegate().parts();
     Heartbeat heartbeat;
     const auto playing = PartsModel::Playing::part(beatID);
     // Pressed as soon as the page shows: the kit its opening asked for is still loading.
     page = std::make_unique<DrumPartView>(app->delegate().environment(), song(), beat());
     page->show();
+    ASSERT_TRUE(sounds.waitStarted(1)) << "the page's opening asks for its kit";
     heartbeat.reset();
     page->playButton()->click();
     // The press came back while the kit loads, and said so.
     EXPECT_EQ(parts.player().loading(), playing);
     EXPECT_EQ(parts.playing(), std::nullopt);
     EXPECT_EQ(page->playButton()->text(), QStringLiteral("Loading…"));
-    // While the load is held (its answer comes by a queued call, which no event ran for
-    // yet), a second press calls the play off and a third asks again: no other load.
-    const int loads = SoundLoader::shared().loadsStarted();
+    // While the load is held, a second press calls the play off and a third asks again,
+    // served by the load under way: the kit is read once, however often it was asked for.
     page->playButton()->click();
     EXPECT_EQ(parts.player().loading(), std::nullopt);
     EXPECT_EQ(page->playButton()->text(), QStringLiteral("Play"));
     page->playButton()->click();
-    EXPECT_EQ(SoundLoader::shared().loadsStarted(), loads);
     EXPECT_EQ(parts.player().loading(), playing);
     EXPECT_EQ(parts.playing(), std::nullopt);
     EXPECT_EQ(page->playButton()->text(), QStringLiteral("Loading…"));
@@ -99,10 +109,14 @@ TEST_F(DrumPartFirstPlay, WaitsForItsKitWithoutHoldingTheWindowAndBeginsOnBeatOn
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         testsupport::savePicture(page.get(), "drum-play-loading.png");
     });
+    sounds.release();
     ASSERT_TRUE(heartbeat.runUntil([&] { return heard(recording).size() >= 6; }, 20s))
         << parts.errorMessage().value_or("").toStdString();
     EXPECT_LT(heartbeat.longest(), longestHold) << "the window answered all along";
     EXPECT_EQ(parts.playing(), playing) << "the third press plays";
+    // Any other read would have begun on the loader's idle thread long before the beat
+    // was heard.
+    EXPECT_EQ(sounds.started(), 1) << "the read under way served the opening and every press";
     EXPECT_EQ(page->playButton()->text(), QStringLiteral("Stop"));
     const auto onsets = heard(recording);
     // 120 a minute: 1 → 2 → 4 → next 1 → 2 → 4.
