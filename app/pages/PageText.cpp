@@ -40,7 +40,9 @@ QScrollArea* transparentScrollArea(QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The frame draws no ground of its own; the viewport's is all there is to clear. A
+    // style sheet would put every widget of the page under the style sheet style, whose
+    // polish at each build and painting cost a page's opening several milliseconds.
     scroll->viewport()->setAutoFillBackground(false);
     return scroll;
 }

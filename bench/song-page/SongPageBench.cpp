@@ -1,20 +1,27 @@
 // How long the main thread is held when a song's page opens in the application as main()
-// builds it (its main window shown, on the offscreen platform), and when the Record button
-// of that page's Takes card is pressed and pressed again to stop, over a private sound
-// server: the longest gap of a millisecond timer on the main thread, from the song's
-// selection until the page has shown everything it read and the pool is quiet, and from
-// each press until the take runs (until it is put away, for the stop) and 100 ms more.
-// The selection and the presses are made from the event loop, as a click is, so that
-// what they do and the repaint that follows fall in one gap, as a user waits for both. The
-// song has three takes, a piano part, a drum part, lyrics and chords of a whole song, its
-// checklist and a multitrack session. A drum part's page is timed the same way. Each is
-// timed on a quiet machine and with every core busy with a spinning program beside it.
-// Targets: the page's open and each press hold the main thread at most 16 ms on a quiet
-// machine; the presses at most 50 ms with every core busy.
+// builds it (its main window shown, on the offscreen platform unless QT_QPA_PLATFORM names
+// another, its settings in a file of their own, written as the application writes them), and
+// when the Record button of that page's Takes card is pressed and pressed again to stop,
+// over a private sound server: the longest gap of a millisecond timer on the main thread,
+// from the song's selection until the page has shown everything it read and the pool is
+// quiet, and from each press until the take runs (until it is put away, for the stop) and
+// 100 ms more. The selection and the presses are made from the event loop, as a click is, so
+// that what they do and the repaint that follows fall in one gap, as a user waits for both.
+// The song has three takes, a piano part, a drum part, lyrics and chords of a whole song,
+// its checklist and a multitrack session. A drum part's page, an album's page (eight songs
+// and cover art) and its project's page are timed the same way, each from another song's
+// page. Each is timed on a quiet machine and with every core busy with a spinning program
+// beside it. The process's first Record, the first to open a stream of the sound server, is
+// reported on its own too (first_press_hold_ms, in the run that makes it).
+// Targets: the opening of a song's, an album's and a project's page, the first Record and
+// every other press hold the main thread at most 16 ms on a quiet machine; Record and Stop
+// at most 50 ms with every core busy, in every run.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QImage>
+#include <QPainter>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -29,10 +36,16 @@
 #include <string>
 #include <vector>
 
+#include "app/base/QtArtImages.h"
+#include "app/base/SettingsDefaults.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
+#include "app/export/LyricSheetRenderer.h"
 #include "app/kit/DetailView.h"
+#include "app/kit/FileDialogOpenPanel.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/pages/AlbumView.h"
+#include "app/pages/ProjectView.h"
 #include "app/shell/MainWindow.h"
 #include "app/song/views/SongView.h"
 #include "app/takes/TakesModel.h"
@@ -45,7 +58,6 @@
 #include "core/library/SongTakes.h"
 #include "core/multitrack/DAWLibraryFiles.h"
 #include "core/testing/BusyCores.h"
-#include "core/testing/MemoryDefaults.h"
 #include "core/testing/PrivatePulseAudio.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/ToolRun.h"
@@ -67,16 +79,36 @@ std::string songText(const std::string& line, int lines) {
     return text;
 }
 
-// The song "Song" of the project "Band" with all a worked-on song has, and a second song to
-// select between its opens, in the application with its window shown.
+// Cover art as a user's is: a photo-sized picture of many colours.
+void writeArt(const fs::path& file) {
+    QImage art(1600, 1600, QImage::Format_RGB32);
+    QPainter painter(&art);
+    QLinearGradient sky(0, 0, 1600, 1600);
+    sky.setColorAt(0, QColor(200, 90, 40));
+    sky.setColorAt(1, QColor(30, 60, 160));
+    painter.fillRect(art.rect(), sky);
+    for (int i = 0; i < 40; ++i)
+        painter.fillRect(i * 37 % 1500, i * 53 % 1500, 100, 100, QColor::fromHsv(i * 9, 200, 220));
+    painter.end();
+    art.save(QString::fromStdString(file.string()), "JPG", 90);
+}
+
+// The song "Song" of the project "Band" with all a worked-on song has, a second song to
+// select between its opens, and the album "Record" of the project with eight songs and its
+// art, in the application with its window shown.
 struct Studio {
     testsupport::PrivatePulseAudio server;
     testsupport::TempDir dir;
-    testsupport::MemoryDefaults defaults;
+    // The store main() makes, on a file of this folder's: a write that waits on the disk
+    // shows in the holds.
+    SettingsDefaults defaults{
+        QString::fromStdString((dir / ".config" / "cadrillo.app" / "Cadrillo.conf").string())};
     std::unique_ptr<CadrillworkApp> app;
     UUID songID;
     UUID otherID;
     UUID drumsID;
+    UUID projectID;
+    UUID albumID;
 
     Studio() {
         server.waitUntilSettled(testsupport::PrivatePulseAudio::firstSink);
@@ -88,6 +120,11 @@ struct Studio {
         AppModel::Services services = AppModel::standardServices(defaults);
         services.applicationData = dir / "data";
         services.workFolder = dir / "work";
+        // What main()'s application adds: art is read, lyric sheets are drawn.
+        services.images = std::make_shared<QtArtImageLoader>();
+        services.lyricSheets =
+            std::make_shared<LyricSheetRenderer>(LyricSheetRenderer::registeredFaces());
+        services.openPanel = std::make_shared<FileDialogOpenPanel>();
         app = std::make_unique<CadrillworkApp>(defaults, std::move(services));
         MetronomeModel& metronome = app->delegate().metronome();
         MetronomeSettings settings = metronome.settings();
@@ -112,9 +149,11 @@ struct Studio {
         PackageFolders folders(library);
         folders.createStandardFolders();
         const auto band = folders.createProject("Band");
+        projectID = library.readMeta<ProjectMeta>(band).meta.id;
         const auto song = folders.createSong("Song", band, std::nullopt);
         const auto other = folders.createSong("Other", band, std::nullopt);
         otherID = library.readMeta<SongMeta>(other).meta.id;
+        makeAlbum(library, folders, band);
         library.writeText(songText("words of a line that a singer sings", 64), "lyrics.md", song);
         library.writeText(songText("G  D/F#  Em  C", 64), "chords.md", song);
         SongTakes takes(library);
@@ -138,6 +177,20 @@ struct Studio {
             meta.sectionOrder = {"lyrics", "chords", "checklist", "takes", "parts"};
         });
         songID = library.readMeta<SongMeta>(song).meta.id;
+    }
+
+    void makeAlbum(Library& library, PackageFolders& folders, const fs::path& band) {
+        const auto album = folders.createAlbum("Record", band);
+        writeArt(dir / "art.jpg");
+        folders.setArt<AlbumMeta>(dir / "art.jpg", album);
+        for (int n = 1; n <= 8; ++n) {
+            const auto track = folders.createSong("Track " + std::to_string(n), band, album);
+            library.writeText(songText("a line of track " + std::to_string(n), 32), "lyrics.md",
+                              track);
+            library.updateMeta<SongMeta>(
+                track, [n](SongMeta& meta) { meta.status = static_cast<SongStatus>(n % 6); });
+        }
+        albumID = library.readMeta<AlbumMeta>(album).meta.id;
     }
 
     LibraryModels& models() const { return app->delegate().models(); }
@@ -176,11 +229,16 @@ Studio& studio() {
     return *made;
 }
 
+// Runs the event loop in steps of a few milliseconds for that long.
+void runFor(Heartbeat& beat, std::chrono::milliseconds time) {
+    beat.runUntil([] { return false; }, time, 5ms);
+}
+
 // Runs the event loop in steps of a few milliseconds until `done`, then `after` more.
 bool runUntil(Heartbeat& beat, const std::function<bool()>& done,
               std::chrono::milliseconds after = 0ms) {
     if (!beat.runUntil(done, 20s, 5ms)) return false;
-    if (after > 0ms) beat.runUntil([] { return false; }, after, 5ms);
+    if (after > 0ms) runFor(beat, after);
     return true;
 }
 
@@ -242,6 +300,26 @@ void drumPageOpens(benchmark::State& state) {
 }
 BENCHMARK(drumPageOpens)->Name("drum part page opens")->Apply(quietAndBusy)->Iterations(8);
 
+void albumPageOpens(benchmark::State& state) {
+    openPage(state, SidebarItem::album(studio().albumID), [](Studio& s) {
+        auto* page = s.detail() ? qobject_cast<AlbumView*>(s.detail()->page()) : nullptr;
+        return page && page->album().id() == s.albumID && page->rows().size() == 8;
+    });
+}
+BENCHMARK(albumPageOpens)->Name("album page opens")->Apply(quietAndBusy)->Iterations(8);
+
+void projectPageOpens(benchmark::State& state) {
+    openPage(state, SidebarItem::project(studio().projectID), [](Studio& s) {
+        auto* page = s.detail() ? qobject_cast<ProjectView*>(s.detail()->page()) : nullptr;
+        return page && page->project().id() == s.projectID;
+    });
+}
+BENCHMARK(projectPageOpens)->Name("project page opens")->Apply(quietAndBusy)->Iterations(8);
+
+// Whether this process has pressed Record yet: its first press opens the sound server's
+// stream for the first time.
+bool pressedBefore = false;
+
 // Record pressed on the song's page, then pressed again, each until the take runs or is
 // put away as a new take of the page.
 void recordThroughThePage(benchmark::State& state) {
@@ -271,9 +349,10 @@ void recordThroughThePage(benchmark::State& state) {
             return state.SkipWithError("the take did not start");
         presses.push_back(heartbeat.longest().count());
         state.SetIterationTime(heartbeat.longest().count() / 1000);
+        if (!pressedBefore) state.counters["first_press_hold_ms"] = presses.back();
+        pressedBefore = true;
         // A take of a second, so that it is kept.
-        runUntil(
-            heartbeat, [] { return false; }, 1000ms);
+        runFor(heartbeat, 1000ms);
         controls = s.songPage()->findChild<RecordingControls*>();
         heartbeat.reset();
         fromTheLoop([controls] { controls->recordButton()->click(); });
@@ -299,7 +378,7 @@ BENCHMARK(recordThroughThePage)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

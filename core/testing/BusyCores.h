@@ -1,7 +1,7 @@
 #pragma once
 
 // A busy machine for a test: every core spins in a program of its own beside the test,
-// until the test lets go of it.
+// until the test lets go of it or ends, whichever way.
 
 #include <algorithm>
 #include <memory>
