@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "app/testing/LoadLibraryNow.h"
 #include "app/testing/TakeRecordingFixture.h"
 #include "core/library/Inbox.h"
+#include "core/testing/Gate.h"
 #include "core/testing/ToolRun.h"
 #include "platform/audio/SoundSystem.h"
 #include "platform/audio/tests/AudioTestSupport.h"
@@ -252,25 +252,12 @@ TEST_F(RecordingOnPulse, AStopWhileTheInputOpensFilesNothingAndLetsGoOfTheLateIn
             testsupport::runTool({"pactl", "list", "short", "source-outputs"}).out;
         return std::count(listing.begin(), listing.end(), '\n');
     };
-    std::mutex mutex;
-    std::condition_variable moved;
-    bool held = true;
-    std::atomic<bool> reached = false;
+    testsupport::Gate disk;
     std::atomic<bool> waitedOut = false;
     RecordingSink::Options options;
     options.beforeFileWrite = [&](std::int64_t) {
-        std::unique_lock lock(mutex);
-        reached = true;
-        moved.notify_all();
-        // Bounded, so a main thread that waits for the disk fails the test rather than hangs it.
-        if (!moved.wait_for(lock, std::chrono::seconds(10), [&] { return !held; }))
-            waitedOut = true;
+        if (!disk.pass()) waitedOut = true;
         return true;
-    };
-    const auto letGo = [&] {
-        std::lock_guard lock(mutex);
-        held = false;
-        moved.notify_all();
     };
     std::optional<std::unique_lock<std::recursive_mutex>> devices(SoundSystem::lockDevices());
     struct AtTheEnd {
@@ -278,7 +265,7 @@ TEST_F(RecordingOnPulse, AStopWhileTheInputOpensFilesNothingAndLetsGoOfTheLateIn
         ~AtTheEnd() { run(); }
     } atTheEnd{[&] {
         devices.reset();
-        letGo();
+        disk.open();
         model->pool().waitForDone();
     }};
     takes->recorder().setSinkOptions(options);
@@ -295,16 +282,13 @@ TEST_F(RecordingOnPulse, AStopWhileTheInputOpensFilesNothingAndLetsGoOfTheLateIn
     EXPECT_FALSE(takes->errorMessage());
 
     devices.reset();
-    {
-        // Without the main thread's events meanwhile, so the late input's answer waits until
-        // its recording has frames for the disk.
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(moved.wait_for(lock, std::chrono::seconds(20), [&] { return reached.load(); }));
-    }
+    // Without the main thread's events meanwhile, so the late input's answer waits until its
+    // recording has frames for the disk.
+    ASSERT_TRUE(disk.waitUntilReached());
     ASSERT_TRUE(runUntil([&] { return inputsOnServer() == 0; })) << "the late input left";
     EXPECT_FALSE(waitedOut) << "the main thread went on while the disk held the late input";
     EXPECT_FALSE(recordingFiles().empty()) << "the late recording waits for its disk";
-    letGo();
+    disk.open();
     ASSERT_TRUE(runUntil([&] { return recordingFiles().empty(); }));
     EXPECT_FALSE(takes->recorder().isRecording());
     EXPECT_EQ(takes->phase(), TakesModel::Phase::idle);
@@ -324,41 +308,27 @@ TEST_F(RecordingOnPulse, AStopWhileTheInputOpensFilesNothingAndLetsGoOfTheLateIn
 // elsewhere, Record an Idea shows the idea recording at once, and the idea keeps what comes
 // in once its input is open.
 TEST_F(RecordingOnPulse, AnIdeaRunsAtOnceWhileItsInputOpensOffTheMainThread) {
-    std::mutex mutex;
-    std::condition_variable moved;
-    bool holding = false;
-    bool held = true;
-    bool waitedOut = false;
+    testsupport::Gate release;
+    std::atomic<bool> waitedOut = false;
     std::thread holder([&] {
-        auto devices = SoundSystem::lockDevices();
-        std::unique_lock lock(mutex);
-        holding = true;
-        moved.notify_all();
-        // Bounded, so a start that waits for the devices fails the test rather than hangs it.
-        waitedOut = !moved.wait_for(lock, std::chrono::seconds(10), [&] { return !held; });
+        const auto devices = SoundSystem::lockDevices();
+        if (!release.pass()) waitedOut = true;
     });
-    const auto letGo = [&] {
-        {
-            std::lock_guard lock(mutex);
-            held = false;
-            moved.notify_all();
-        }
-        if (holder.joinable()) holder.join();
-    };
     struct AtTheEnd {
         std::function<void()> run;
         ~AtTheEnd() { run(); }
-    } atTheEnd{letGo};
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(moved.wait_for(lock, std::chrono::seconds(20), [&] { return holding; }));
-    }
+    } atTheEnd{[&] {
+        release.open();
+        if (holder.joinable()) holder.join();
+    }};
+    ASSERT_TRUE(release.waitUntilReached()) << "the devices are held";
 
     takes->recording().toggleIdeaRecording();
     ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::recording; }));
     EXPECT_TRUE(takes->recording().recordingIdea());
     EXPECT_FALSE(takes->recorder().isRecording()) << "its input still opens";
-    letGo();
+    release.open();
+    holder.join();
     EXPECT_FALSE(waitedOut) << "the press went on while the devices were held";
     ASSERT_TRUE(runUntil([&] { return recorded() >= 0.5; }));
     takes->recording().toggleIdeaRecording();
