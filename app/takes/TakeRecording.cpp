@@ -324,8 +324,11 @@ void TakeRecording::openRecorder(const UUID& take, TakeRecorder::Opening opening
         [opening = std::move(opening)]() mutable { return TakeRecorder::open(std::move(opening)); },
         [this, take](Outcome<TakeRecorder::Opened> outcome) {
             if (!isRecordingTake(take)) {
-                // Stopped before the input was open: nothing of it is kept.
-                if (outcome.value) TakeRecorder::discard(*outcome.value);
+                // Stopped before the input was open: nothing of it is kept. Its stream and
+                // file close on the pool, as that waits for the sound server and the disk.
+                if (outcome.value)
+                    takes_.model().pool().start(
+                        [opened = std::move(*outcome.value)] { TakeRecorder::discard(opened); });
                 return;
             }
             if (outcome.value) {
@@ -352,20 +355,15 @@ void TakeRecording::beginIdea() {
     Take take(UUID::random(), "", newIdeaTitle(now, QTimeZone::systemTimeZoneId().toStdString()),
               now);
     const RecordingNote note{std::nullopt, take};
-    try {
-        takes_.recorder().start(take.id, note, [at = HostClock::now()] { return at; });
-    } catch (const std::exception& error) {
-        takes_.setErrorMessage(text(TakesModel::startFailurePrefix) +
-                               QString::fromStdString(error.what()));
-        return;
-    }
     clickStartedByRecording_ = false;
     pending_ = note;
     setRecordingSongID(std::nullopt);
     setRecordingIdea(true);
     setRecordingTitle(take.title);
     takes_.setPhase(TakesModel::Phase::recording);
-    watchCapture(take.id);
+    // As a take's: the idea keeps what comes from the press on, once its input is open.
+    openRecorder(take.id,
+                 takes_.recorder().opening(take.id, note, [at = HostClock::now()] { return at; }));
 }
 
 bool TakeRecording::isRecordingTake(const UUID& take) const {

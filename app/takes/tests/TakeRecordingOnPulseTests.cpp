@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <optional>
+#include <thread>
 
 #include "app/testing/LoadLibraryNow.h"
 #include "app/testing/TakeRecordingFixture.h"
+#include "core/library/Inbox.h"
+#include "core/testing/Gate.h"
 #include "core/testing/ToolRun.h"
+#include "platform/audio/SoundSystem.h"
 #include "platform/audio/tests/AudioTestSupport.h"
 #include "platform/audio/tests/SmallDisk.h"
 #include "platform/audio/tests/WavWriting.h"
@@ -232,6 +239,104 @@ TEST_F(RecordingOnPulse, AStopDuringTheCountInFilesNothingAndLeavesNoFiles) {
     EXPECT_TRUE(recordingFiles().empty());
     EXPECT_FALSE(metronome->isPlaying());
     EXPECT_FALSE(takes->errorMessage());
+}
+
+// Stop pressed while the input still opens (the sound system held by the test) ends the take
+// at once and files nothing. The input that opens after it is let go of on the pool: with
+// the disk holding the late recording's first write, the main thread goes on and sees the
+// input leave the server, and the files go once the disk lets them. A take after it records
+// as any other.
+TEST_F(RecordingOnPulse, AStopWhileTheInputOpensFilesNothingAndLetsGoOfTheLateInputOffTheThread) {
+    const auto inputsOnServer = [] {
+        const std::string listing =
+            testsupport::runTool({"pactl", "list", "short", "source-outputs"}).out;
+        return std::count(listing.begin(), listing.end(), '\n');
+    };
+    testsupport::Gate disk;
+    std::atomic<bool> waitedOut = false;
+    RecordingSink::Options options;
+    options.beforeFileWrite = [&](std::int64_t) {
+        if (!disk.pass()) waitedOut = true;
+        return true;
+    };
+    std::optional<std::unique_lock<std::recursive_mutex>> devices(SoundSystem::lockDevices());
+    struct AtTheEnd {
+        std::function<void()> run;
+        ~AtTheEnd() { run(); }
+    } atTheEnd{[&] {
+        devices.reset();
+        disk.open();
+        model->pool().waitForDone();
+    }};
+    takes->recorder().setSinkOptions(options);
+    setClick(0, false);
+
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::recording; }));
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
+    EXPECT_EQ(phases, (std::vector{TakesModel::Phase::idle, TakesModel::Phase::recording,
+                                   TakesModel::Phase::saving, TakesModel::Phase::idle}));
+    EXPECT_FALSE(takes->recorder().isRecording());
+    EXPECT_TRUE(songTakes().empty());
+    EXPECT_FALSE(takes->errorMessage());
+
+    devices.reset();
+    // Without the main thread's events meanwhile, so the late input's answer waits until its
+    // recording has frames for the disk.
+    ASSERT_TRUE(disk.waitUntilReached());
+    ASSERT_TRUE(runUntil([&] { return inputsOnServer() == 0; })) << "the late input left";
+    EXPECT_FALSE(waitedOut) << "the main thread went on while the disk held the late input";
+    EXPECT_FALSE(recordingFiles().empty()) << "the late recording waits for its disk";
+    disk.open();
+    ASSERT_TRUE(runUntil([&] { return recordingFiles().empty(); }));
+    EXPECT_FALSE(takes->recorder().isRecording());
+    EXPECT_EQ(takes->phase(), TakesModel::Phase::idle);
+
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return recorded() >= 0.5; }));
+    takes->toggleRecording(songID, {});
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
+    const auto filed = songTakes();
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0].title, "Take 1");
+    EXPECT_FALSE(takes->errorMessage());
+    EXPECT_TRUE(recordingFiles().empty());
+}
+
+// An idea's input opens off the main thread, as a take's does: with the sound system held
+// elsewhere, Record an Idea shows the idea recording at once, and the idea keeps what comes
+// in once its input is open.
+TEST_F(RecordingOnPulse, AnIdeaRunsAtOnceWhileItsInputOpensOffTheMainThread) {
+    testsupport::Gate release;
+    std::atomic<bool> waitedOut = false;
+    std::thread holder([&] {
+        const auto devices = SoundSystem::lockDevices();
+        if (!release.pass()) waitedOut = true;
+    });
+    struct AtTheEnd {
+        std::function<void()> run;
+        ~AtTheEnd() { run(); }
+    } atTheEnd{[&] {
+        release.open();
+        if (holder.joinable()) holder.join();
+    }};
+    ASSERT_TRUE(release.waitUntilReached()) << "the devices are held";
+
+    takes->recording().toggleIdeaRecording();
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::recording; }));
+    EXPECT_TRUE(takes->recording().recordingIdea());
+    EXPECT_FALSE(takes->recorder().isRecording()) << "its input still opens";
+    release.open();
+    holder.join();
+    EXPECT_FALSE(waitedOut) << "the press went on while the devices were held";
+    ASSERT_TRUE(runUntil([&] { return recorded() >= 0.5; }));
+    takes->recording().toggleIdeaRecording();
+    ASSERT_TRUE(runUntil([&] { return takes->phase() == TakesModel::Phase::idle; }));
+    EXPECT_FALSE(takes->errorMessage());
+    Library library = *model->library();
+    ASSERT_EQ(Inbox::inbox(library).size(), 1u);
+    EXPECT_TRUE(recordingFiles().empty());
 }
 
 // The Recording folder is a disk that fills about a second into the take.
