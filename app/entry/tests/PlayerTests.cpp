@@ -156,11 +156,18 @@ TEST_F(Player, PlayAllFillsTheMiniPlayerWhoseBarOpensTheFullPlayer) {
     EXPECT_FALSE(mini->isVisible());
 
     // The route menu of the full player moves the sound to the second output.
+    // The menu lists the devices as last read, which the device question answers a moment
+    // after the player shows.
     AirPlayButton& route = *root().fullPlayer()->routeButton();
-    route.fillMenu();
     QAction* second = nullptr;
-    for (QAction* action : route.routeMenu()->actions())
-        if (action->text() == "Second") second = action;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            route.fillMenu();
+            for (QAction* action : route.routeMenu()->actions())
+                if (action->text() == "Second") second = action;
+            return second != nullptr;
+        },
+        5000));
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->isChecked());
     second->trigger();
