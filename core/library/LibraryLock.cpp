@@ -186,9 +186,12 @@ LibraryLock::Attempt LibraryLock::replaceLeftBehind(const fs::path& root,
     if (::unlink(file.c_str()) != 0)
         return unavailable("it belongs to another user, whose Cadrillo has ended");
     Attempt attempt = hold(root);
-    if (lockedByAnyone(facts)) {
-        attempt = heldByOtherUser(facts, -1);
-    }
+    // Once nobody has the old file open its number can be given to ours, whose own lock the
+    // table then shows under it: a number taken again means nobody could hold the old one.
+    struct stat now {};
+    const bool numberTakenAgain = ::lstat(file.c_str(), &now) == 0 &&
+                                  now.st_dev == facts.st_dev && now.st_ino == facts.st_ino;
+    if (!numberTakenAgain && lockedByAnyone(facts)) attempt = heldByOtherUser(facts, -1);
     return attempt;
 }
 
