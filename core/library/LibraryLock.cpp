@@ -189,8 +189,8 @@ LibraryLock::Attempt LibraryLock::replaceLeftBehind(const fs::path& root,
     // Once nobody has the old file open its number can be given to ours, whose own lock the
     // table then shows under it: a number taken again means nobody could hold the old one.
     struct stat now {};
-    const bool numberTakenAgain = ::lstat(file.c_str(), &now) == 0 &&
-                                  now.st_dev == facts.st_dev && now.st_ino == facts.st_ino;
+    const bool numberTakenAgain = ::lstat(file.c_str(), &now) == 0 && now.st_dev == facts.st_dev &&
+                                  now.st_ino == facts.st_ino;
     if (!numberTakenAgain && lockedByAnyone(facts)) attempt = heldByOtherUser(facts, -1);
     return attempt;
 }
