@@ -156,6 +156,16 @@ UserDefaults& settingsOf(std::unique_ptr<UserDefaults>& own) {
 
 }  // namespace
 
+AppModel::Services CadrillworkApp::applicationServices(UserDefaults& defaults) {
+    AppModel::Services services = AppModel::standardServices(defaults);
+    // Cover art is read by Qt's image readers, upright.
+    services.images = std::make_shared<QtArtImageLoader>();
+    services.lyricSheets =
+        std::make_shared<LyricSheetRenderer>(LyricSheetRenderer::registeredFaces());
+    services.openPanel = std::make_shared<FileDialogOpenPanel>();
+    return services;
+}
+
 CadrillworkApp::CadrillworkApp()
     : defaults_(settingsOf(ownDefaults_)),
       updater_(&DirectUpdater::shared()),
@@ -163,13 +173,7 @@ CadrillworkApp::CadrillworkApp()
     reportMissingResources();
     registerBundleFonts();
     preferDarkScheme();
-    AppModel::Services services = AppModel::standardServices(defaults_);
-    // Cover art is read by Qt's image readers, upright.
-    services.images = std::make_shared<QtArtImageLoader>();
-    services.lyricSheets =
-        std::make_shared<LyricSheetRenderer>(LyricSheetRenderer::registeredFaces());
-    services.openPanel = std::make_shared<FileDialogOpenPanel>();
-    delegate_ = std::make_unique<AppDelegate>(std::move(services));
+    delegate_ = std::make_unique<AppDelegate>(applicationServices(defaults_));
     delegate_->handleQuitRequests();
     // The main window's content: the library window, behind the cloud gate when a
     // cloud service is set up.

@@ -44,6 +44,8 @@ class CadrillworkApp : public QObject {
     CadrillworkApp(UserDefaults& defaults, AppModel::Services services,
                    DirectUpdater* updater = nullptr);
     ~CadrillworkApp() override;
+    // The services the application's own start runs over, with these settings.
+    static AppModel::Services applicationServices(UserDefaults& defaults);
 
     AppDelegate& delegate() const { return *delegate_; }
 

@@ -36,13 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "app/base/QtArtImages.h"
 #include "app/base/SettingsDefaults.h"
 #include "app/entry/AppDelegate.h"
 #include "app/entry/CadrillworkApp.h"
-#include "app/export/LyricSheetRenderer.h"
 #include "app/kit/DetailView.h"
-#include "app/kit/FileDialogOpenPanel.h"
 #include "app/metronome/MetronomeModel.h"
 #include "app/pages/AlbumView.h"
 #include "app/pages/ProjectView.h"
@@ -117,14 +114,10 @@ struct Studio {
                           std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", {}});
         makeLibrary();
         LibraryRootView::install();
-        AppModel::Services services = AppModel::standardServices(defaults);
+        // As the application's own start makes them: art is read, lyric sheets are drawn.
+        AppModel::Services services = CadrillworkApp::applicationServices(defaults);
         services.applicationData = dir / "data";
         services.workFolder = dir / "work";
-        // What main()'s application adds: art is read, lyric sheets are drawn.
-        services.images = std::make_shared<QtArtImageLoader>();
-        services.lyricSheets =
-            std::make_shared<LyricSheetRenderer>(LyricSheetRenderer::registeredFaces());
-        services.openPanel = std::make_shared<FileDialogOpenPanel>();
         app = std::make_unique<CadrillworkApp>(defaults, std::move(services));
         MetronomeModel& metronome = app->delegate().metronome();
         MetronomeSettings settings = metronome.settings();

@@ -211,8 +211,9 @@ TEST(SoundLoader, ACallbackMayAskTheLoaderAgain) {
         const auto asks = askFromACallback(loader, preset, kept);
         ASSERT_EQ(asks->seen.wait_for(soundLoadBound), std::future_status::ready);
         const AskedMeanwhile asked = asks->seen.get();
-        EXPECT_TRUE(asks->otherCaller.get());
         EXPECT_TRUE(asked.answered) << "another caller waited while the loader called back";
+        ASSERT_EQ(asks->otherCaller.wait_for(soundLoadBound), std::future_status::ready);
+        EXPECT_TRUE(asks->otherCaller.get());
         EXPECT_TRUE(asked.sawItsBank);
         EXPECT_TRUE(asked.again) << "the callback's own ask is answered at once";
     }
