@@ -77,6 +77,7 @@ DAWRecorder::DAWRecorder(DAWModel& model, std::filesystem::path folder, QObject*
 }
 
 DAWRecorder::~DAWRecorder() {
+    if (waitingForLoad_) model_.transport().callOffWait();
     model_.transport().finishRecording = nullptr;
     if (pollTimer_) pollTimer_->cancel();
     if (run_) run_->recorder->stop();
@@ -99,6 +100,14 @@ QFuture<std::optional<Take>> DAWRecorder::toggleRecording(std::int64_t countIn, 
             });
             return promise->future();
         }
+        case DAWRecordPhase::starting:
+            // A run waiting for the session's sounds is called off by a second press.
+            if (waitingForLoad_) {
+                model_.transport().callOffWait();
+                return readyFuture(std::optional<Take>());
+            }
+            model_.setNotice(std::string(DAWRecording::busy));
+            return readyFuture(std::optional<Take>());
         case DAWRecordPhase::countingIn:
         case DAWRecordPhase::recording:
             return stopRecording();
@@ -210,17 +219,34 @@ void DAWRecorder::openRun(std::shared_ptr<TakeRecorder> recorder, TakeRecorder::
                 model_.setNotice("Recording couldn't start: " + messageOf(outcome.error));
                 return done->finish();
             }
-            recorder->adopt(std::move(*outcome.value));
-            if (!wasPlaying && !model_.transport().play(run.start, playFrom)) {
-                recorder->stop();
-                clearDownbeat();
-                return done->finish();
+            if (wasPlaying) {
+                recorder->adopt(std::move(*outcome.value));
+                return begin(std::move(run), done);
             }
-            run_ = std::move(run);
-            model_.transport().setRecordPhase(DAWRecordPhase::countingIn);
-            poll();
-            done->finish();
+            // The run begins with the sound, which waits while the session's sounds load
+            // ("Loading…"); a press, a stop or the page left meanwhile calls it off.
+            auto opened = std::make_shared<TakeRecorder::Opened>(std::move(*outcome.value));
+            waitingForLoad_ = true;
+            model_.transport().playWhenLoaded(
+                playFrom, run.start,
+                [this, opened, run = std::move(run), done, &pool](bool started) mutable {
+                    waitingForLoad_ = false;
+                    if (!started) {
+                        pool.start([opened] { TakeRecorder::discard(*opened); });
+                        clearDownbeat();
+                        return done->finish();
+                    }
+                    run.recorder->adopt(std::move(*opened));
+                    begin(std::move(run), done);
+                });
         });
+}
+
+void DAWRecorder::begin(Run run, const std::shared_ptr<QPromise<void>>& done) {
+    run_ = std::move(run);
+    model_.transport().setRecordPhase(DAWRecordPhase::countingIn);
+    poll();
+    done->finish();
 }
 
 void DAWRecorder::poll() {

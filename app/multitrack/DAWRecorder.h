@@ -55,6 +55,7 @@ class DAWRecorder : public QObject {
     QFuture<void> startRecording(std::int64_t countIn, bool click);
     QFuture<std::optional<Take>> stopRecording();
     const std::optional<Run>& run() const { return run_; }
+    bool waitingForLoad() const { return waitingForLoad_; }
 
   private:
     // Opens the recorder's input off the main thread, then starts the run.
@@ -63,6 +64,8 @@ class DAWRecorder : public QObject {
     // Puts the filed take on its lane as one "Record" step.
     void placeTake(const Take& filed, const std::filesystem::path& folder, Seconds recorded,
                    const std::function<void(std::optional<Take>)>& finish);
+    // Makes the opened run the running one, counting in.
+    void begin(Run run, const std::shared_ptr<QPromise<void>>& done);
     void poll();
     void endRun();
     void clearDownbeat();
@@ -70,6 +73,8 @@ class DAWRecorder : public QObject {
     DAWModel& model_;
     const std::filesystem::path folder_;
     std::optional<Run> run_;
+    // A stopped run's input is open and its start waits for the session's sounds.
+    bool waitingForLoad_ = false;
     std::shared_ptr<AppClock::Timer> pollTimer_;
 };
 

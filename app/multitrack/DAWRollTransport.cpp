@@ -27,13 +27,15 @@ void DAWRollTransport::togglePlay() {
     const std::optional<DAWClip> hosted = host_.clip();
     if (!hosted) return;
     DAWModel& daw = host_.daw();
-    if (daw.transport().isPlaying()) {
+    // A press while the start waits for the session's sounds calls it off, as the session's
+    // own ▶ does, whose "Loading…" shows the wait.
+    if (daw.transport().isPlaying() || daw.transport().waitingStart()) {
         daw.transport().stop();
         return;
     }
     const QuarterNotes into =
         std::min(hosted->length, std::max(QuarterNotes(0), host_.cursor() - hosted->offset));
-    daw.transport().play(std::nullopt, hosted->start + into);
+    daw.transport().playWhenLoaded(hosted->start + into);
 }
 
 void DAWRollTransport::returnToStart() {

@@ -17,7 +17,8 @@ class DAWRollTransport final : public RollTransport {
     // again; none outside the clip or while stopped.
     std::optional<QuarterNotes> playPosition() const override;
     bool isPlaying() const override;
-    // Plays the session from the cursor, held inside the clip's first pass.
+    // Plays the session from the cursor, held inside the clip's first pass, once its sounds
+    // are in.
     void togglePlay() override;
     void returnToStart() override;
     void previewNote(std::uint8_t pitch) override;

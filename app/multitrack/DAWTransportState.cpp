@@ -1,6 +1,7 @@
 #include "app/multitrack/DAWTransportState.h"
 
 #include <string>
+#include <utility>
 
 #include "app/multitrack/DAWModel.h"
 
@@ -19,7 +20,11 @@ void DAWTransportState::setStartAt(QuarterNotes at) {
     model_.assign(startAt_, at);
 }
 bool DAWTransportState::play(std::optional<QuarterNotes> countInEnd, QuarterNotes from) {
-    model_.assign(waitingStart_, std::optional<QuarterNotes>());
+    callOffWait();
+    return start(countInEnd, from);
+}
+
+bool DAWTransportState::start(std::optional<QuarterNotes> countInEnd, QuarterNotes from) {
     try {
         model_.playback().play(countInEnd, from);
     } catch (const std::exception& error) {
@@ -30,19 +35,37 @@ bool DAWTransportState::play(std::optional<QuarterNotes> countInEnd, QuarterNote
     return true;
 }
 
-void DAWTransportState::playWhenLoaded(QuarterNotes from) {
-    if (model_.playback().fetching())
-        model_.assign(waitingStart_, std::optional(from));
-    else
-        play(std::nullopt, from);
+void DAWTransportState::playWhenLoaded(QuarterNotes from, std::optional<QuarterNotes> countInEnd,
+                                       std::function<void(bool)> started) {
+    callOffWait();
+    if (!model_.playback().fetching()) {
+        const bool began = start(countInEnd, from);
+        if (started) started(began);
+        return;
+    }
+    waitingCountIn_ = countInEnd;
+    whenStarted_ = std::move(started);
+    model_.assign(waitingStart_, std::optional(from));
 }
 
 void DAWTransportState::loadEnded() {
-    if (waitingStart_ && !model_.playback().fetching()) play(std::nullopt, *waitingStart_);
+    if (!waitingStart_ || model_.playback().fetching()) return;
+    const QuarterNotes from = *waitingStart_;
+    const std::function<void(bool)> told = std::exchange(whenStarted_, {});
+    model_.assign(waitingStart_, std::optional<QuarterNotes>());
+    const bool began = start(waitingCountIn_, from);
+    if (told) told(began);
+}
+
+void DAWTransportState::callOffWait() {
+    // Taken first: what it tells may start or stop again.
+    const std::function<void(bool)> told = std::exchange(whenStarted_, {});
+    model_.assign(waitingStart_, std::optional<QuarterNotes>());
+    if (told) told(false);
 }
 
 void DAWTransportState::stop() {
-    model_.assign(waitingStart_, std::optional<QuarterNotes>());
+    callOffWait();
     if ((recordPhase_ == DAWRecordPhase::countingIn || recordPhase_ == DAWRecordPhase::recording) &&
         finishRecording)
         QMetaObject::invokeMethod(&model_, finishRecording, Qt::QueuedConnection);

@@ -23,11 +23,15 @@ class DAWTransportState {
     bool play(std::optional<QuarterNotes> countInEnd, QuarterNotes from);
     // Plays from `from` once the session's sounds and takes are in: at once when they are,
     // else the start waits (waitingStart) and begins when the load ends. A stop or another
-    // start calls it off, and it goes with the model.
-    void playWhenLoaded(QuarterNotes from);
+    // start calls it off, and it goes with the model. `started`, when given, is told whether
+    // the start began: false when it failed or was called off.
+    void playWhenLoaded(QuarterNotes from, std::optional<QuarterNotes> countInEnd = std::nullopt,
+                        std::function<void(bool)> started = {});
     const std::optional<QuarterNotes>& waitingStart() const { return waitingStart_; }
     // The model's load ended: a start that waited for it begins.
     void loadEnded();
+    // A start waiting for the load is called off; playback is left as it is.
+    void callOffWait();
     void stop();
     bool isPlaying() const { return isPlaying_; }
     QuarterNotes startAt() const { return startAt_; }
@@ -43,8 +47,12 @@ class DAWTransportState {
 
   private:
     DAWModel& model_;
+    bool start(std::optional<QuarterNotes> countInEnd, QuarterNotes from);
+
     bool isPlaying_ = false;
     std::optional<QuarterNotes> waitingStart_;
+    std::optional<QuarterNotes> waitingCountIn_;
+    std::function<void(bool)> whenStarted_;
     QuarterNotes startAt_{0};
     std::optional<UUID> armed_;
     DAWRecordPhase recordPhase_ = DAWRecordPhase::idle;

@@ -17,11 +17,16 @@
 #include "app/entry/AppDelegate.h"
 #include "app/entry/tests/MultitrackAppFixture.h"
 #include "app/metronome/MetronomeModel.h"
+#include "app/multitrack/DAWRollHost.h"
 #include "app/multitrack/views/DAWBounceMenu.h"
+#include "app/multitrack/views/DAWNotesEditor.h"
+#include "app/multitrack/views/DAWRegionEditor.h"
 #include "app/multitrack/views/DAWTimeline.h"
 #include "app/multitrack/views/DAWTransport.h"
 #include "app/player/NowPlayingModel.h"
 #include "app/player/views/FullPlayer.h"
+#include "app/roll/RollTransport.h"
+#include "app/roll/views/RollEditor.h"
 #include "app/testing/HeldSounds.h"
 #include "app/testing/MainThreadEvents.h"
 #include "app/testing/MenuChoice.h"
@@ -310,19 +315,43 @@ TEST_F(MultitrackApp, ABounceToTakeIsFiledOrSaidWithItsPageGone) {
     app.reset();
 }
 
+// The song's page on a private sound server, its session shown while the loader holds its
+// sounds until the test lets them go.
+class SoundsHeld : public testsupport::MultitrackAppTest {
+  protected:
+    testsupport::PrivatePulseAudio server;
+    testsupport::HeldSounds sounds{fs::path(CADRILLO_SOURCE_DIR) / "resources/sounds"};
+
+    void SetUp() override {
+        MultitrackAppTest::SetUp();
+        defaults->setData(AudioOutputDevice::choiceKey, testsupport::PrivatePulseAudio::firstSink);
+    }
+    // The application goes before the sounds it holds.
+    void TearDown() override { app.reset(); }
+    // Starts the application on the held loader and shows the song: null when the session
+    // never showed or its sounds never started loading.
+    DAWSection* showWhileSoundsLoad() {
+        AppModel::Services held = services();
+        held.soundLoader = &sounds.loader();
+        startApplication(std::move(held));
+        // Not pumped while the sound is held: that waits for the pool, which it holds.
+        select(folder);
+        DAWSection* area = nullptr;
+        const bool shown = testsupport::runUntil(
+            [&] { return (area = showingSession(app->mainWindow())); }, std::chrono::seconds(20));
+        return shown && sounds.waitStarted(1) ? area : nullptr;
+    }
+};
+
 // ▶ pressed while the session's sounds load: the start waits, saying "Loading…", and the
 // session plays once they are in; pressed again meanwhile the start is called off; the page
 // left meanwhile, nothing plays once they are in.
 enum class AfterPlay { soundsCome, pressedAgain, pageLeft };
 
-class WaitingPlay : public testsupport::MultitrackAppTest,
-                    public ::testing::WithParamInterface<AfterPlay> {};
+class WaitingPlay : public SoundsHeld, public ::testing::WithParamInterface<AfterPlay> {};
 
 TEST_P(WaitingPlay, SaysLoadingAndIsCalledOffByAPressOrByLeavingThePage) {
     const AfterPlay then = GetParam();
-    testsupport::PrivatePulseAudio server;
-    defaults->setData(AudioOutputDevice::choiceKey, testsupport::PrivatePulseAudio::firstSink);
-    testsupport::HeldSounds sounds(fs::path(CADRILLO_SOURCE_DIR) / "resources/sounds");
     makeSongWithSession();
     const fs::path other = PackageFolders(*library).createSong("Other", project, std::nullopt);
     const DAWLane lane = files().readSession().lanes.at(0);
@@ -330,16 +359,8 @@ TEST_P(WaitingPlay, SaysLoadingAndIsCalledOffByAPressOrByLeavingThePage) {
         const auto listed = testsupport::runTool({"pactl", "list", "short", "sink-inputs"});
         return std::count(listed.out.begin(), listed.out.end(), '\n');
     };
-    AppModel::Services held = services();
-    held.soundLoader = &sounds.loader();
-    startApplication(std::move(held));
-    MainWindow& window = app->mainWindow();
-    // Not pumped while the sound is held: that waits for the pool, which it holds.
-    select(folder);
-    DAWSection* area = nullptr;
-    ASSERT_TRUE(testsupport::runUntil([&] { return (area = showingSession(window)); },
-                                      std::chrono::seconds(20)));
-    ASSERT_TRUE(sounds.waitStarted(1));
+    DAWSection* area = showWhileSoundsLoad();
+    ASSERT_TRUE(area);
     auto* transport = area->findChild<DAWTransport*>();
     ASSERT_TRUE(transport);
     QPointer<DAWModel> daw = area->model();
@@ -386,5 +407,138 @@ TEST_P(WaitingPlay, SaysLoadingAndIsCalledOffByAPressOrByLeavingThePage) {
 INSTANTIATE_TEST_SUITE_P(MultitrackApp, WaitingPlay,
                          ::testing::Values(AfterPlay::soundsCome, AfterPlay::pressedAgain,
                                            AfterPlay::pageLeft));
+
+// Record pressed on a stopped session while its sounds load: the input opens, the start
+// waits, saying "Loading…" on Record and ▶, and the count-in begins once they are in; pressed
+// again meanwhile, or the page left, the run is called off and its files go.
+class WaitingRecord : public SoundsHeld, public ::testing::WithParamInterface<AfterPlay> {};
+
+TEST_P(WaitingRecord, SaysLoadingAndIsCalledOffByAPressOrByLeavingThePage) {
+    const AfterPlay then = GetParam();
+    RecordingInputChoice::save(
+        *defaults,
+        RecordingInput{std::string(testsupport::PrivatePulseAudio::firstSink) + ".monitor", {}});
+    makeSongWithSession();
+    files().applyEdits({DAWEdit::addLane(DAWLane(UUID::random(), DAWLaneKind::audio, "Voice",
+                                                 InstrumentPreset::grandPiano, 0, false, false),
+                                         1, {})},
+                       files().readSession().revision, false);
+    const fs::path other = PackageFolders(*library).createSong("Other", project, std::nullopt);
+    DAWSection* area = showWhileSoundsLoad();
+    ASSERT_TRUE(area);
+    const fs::path recordings = app->delegate().models().model.services().recordingFolder();
+    const auto recordingsLeft = [&] { return fs::exists(recordings) && !fs::is_empty(recordings); };
+    auto* transport = area->findChild<DAWTransport*>();
+    ASSERT_TRUE(transport);
+    QPointer<DAWModel> daw = area->model();
+    const std::vector<DAWLane> lanes = daw->session()->lanes;
+    const auto audio = std::find_if(lanes.begin(), lanes.end(),
+                                    [](const DAWLane& l) { return l.kind == DAWLaneKind::audio; });
+    const auto keys = std::find_if(lanes.begin(), lanes.end(), [](const DAWLane& l) {
+        return l.kind == DAWLaneKind::instrument;
+    });
+    ASSERT_TRUE(audio != lanes.end() && keys != lanes.end());
+    daw->transport().setArmed(audio->id);
+
+    QTest::mouseClick(transport->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::runUntil([&] { return daw->transport().waitingStart().has_value(); },
+                                      std::chrono::seconds(20)))
+        << daw->notice().value_or("the input never opened");
+    EXPECT_EQ(daw->transport().recordPhase(), DAWRecordPhase::starting);
+    EXPECT_FALSE(daw->transport().isPlaying());
+    EXPECT_EQ(transport->recordButton()->accessibleName(), "Loading…");
+    EXPECT_EQ(transport->playButton()->accessibleName(), "Loading…");
+    EXPECT_EQ(transport->positionLabel()->text(), "Loading…");
+    EXPECT_TRUE(recordingsLeft()) << "the input is open, its file made";
+    if (then == AfterPlay::soundsCome)
+        testsupport::savePicture(transport, "daw-record-waits-for-its-sounds.png");
+    if (then == AfterPlay::pressedAgain) {
+        QTest::mouseClick(transport->recordButton(), Qt::LeftButton);
+        EXPECT_FALSE(daw->transport().waitingStart());
+        EXPECT_EQ(daw->notice(), std::nullopt);
+        EXPECT_TRUE(testsupport::runUntil(
+            [&] { return daw->transport().recordPhase() == DAWRecordPhase::idle; },
+            std::chrono::seconds(20)));
+        EXPECT_EQ(transport->recordButton()->accessibleName(), "Record");
+        EXPECT_EQ(transport->playButton()->accessibleName(), "Play");
+    }
+    if (then == AfterPlay::pageLeft) {
+        ASSERT_TRUE(leave(area, [&] { select(other); }));
+    }
+    sounds.release();
+
+    if (then == AfterPlay::soundsCome) {
+        ASSERT_TRUE(testsupport::runUntil(
+            [&] {
+                return daw->transport().isPlaying() &&
+                       daw->transport().recordPhase() != DAWRecordPhase::starting;
+            },
+            testsupport::soundLoadBound))
+            << daw->notice().value_or("");
+        EXPECT_NE(daw->transport().recordPhase(), DAWRecordPhase::idle);
+        EXPECT_EQ(transport->recordButton()->accessibleName(), "Stop recording");
+        QTest::mouseClick(transport->recordButton(), Qt::LeftButton);
+        EXPECT_TRUE(testsupport::runUntil(
+            [&] { return daw->transport().recordPhase() == DAWRecordPhase::idle; },
+            std::chrono::seconds(20)));
+        EXPECT_FALSE(daw->transport().isPlaying());
+    } else {
+        ASSERT_TRUE(testsupport::runUntil(
+            [&] {
+                return sounds.loader().isLoaded(keys->sound) &&
+                       (!daw || !daw->playback().fetching());
+            },
+            testsupport::soundLoadBound));
+        pump();
+        EXPECT_TRUE(!daw || !daw->transport().isPlaying()) << "nothing plays";
+        EXPECT_TRUE(!daw || daw->transport().recordPhase() == DAWRecordPhase::idle);
+        EXPECT_TRUE(
+            testsupport::runUntil([&] { return !recordingsLeft(); }, std::chrono::seconds(20)))
+            << "the called-off run's files go";
+    }
+    app.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(MultitrackApp, WaitingRecord,
+                         ::testing::Values(AfterPlay::soundsCome, AfterPlay::pressedAgain,
+                                           AfterPlay::pageLeft));
+
+// Space in a region's roll while the session's sounds load waits as the session's ▶ does:
+// "Loading…" shows, a second press calls it off, and a start the sounds let go plays.
+TEST_F(SoundsHeld, SpaceInARegionsRollWaitsForTheSoundsAndASecondPressCallsItOff) {
+    makeSongWithSession();
+    const DAWClip clip = files().readSession().clips.at(0);
+    DAWSection* area = showWhileSoundsLoad();
+    ASSERT_TRUE(area);
+    auto* timeline = area->findChild<DAWTimeline*>();
+    ASSERT_TRUE(timeline && timeline->isVisible());
+    QTest::mouseDClick(timeline, Qt::LeftButton, {},
+                       timeline->regionFrame(clip.id)->center().toPoint());
+    const auto roll = [&]() -> RollEditor* {
+        DAWRegionEditor* panel = area->regionEditor();
+        return panel && panel->notesEditor() ? panel->notesEditor()->roll() : nullptr;
+    };
+    ASSERT_TRUE(testsupport::runUntil([&] { return roll() != nullptr; }, std::chrono::seconds(20)))
+        << "the double click opens the region's roll";
+    RollTransport& space = roll()->host().transport();
+    auto* transport = area->findChild<DAWTransport*>();
+    QPointer<DAWModel> daw = area->model();
+
+    space.togglePlay();
+    EXPECT_FALSE(space.isPlaying());
+    EXPECT_TRUE(daw->transport().waitingStart());
+    EXPECT_EQ(transport->playButton()->accessibleName(), "Loading…");
+    space.togglePlay();
+    EXPECT_FALSE(daw->transport().waitingStart()) << "the second press calls it off";
+    EXPECT_EQ(transport->playButton()->accessibleName(), "Play");
+    space.togglePlay();
+    sounds.release();
+    ASSERT_TRUE(
+        testsupport::runUntil([&] { return space.isPlaying(); }, testsupport::soundLoadBound));
+    EXPECT_TRUE(daw->playback().laneSampler(clip.lane)) << "it plays with its sound in";
+    space.togglePlay();
+    EXPECT_FALSE(space.isPlaying());
+    app.reset();
+}
 
 }  // namespace

@@ -327,8 +327,12 @@ void DAWTransport::sync() {
     const bool stopShown = recordingShown(phase);
     record_->setIcon(SymbolIcons::icon(stopShown ? "stop.circle.fill" : "record.circle", 17,
                                        stopShown ? accent : ink));
-    record_->setToolTip(stopShown ? "Stop recording (R)" : "Record into the armed audio lane (R)");
-    record_->setAccessibleName(stopShown ? "Stop recording" : "Record");
+    // A run whose start waits for the sounds: its press calls it off.
+    const bool recordWaits = phase == DAWRecordPhase::starting && waiting;
+    record_->setToolTip(stopShown     ? "Stop recording (R)"
+                        : recordWaits ? "Loading… (R calls it off)"
+                                      : "Record into the armed audio lane (R)");
+    record_->setAccessibleName(stopShown ? "Stop recording" : recordWaits ? "Loading…" : "Record");
     record_->setEnabled(phase != DAWRecordPhase::saving && hasSession);
     if (phase == DAWRecordPhase::recording) {
         if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
