@@ -24,6 +24,7 @@ ExternalProject_Add(cadrillo_fuzz
     -DCADRILLO_BUILD_APP=OFF
     -DCADRILLO_BUILD_TESTS=OFF
     -DCADRILLO_BUILD_BENCH=OFF
+    -DCADRILLO_UNITY=${CADRILLO_UNITY}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${fuzz_build} --target cadrillo_fuzz_all
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
