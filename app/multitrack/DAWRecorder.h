@@ -55,7 +55,6 @@ class DAWRecorder : public QObject {
     QFuture<void> startRecording(std::int64_t countIn, bool click);
     QFuture<std::optional<Take>> stopRecording();
     const std::optional<Run>& run() const { return run_; }
-    bool waitingForLoad() const { return waitingForLoad_; }
 
   private:
     // Opens the recorder's input off the main thread, then starts the run.
