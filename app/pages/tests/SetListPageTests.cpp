@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+#include "app/base/BundleFonts.h"
+#include "app/export/LyricSheetRenderer.h"
 #include "app/kit/PageButton.h"
 #include "app/pages/Confirmation.h"
 #include "app/pages/LibraryPages.h"
@@ -48,7 +50,12 @@ class SetListPages : public PagesTest {
                         SetListSong{std::nullopt, "B", ""}, SetList::Other{"% as written"},
                         SetListSong{std::nullopt, "Missing", ""}};
         SetLists(library).saveSetList(list, file);
-        openLibrary(dir / "Lib");
+        // The lyric sheets are made as the application makes them.
+        registerBundleFonts(fs::path(CADRILLO_SOURCE_DIR) / "resources" / "fonts");
+        AppModel::Services s = pageServices();
+        s.lyricSheets = std::make_shared<LyricSheetRenderer>(LyricSheetRenderer::registeredFaces());
+        makeModel(std::move(s));
+        await(models->opening.open(dir / "Lib", false));
         // Gig mode as the application opens it, noted here.
         LibraryPages::filledSlots().gigMode = [this](SetListPage&, const SetList&, int start) {
             gigOpenedAt = start;
@@ -223,7 +230,12 @@ TEST_F(SetListPages, NumbersCountAndActions) {
     // The lyric sheets of the list are offered under a name of their own, so saving both
     // keeps both.
     QTest::mouseClick(page().actionButton(QStringLiteral("Lyric Sheets")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(page().printed().has_value(), 30000);
+    // The sheet waits for the songs' texts on the app's clock, which only the test moves.
+    for (int step = 0; step < 1000 && !page().printed(); ++step) {
+        settle();
+        if (!page().printed()) clock->advanceToNext();
+    }
+    ASSERT_TRUE(page().printed().has_value());
     ASSERT_NE(page().exporter(), nullptr);
     EXPECT_EQ(page().exporter()->selectedFiles().value(0).section('/', -1),
               QStringLiteral("Gig \u2014 Lyrics & Chords.pdf"));
