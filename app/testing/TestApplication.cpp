@@ -11,6 +11,10 @@
 
 #include <QApplication>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "app/base/BundleFonts.h"
 #include "app/kit/DarkScheme.h"
 
@@ -28,6 +32,13 @@ class TestApplication : public ::testing::Environment {
         auto* application = new QApplication(argc, argv);
         if (CADRILLO_TEST_WIDGETS) {
             cadrillo::applyDarkScheme(*application);
+#if defined(__SANITIZE_ADDRESS__)
+            // Qt's fontconfig database never frees the patterns of a font added from
+            // memory. Found at the end of every case, they were matched against the leak
+            // suppressions there, which reads the symbols of every module the binary loads:
+            // longer than most widget cases take.
+            const __lsan::ScopedDisabler fontsKeptForGood;
+#endif
             cadrillo::registerBundleFonts();
         }
     }
