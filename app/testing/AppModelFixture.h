@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -179,11 +180,17 @@ class AppModelTest : public ::testing::Test {
     // Waits for the future, moving time to each wait it starts.
     template <class T>
     void awaitWithTime(const QFuture<T>& future, int maxSteps = 10000) {
-        for (int step = 0; step < maxSteps && !future.isFinished(); ++step) {
+        ASSERT_TRUE(settleWithTime([&] { return future.isFinished(); }, maxSteps));
+    }
+
+    // Lets background work settle, moving time to each wait it starts, until `done` holds;
+    // false when it still doesn't after `maxSteps` moves.
+    bool settleWithTime(const std::function<bool()>& done, int maxSteps = 10000) {
+        for (int step = 0; step < maxSteps && !done(); ++step) {
             settle();
-            if (!future.isFinished()) clock->advanceToNext();
+            if (!done()) clock->advanceToNext();
         }
-        ASSERT_TRUE(future.isFinished());
+        return done();
     }
 
     // A library folder with its standard folders, and a handle to edit it directly.

@@ -11,7 +11,6 @@
 
 #include <chrono>
 
-#include "app/base/BundleFonts.h"
 #include "app/export/LyricSheetRenderer.h"
 #include "app/kit/PageButton.h"
 #include "app/pages/Confirmation.h"
@@ -51,7 +50,6 @@ class SetListPages : public PagesTest {
                         SetListSong{std::nullopt, "Missing", ""}};
         SetLists(library).saveSetList(list, file);
         // The lyric sheets are made as the application makes them.
-        registerBundleFonts(fs::path(CADRILLO_SOURCE_DIR) / "resources" / "fonts");
         AppModel::Services s = pageServices();
         s.lyricSheets = std::make_shared<LyricSheetRenderer>(LyricSheetRenderer::registeredFaces());
         makeModel(std::move(s));
@@ -231,11 +229,7 @@ TEST_F(SetListPages, NumbersCountAndActions) {
     // keeps both.
     QTest::mouseClick(page().actionButton(QStringLiteral("Lyric Sheets")), Qt::LeftButton);
     // The sheet waits for the songs' texts on the app's clock, which only the test moves.
-    for (int step = 0; step < 1000 && !page().printed(); ++step) {
-        settle();
-        if (!page().printed()) clock->advanceToNext();
-    }
-    ASSERT_TRUE(page().printed().has_value());
+    ASSERT_TRUE(settleWithTime([&] { return page().printed().has_value(); }, 1000));
     ASSERT_NE(page().exporter(), nullptr);
     EXPECT_EQ(page().exporter()->selectedFiles().value(0).section('/', -1),
               QStringLiteral("Gig \u2014 Lyrics & Chords.pdf"));
